@@ -1,0 +1,175 @@
+#pragma once
+// TWorkArea: one open table with its structural compound index, a controlling order, a query
+// and a current record. This is the table layer the catalogue and its users work through.
+//
+// Order: SetOrder(tag) walks in that tag's key order (equal keys by record number); SetOrder("")
+// walks in record-number order.
+//
+// Query: "" (no restriction) or FIELD ="literal" / FIELD = "literal", FIELD a character field.
+//   - DISKNAME ="x" keeps records whose DISKNAME equals x as it would be stored (cut to the field
+//     width at a whole UTF-8 character, trailing blanks ignored on both sides).
+//   - Any other field (FILENAME ="x") keeps records whose value begins with x (case matters).
+//   The literal runs from the first '"' after '=' to the last '"' of the expression, so a literal
+//   holding double quotes is matched literally (QuoteLiteral() builds such an expression; for an
+//   ordinary title it gives "DISKNAME =\"Title\"" unchanged). A query on the field of an index
+//   tag is answered by a range of that tag; other queries read the table.
+//
+// Deletion marks: Delete() only marks; marked records stay visible to walks, seeks and counts
+// until Pack(), unless SetHideDeleted(true) (the user-facing views).
+//
+// Crash safety: before the first change after opening, a marker file "<table>.dirty" is written
+// and fsynced next to the table; a clean Close() flushes table, memo and index, fsyncs them and
+// removes the marker. Opening a table whose marker exists takes the record count from the file
+// size (whole records), the memo free pointer from the memo file size, and rebuilds the index.
+// A missing or damaged .cdx is rebuilt from the table too. Pack writes a new table through a
+// temporary file and a rename, then rebuilds the index; the memo file is kept as it is.
+//
+// Errors: methods that touch files return Status. Field access by a name the table does not have
+// is a programming error and throws ZenoltError (kInvalidArgument), as do getters without a
+// current record.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Status.h"
+#include "store/DbfDate.h"
+#include "store/DbfTable.h"
+
+namespace zenolt {
+
+namespace cdx {
+class CompoundIndex;
+class IndexIterator;
+struct TagDefinition;
+}  // namespace cdx
+
+// A tag to create when the table has no index yet (or it must be rebuilt and is unreadable).
+struct TagSpec {
+    std::string name;        // "FILENAME"
+    std::string expression;  // "FILENAME" or "LEFT(FILENAME,n)"
+};
+
+class TWorkArea {
+public:
+    explicit TWorkArea(std::string name);
+    ~TWorkArea();  // closes (errors lost: call Close() first to see them)
+    TWorkArea(const TWorkArea&) = delete;
+    TWorkArea& operator=(const TWorkArea&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Opens the table at dbf_path with its .cdx. default_tags are used only when the index must
+    // be rebuilt and the old one cannot tell its tags. NotFound when the table is missing,
+    // Corruption when it cannot be read, IoError otherwise.
+    Status Open(const std::string& dbf_path, bool writable, std::vector<TagSpec> default_tags);
+    // Stores nothing pending (a record being appended is discarded), flushes and closes.
+    Status Close();
+    bool IsOpen() const { return table_ != nullptr; }
+    DbfTable* table() { return table_.get(); }
+
+    // ---- order, query, navigation
+    Status SetOrder(std::string_view tag);  // "" = record order; NotFound for an unknown tag
+    const std::string& TagName() const { return order_; }
+    // Positions on the first record (in the current order, within the query) whose key begins
+    // with key; found says whether that record's key really starts with key. Without an order,
+    // InvalidArgument.
+    Status Seek(std::string_view key, bool* found);
+    Status Query(std::string_view expression);  // "" lifts it; InvalidArgument when malformed
+    const std::string& QueryExpression() const { return query_text_; }
+    void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
+    bool HideDeleted() const { return hide_deleted_; }
+
+    Status GoTop();
+    Status Skip();     // to the next record; Eof() after the last
+    bool Eof() const;  // no current record
+    Status Go(uint32_t recno);  // physical record, regardless of query; NotFound when absent
+    uint32_t RecNo() const { return recno_; }  // 0 at Eof
+    uint32_t RecCount() const;                 // physical, marks and query not applied
+
+    // Builds FIELD ="literal" for a literal (see the query rules above).
+    static std::string QuoteLiteral(std::string_view field, std::string_view literal);
+
+    // ---- current record
+    std::string GetString(std::string_view field) const;  // trailing blanks removed
+    int GetInt(std::string_view field) const;
+    int64_t GetInt64(std::string_view field) const;
+    double GetDouble(std::string_view field) const;
+    DbfDate GetDate(std::string_view field) const;
+    bool GetLogical(std::string_view field) const;
+    std::string GetMemo(std::string_view field) const;  // bytes; throws on a damaged memo
+    bool IsBlank(std::string_view field) const;
+    bool Deleted() const;
+
+    // Setters change the record being appended (after Append) or the current record; Post()
+    // stores it.
+    void SetString(std::string_view field, std::string_view value);
+    void SetInt(std::string_view field, int64_t value);
+    void SetDouble(std::string_view field, double value);
+    void SetDate(std::string_view field, const DbfDate& value);
+    void SetLogical(std::string_view field, bool value);
+    void SetMemo(std::string_view field, std::string_view bytes, bool binary = false);
+    void SetBlank(std::string_view field);
+
+    // Starts a new blank record (storing a pending one first).
+    Status Append();
+    // Stores the appended or edited record; the indexes follow. After an append the new record
+    // is current.
+    Status Post();
+    void Cancel();  // drops unstored changes
+    bool Pending() const { return state_ != State::kBrowse; }
+
+    Status Delete();  // marks the current record
+    Status Recall();  // clears the mark
+    // Removes marked records for good; lifts nothing else (order and query are kept), positions
+    // at the top.
+    Status Pack();
+
+    // Writes everything buffered (table, memo, index) without closing; with sync also fsyncs.
+    Status Flush(bool sync);
+    // Structural check of the index and agreement of every tag with the table (for tests).
+    Status CheckIndex();
+
+private:
+    enum class State { kBrowse, kAppend, kEdit };
+    struct Tag;
+    struct Impl;
+
+    int Field(std::string_view name) const;  // throws for an unknown field
+    const std::string& Current() const;      // throws without a current record
+    std::string* Editable(int field);
+    Status MarkDirty();
+    Status LoadCurrent(uint32_t recno);
+    Status Settle();  // from a raw position, move forward to the first record the view accepts
+    bool Accepts(std::string_view record) const;
+    Status RebuildIndex();
+    Status OpenIndex(bool stale);
+
+    std::string name_;
+    std::string path_;
+    std::unique_ptr<DbfTable> table_;
+    std::unique_ptr<cdx::CompoundIndex> index_;
+    std::vector<Tag> tags_;
+    std::vector<TagSpec> default_tags_;
+    std::string order_;
+    int order_tag_ = -1;
+    std::string query_text_;
+    int query_field_ = -1;
+    std::string query_literal_;
+    bool query_exact_ = false;
+    bool hide_deleted_ = false;
+    bool dirty_marked_ = false;
+    uint32_t recno_ = 0;
+    std::string record_;  // current record bytes
+    std::string before_;  // the record as stored, while editing
+    State state_ = State::kBrowse;
+    std::unique_ptr<cdx::IndexIterator> it_;
+    // Query range on the order tag (filled when the query field is the order tag's field).
+    std::string range_key_;
+    bool range_active_ = false;
+};
+
+}  // namespace zenolt
