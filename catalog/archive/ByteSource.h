@@ -1,0 +1,43 @@
+#pragma once
+// Positioned, bounded reads over an archive's bytes. Readers ask for a block at an offset and
+// get back how many bytes exist there; nothing is ever read past the end. The file-backed source
+// (FileByteSource) and the in-memory one below serve the same readers, so tests and fuzz
+// targets run the very code the disk scan runs.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace zenolt {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    virtual uint64_t size() const = 0;
+
+    // Copies up to n bytes starting at pos into dst and returns how many were copied: fewer
+    // than n at the end of the source or when the medium fails to deliver.
+    virtual size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) = 0;
+};
+
+class MemoryByteSource : public ByteSource {
+public:
+    explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
+
+    uint64_t size() const override { return bytes_.size(); }
+
+    size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) override {
+        if (pos >= bytes_.size()) return 0;
+        const size_t count = std::min<uint64_t>(n, bytes_.size() - pos);
+        std::memcpy(dst, bytes_.data() + pos, count);
+        return count;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+}  // namespace zenolt
