@@ -56,8 +56,12 @@ FileSystem::Handle TRunDirs::HandleAt(size_t index) {
             level.handle = -1;
             return -1;
         }
+        // A level above the deepest kMaxOpenHandles was needed only to open this one.
+        if (i > 0 && i - 1 + kMaxOpenHandles <= index) {
+            fs_.CloseDir(pending_.At(i - 1).handle);
+            pending_.At(i - 1).handle = -1;
+        }
     }
-    LimitOpenHandles();
     return pending_.At(index).handle;
 }
 

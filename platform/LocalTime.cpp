@@ -35,7 +35,7 @@ uint32_t PackDosDateTime(const LocalDateTime& time) {
     return date << 16 | clock;
 }
 
-CalendarDate DosDate(uint32_t packed) {
+CalendarDate DateOfDosDateTime(uint32_t packed) {
     const uint32_t date = packed >> 16;
     const CalendarDate result{int(date >> 9) + 1980, int(date >> 5 & 0x0F), int(date & 0x1F)};
     return IsValidDate(result) ? result : CalendarDate{};

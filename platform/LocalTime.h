@@ -34,6 +34,6 @@ uint32_t PackDosDateTime(const LocalDateTime& time);
 
 // The date part of a packed DOS date and time; an empty date when it is not a real day (an
 // all-zero date, month 13, 30 February, ...).
-CalendarDate DosDate(uint32_t packed);
+CalendarDate DateOfDosDateTime(uint32_t packed);
 
 }  // namespace zenolt

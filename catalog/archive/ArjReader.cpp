@@ -4,12 +4,20 @@
 
 #include "catalog/archive/ArchiveReadContext.h"
 #include "platform/Coding.h"
+#include "platform/LocalTime.h"
 
 namespace zenolt {
 namespace {
 
 constexpr size_t kBlockSize = 34;
 constexpr size_t kMinFixedSize = 30;  // offsets 4..33
+constexpr uint8_t kHostUnix = 2;
+
+// ARJ for UNIX stores seconds since the epoch where every other host stores the DOS form.
+uint32_t DosDateTimeOf(uint8_t host_os, uint32_t stored) {
+    if (host_os != kHostUnix) return stored;
+    return PackDosDateTime(ToLocalDateTime(int64_t(stored)));
+}
 
 struct ArjHeader {
     uint32_t datetime = 0;
@@ -32,7 +40,7 @@ HeaderResult ReadHeader(ArchiveReadContext& context, uint64_t pos, ArjHeader* ou
     if (block.size() < kBlockSize) return HeaderResult::kBroken;
     const size_t fixed = h[4];
     if (fixed < kMinFixedSize || fixed > basic) return HeaderResult::kBroken;
-    out->datetime = DecodeLE32(h + 12);
+    out->datetime = DosDateTimeOf(h[7], DecodeLE32(h + 12));
     out->packed_size = DecodeLE32(h + 16);
     out->size = DecodeLE32(h + 20);
     if (!context.Read(pos + 4 + fixed, basic - fixed, &text)) return HeaderResult::kBroken;

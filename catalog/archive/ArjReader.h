@@ -9,8 +9,10 @@
 //            the end of the archive
 //     4   1  size f of the fixed part, counted from offset 4 (30 in early versions, 34 with the
 //            extended file position, 46 in later versions with more time stamps)
+//     7   1  host OS; 2 (UNIX) stores the time stamp as seconds since 1970, which is turned
+//            into the DOS form in local time (0 outside 1980-2107)
 //     8   1  flags (bit 8: a 4-byte extended file position follows offset 34, inside f)
-//    12   4  DOS time (low 16 bits) and date (high 16 bits)
+//    12   4  DOS time (low 16 bits) and date (high 16 bits), or UNIX time (see offset 7)
 //    16   4  compressed size
 //    20   4  uncompressed size
 //   4+f       name, NUL-terminated, then the comment, NUL-terminated: b - f bytes in all

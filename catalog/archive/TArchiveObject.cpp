@@ -3,16 +3,6 @@
 #include "platform/Text.h"
 
 namespace zenolt {
-namespace {
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
-}
-
-}  // namespace
 
 std::string ArchiveText(std::string_view raw, size_t max_chars) {
     const size_t nul = raw.find('\0');
@@ -31,18 +21,6 @@ TArchiveObject TArchiveObject::Make(uint8_t attr, uint32_t datetime, uint64_t si
     entry.name = ArchiveText(raw_name, kNameLimit);
     entry.comment = ArchiveText(raw_comment, kCommentLimit);
     return entry;
-}
-
-std::optional<DosDate> TArchiveObject::Date() const {
-    const uint32_t packed = datetime >> 16;
-    DosDate d;
-    d.year = 1980 + int(packed >> 9);
-    d.month = int((packed >> 5) & 0x0F);
-    d.day = int(packed & 0x1F);
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month)) {
-        return std::nullopt;
-    }
-    return d;
 }
 
 std::optional<DosTime> TArchiveObject::Time() const {

@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace zenolt {
+#include "platform/LocalTime.h"
 
-struct DosDate {
-    int year = 0;   // 1980..2107
-    int month = 0;  // 1..12
-    int day = 0;    // 1..31, valid for the month
-};
+namespace zenolt {
 
 struct DosTime {
     int hour = 0;
@@ -37,9 +33,9 @@ struct TArchiveObject {
     static TArchiveObject Make(uint8_t attr, uint32_t datetime, uint64_t size,
                                std::string_view raw_name, std::string_view raw_comment);
 
-    // The date half decoded; empty when it is not a calendar date (an all-zero date, month 13,
-    // 30 February ...). The scan stores such an entry with an empty date.
-    std::optional<DosDate> Date() const;
+    // The date half decoded; an empty date when it is not a calendar date (an all-zero date,
+    // month 13, 30 February ...). The scan stores such an entry with an empty date.
+    CalendarDate Date() const { return DateOfDosDateTime(datetime); }
     // The time half decoded; empty for an impossible time of day (hour 24, minute 60 ...).
     std::optional<DosTime> Time() const;
 };

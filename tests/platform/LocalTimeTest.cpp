@@ -29,7 +29,7 @@ TEST(LocalTimeTest, PackedDosForm) {
     const uint32_t packed = PackDosDateTime(t);
     EXPECT_EQ(packed >> 16, (21u << 9) | (2u << 5) | 3u);
     EXPECT_EQ(packed & 0xFFFF, (4u << 11) | (5u << 5) | 3u);
-    EXPECT_EQ(DosDate(packed), (CalendarDate{2001, 2, 3}));
+    EXPECT_EQ(DateOfDosDateTime(packed), (CalendarDate{2001, 2, 3}));
     EXPECT_EQ(PackDosDateTime({{1979, 12, 31}, 0, 0, 0}), 0u);
     EXPECT_EQ(PackDosDateTime({{2108, 1, 1}, 0, 0, 0}), 0u);
 }
@@ -48,7 +48,7 @@ TEST(LocalTimeTest, InvalidPackedDatesAreEmpty) {
         {(127u << 9) | (12u << 5) | 31u, true},      // 31 Dec 2107
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(!DosDate(c.date << 16).empty(), c.valid) << std::hex << c.date;
+        EXPECT_EQ(!DateOfDosDateTime(c.date << 16).empty(), c.valid) << std::hex << c.date;
     }
 }
 
