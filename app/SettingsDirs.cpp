@@ -1,0 +1,135 @@
+#include "app/SettingsDirs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace zenolt {
+namespace {
+
+std::vector<DefaultFile>& Registry() {
+    static std::vector<DefaultFile> files;
+    return files;
+}
+
+Status WriteNewFile(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return Status::Ok();  // never overwritten
+        return Status::IoError(path + ": " + std::strerror(errno));
+    }
+    const bool ok = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (close(fd) != 0 || !ok) return Status::IoError(path + ": write failed");
+    return Status::Ok();
+}
+
+}  // namespace
+
+std::string DefaultInstallDir() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return std::string(data) + "/Brennick";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.local/share/Brennick";
+}
+
+ProgramDirs DeriveProgramDirs(const std::string& install) {
+    return {install, install + "/labels/", install + "/data/", install + "/icons/"};
+}
+
+ProgramDirs ReadProgramDirs(const Settings& settings) {
+    return DeriveProgramDirs(
+        settings.ReadString(kDefaultsSection, kInstallValue, DefaultInstallDir()));
+}
+
+ShellOptions ReadShellOptions(const Settings& settings) {
+    ShellOptions options;
+    options.auto_hide = settings.ReadBool(kRadioSection, kAutoHideValue, false);
+    options.catalog_arch = settings.ReadBool(kRadioSection, kCatalogArchValue, true);
+    options.files_to_cat = std::clamp(settings.ReadInteger(kRadioSection, kFilesToCatValue, 0),
+                                      int(kFilesNone), int(kSubdirectoriesOnly));
+    options.write_label = settings.ReadBool(kRadioSection, kWriteLabelValue, false);
+    return options;
+}
+
+void WriteShellOptions(Settings& settings, const ShellOptions& options, int default_box) {
+    settings.WriteBool(kRadioSection, kAutoHideValue, options.auto_hide);
+    settings.WriteBool(kRadioSection, kCatalogArchValue, options.catalog_arch);
+    settings.WriteBool(kRadioSection, kWriteLabelValue, options.write_label);
+    settings.WriteInteger(kRadioSection, kFilesToCatValue, options.files_to_cat);
+    settings.WriteInteger(kDefaultsSection, kDefaultBoxValue, default_box);
+}
+
+bool SubdirectoriesOnly(int files_to_cat, int disk_kind) {
+    switch (files_to_cat) {
+        case kFilesAutomatic:
+            return disk_kind != dkFloppy;
+        case kFilesAndSubdirectories:
+            return false;
+        default:  // Subdirectories Only, or no item chosen
+            return true;
+    }
+}
+
+bool ShouldWriteTitle(bool write_label, int disk_kind) {
+    return write_label && disk_kind != dkCDRom;
+}
+
+const char* LabelValueName(int disk_kind) {
+    switch (disk_kind) {
+        case dkFloppy:
+            return "FloppyLabel";
+        case dkCDRom:
+            return "CDRomLabel";
+        default:
+            return "ZipLabel";
+    }
+}
+
+int LabelDefaultAtSelection(int disk_kind) {
+    return disk_kind == dkFloppy ? 0 : disk_kind == dkCDRom ? 7 : 9;
+}
+
+int LabelDefaultAfterPrint(int disk_kind) {
+    return disk_kind == dkFloppy ? 0 : disk_kind == dkCDRom ? 8 : 10;
+}
+
+void AddDefaultFiles(std::vector<DefaultFile> files) {
+    for (DefaultFile& file : files) Registry().push_back(std::move(file));
+}
+
+const std::vector<DefaultFile>& RegisteredDefaultFiles() { return Registry(); }
+
+Status FillInstallDir(const std::string& install, const std::vector<DefaultFile>& files,
+                      const TableCreator& create_tables) {
+    if (install.empty()) return Status::InvalidArgument("no install directory");
+    for (const char* folder : {"labels", "icons", "data"}) {
+        const std::string dir = install + "/" + folder;
+        std::error_code ec;
+        if (std::filesystem::exists(dir, ec)) continue;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return Status::IoError("Failed to create " + dir + ": " + ec.message());
+        const std::string prefix = std::string(folder) + "/";
+        for (const DefaultFile& file : files) {
+            if (file.relative_path.rfind(prefix, 0) != 0) continue;
+            // Names from the program itself, but never let one climb out of the folder.
+            if (("/" + file.relative_path + "/").find("/../") != std::string::npos) continue;
+            const Status status = WriteNewFile(install + "/" + file.relative_path, file.bytes);
+            if (!status.ok()) return status;
+        }
+        if (std::string(folder) == "data" && create_tables) {
+            const Status status = create_tables(dir + "/");
+            if (!status.ok()) return status;
+        }
+    }
+    return Status::Ok();
+}
+
+}  // namespace zenolt
