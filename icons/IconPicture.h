@@ -3,6 +3,7 @@
 // (not premultiplied) alpha, top row first.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zenolt {
