@@ -91,6 +91,7 @@ public:
 private:
     DbfTable() = default;
     Status WriteHeader();
+    Status FlushAppends();
 
     std::string path_;
     int fd_ = -1;
@@ -104,6 +105,9 @@ private:
     bool header_dirty_ = false;
     std::string append_buffer_;  // records written_count_+1 .. record_count_
     std::unique_ptr<FptFile> memo_;
+    std::string read_cache_;  // records cache_first_ .. cache_first_ + cache_count_ - 1
+    uint32_t cache_first_ = 0;
+    uint32_t cache_count_ = 0;
 };
 
 // Field value codecs over a record buffer; see DbfField.h for the rules.

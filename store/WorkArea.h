@@ -135,27 +135,42 @@ public:
 
 private:
     enum class State { kBrowse, kAppend, kEdit };
-    struct Tag;
-    struct Impl;
+    enum class Source { kPhysical, kList, kTag };
+    struct Tag {
+        std::string name;
+        int field = -1;           // table field the key is taken from
+        uint16_t key_length = 0;  // key bytes (a prefix of the field when shorter)
+        int cdx_tag = -1;
+        bool truncated = false;   // key shorter than the field: equal keys need the whole value
+    };
 
     int Field(std::string_view name) const;  // throws for an unknown field
     const std::string& Current() const;      // throws without a current record
     std::string* Editable(int field);
     Status MarkDirty();
-    Status LoadCurrent(uint32_t recno);
-    Status Settle();  // from a raw position, move forward to the first record the view accepts
-    bool Accepts(std::string_view record) const;
-    Status RebuildIndex();
     Status OpenIndex(bool stale);
+    Status RebuildIndex(const std::vector<TagSpec>& specs);
+    Status LoadTags();
+    std::string KeyOf(const Tag& tag, std::string_view record) const;
+    bool Accepts(std::string_view record) const;
+    Status PostIfPending();
+    Status SetupSource();
+    Status RawFromIterator();
+    Status RawAdvance();
+    Status Reposition();  // put the walk back on recno_ after the index or order changed
+    Status Settle();      // from the candidate on, find the first record the view accepts
+    std::string MarkerPath() const;
+    std::string IndexPath() const;
 
     std::string name_;
     std::string path_;
+    bool writable_ = false;
     std::unique_ptr<DbfTable> table_;
     std::unique_ptr<cdx::CompoundIndex> index_;
     std::vector<Tag> tags_;
     std::vector<TagSpec> default_tags_;
     std::string order_;
-    int order_tag_ = -1;
+    int order_tag_ = -1;  // into tags_
     std::string query_text_;
     int query_field_ = -1;
     std::string query_literal_;
@@ -166,10 +181,16 @@ private:
     std::string record_;  // current record bytes
     std::string before_;  // the record as stored, while editing
     State state_ = State::kBrowse;
+    // The walk: candidates come from the record numbers, a list, or a tag (within a key range).
+    Source source_ = Source::kPhysical;
+    bool need_reposition_ = false;
+    uint32_t cand_ = 0;  // candidate record, 0 at the end
+    std::vector<uint32_t> list_;
+    size_t list_pos_ = 0;
     std::unique_ptr<cdx::IndexIterator> it_;
-    // Query range on the order tag (filled when the query field is the order tag's field).
-    std::string range_key_;
-    bool range_active_ = false;
+    std::string range_prefix_;  // keys of the walk begin with this
+    std::vector<uint32_t> group_;  // a run of equal truncated keys, in whole-value order
+    size_t group_pos_ = 0;
 };
 
 }  // namespace zenolt

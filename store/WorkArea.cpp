@@ -1,0 +1,844 @@
+#include "store/WorkArea.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "platform/Text.h"
+#include "store/FileIo.h"
+#include "store/cdx/CompoundIndex.h"
+
+namespace zenolt {
+
+namespace {
+
+// Fields whose query keeps equal values only (the disk selection); other fields keep values
+// that begin with the literal (the name search).
+constexpr std::string_view kExactQueryField = "DISKNAME";
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool IsIdentifier(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// FIELD ="literal": the literal runs from the first quote after '=' to the last quote.
+bool ParseQuery(std::string_view expr, std::string* field, std::string* literal) {
+    expr = Trim(expr);
+    size_t eq = expr.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string_view name = Trim(expr.substr(0, eq));
+    std::string_view rest = Trim(expr.substr(eq + 1));
+    if (!IsIdentifier(name) || rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
+        return false;
+    }
+    *field = AsciiUpper(name);
+    *literal = std::string(rest.substr(1, rest.size() - 2));
+    return true;
+}
+
+// "FIELD" or "LEFT(FIELD,n)", any case and spacing.
+bool ParseKeyExpression(std::string_view expr, std::string* field, int* left) {
+    std::string e;
+    for (char c : expr) {
+        if (c != ' ' && c != '\0') e.push_back(c);
+    }
+    e = AsciiUpper(e);
+    *left = -1;
+    if (e.rfind("LEFT(", 0) == 0 && e.back() == ')') {
+        size_t comma = e.find(',');
+        if (comma == std::string::npos) return false;
+        *field = e.substr(5, comma - 5);
+        std::string n = e.substr(comma + 1, e.size() - comma - 2);
+        if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        *left = std::stoi(n);
+        return IsIdentifier(*field) && *left > 0;
+    }
+    *field = e;
+    return IsIdentifier(e);
+}
+
+std::string SameCaseExtension(const std::string& path, const char* lower) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    std::string base = path;
+    bool upper = false;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        upper = dot + 1 < path.size() && path[dot + 1] >= 'A' && path[dot + 1] <= 'Z';
+        base.resize(dot);
+    }
+    return base + (upper ? AsciiUpper(lower) : std::string(lower));
+}
+
+ZenoltError FieldError(const std::string& table, std::string_view field) {
+    return ZenoltError(Status::InvalidArgument(table + ": no field " + std::string(field)));
+}
+
+}  // namespace
+
+TWorkArea::TWorkArea(std::string name) : name_(std::move(name)) {}
+
+TWorkArea::~TWorkArea() { (void)Close(); }
+
+std::string TWorkArea::MarkerPath() const { return SameCaseExtension(path_, ".dirty"); }
+std::string TWorkArea::IndexPath() const { return SameCaseExtension(path_, ".cdx"); }
+
+Status TWorkArea::Open(const std::string& dbf_path, bool writable,
+                       std::vector<TagSpec> default_tags) {
+    if (IsOpen()) {
+        Status s = Close();
+        if (!s.ok()) return s;
+    }
+    path_ = dbf_path;
+    writable_ = writable;
+    default_tags_ = std::move(default_tags);
+    bool stale = fileio::Exists(MarkerPath());
+    if (stale && !writable) {
+        return Status::Corruption(name_ + ": the table was not closed cleanly and needs repair; "
+                                  "open it for writing");
+    }
+    // A pack that died before its rename leaves its temporary file behind.
+    if (writable) ::remove((path_ + ".pack").c_str());
+    Status s = DbfTable::Open(dbf_path, writable, stale, &table_);
+    if (!s.ok()) {
+        table_.reset();
+        return s;
+    }
+    dirty_marked_ = stale;
+    s = OpenIndex(stale);
+    if (!s.ok()) {
+        index_.reset();
+        table_.reset();
+        return s;
+    }
+    order_.clear();
+    order_tag_ = -1;
+    query_text_.clear();
+    query_field_ = -1;
+    state_ = State::kBrowse;
+    recno_ = 0;
+    source_ = Source::kPhysical;
+    return GoTop();
+}
+
+Status TWorkArea::OpenIndex(bool stale) {
+    std::string path = IndexPath();
+    std::vector<TagSpec> specs = default_tags_;
+    bool rebuild = stale || !fileio::Exists(path);
+    if (!rebuild) {
+        Status s = cdx::CompoundIndex::Open(path, &index_);
+        if (s.ok()) {
+            s = LoadTags();
+            if (s.ok()) {
+                bool missing = false;
+                for (const TagSpec& t : default_tags_) {
+                    if (index_->FindTag(t.name) < 0) missing = true;
+                }
+                if (!missing) return Status::Ok();
+                s = Status::Corruption(path + ": a tag of the table is missing");
+            }
+        }
+        if (!writable_) return s;
+        rebuild = true;
+    } else if (stale && fileio::Exists(path)) {
+        // Keep the tags of the stale index when it can still tell them.
+        std::unique_ptr<cdx::CompoundIndex> old;
+        if (cdx::CompoundIndex::Open(path, &old).ok()) {
+            std::vector<TagSpec> kept;
+            for (const auto& t : old->tags()) kept.push_back({t.name, t.expression});
+            bool all = true;
+            for (const TagSpec& t : default_tags_) {
+                all = all && old->FindTag(t.name) >= 0;
+            }
+            if (all && !kept.empty()) specs = kept;
+        }
+    }
+    if (!writable_) return Status::Corruption(path + ": index missing; open for writing");
+    index_.reset();
+    return RebuildIndex(specs);
+}
+
+Status TWorkArea::LoadTags() {
+    tags_.clear();
+    const auto& defs = index_->tags();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        std::string field;
+        int left = -1;
+        if (!ParseKeyExpression(defs[i].expression, &field, &left)) {
+            return Status::Corruption(IndexPath() + ": tag " + defs[i].name +
+                                      " has an expression this engine cannot evaluate: " +
+                                      defs[i].expression);
+        }
+        int f = table_->FieldIndex(field);
+        if (f < 0 || table_->field(f).type != 'C') {
+            return Status::Corruption(IndexPath() + ": tag " + defs[i].name +
+                                      " names no character field of the table");
+        }
+        Tag t;
+        t.name = AsciiUpper(defs[i].name);
+        t.field = f;
+        t.key_length = defs[i].key_length;
+        t.cdx_tag = int(i);
+        t.truncated = t.key_length < table_->field(f).width;
+        tags_.push_back(t);
+    }
+    return Status::Ok();
+}
+
+Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& specs) {
+    std::vector<cdx::TagDefinition> defs;
+    std::vector<Tag> tags;
+    for (const TagSpec& spec : specs) {
+        std::string field;
+        int left = -1;
+        if (!ParseKeyExpression(spec.expression, &field, &left)) {
+            return Status::InvalidArgument("bad key expression " + spec.expression);
+        }
+        int f = table_->FieldIndex(field);
+        if (f < 0 || table_->field(f).type != 'C') {
+            return Status::InvalidArgument("key expression names no character field: " +
+                                           spec.expression);
+        }
+        int len = left > 0 ? std::min<int>(left, table_->field(f).width) : table_->field(f).width;
+        len = std::min(len, 240);
+        defs.push_back({AsciiUpper(spec.name), spec.expression, uint16_t(len)});
+        Tag t;
+        t.field = f;
+        t.key_length = uint16_t(len);
+        tags.push_back(t);
+    }
+    std::vector<std::vector<cdx::IndexEntry>> entries(defs.size());
+    for (auto& e : entries) e.reserve(table_->record_count());
+    std::string rec;
+    for (uint32_t r = 1; r <= table_->record_count(); ++r) {
+        Status s = table_->ReadRecord(r, &rec);
+        if (!s.ok()) return s;
+        for (size_t i = 0; i < tags.size(); ++i) entries[i].push_back({KeyOf(tags[i], rec), r});
+    }
+    index_.reset();
+    Status s = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries));
+    if (!s.ok()) return s;
+    s = cdx::CompoundIndex::Open(IndexPath(), &index_);
+    if (!s.ok()) return s;
+    return LoadTags();
+}
+
+Status TWorkArea::Close() {
+    if (!IsOpen()) return Status::Ok();
+    state_ = State::kBrowse;  // a record being added is discarded
+    it_.reset();
+    Status s;
+    if (writable_ && dirty_marked_) {
+        s = table_->Flush(true);
+        if (s.ok() && index_) s = index_->Flush();
+        if (s.ok() && index_) s = fileio::SyncPath(IndexPath());
+        if (s.ok()) s = fileio::RemoveSynced(MarkerPath());
+    }
+    index_.reset();
+    Status c = table_->Close();
+    if (s.ok()) s = c;
+    table_.reset();
+    tags_.clear();
+    dirty_marked_ = false;
+    recno_ = 0;
+    return s;
+}
+
+Status TWorkArea::MarkDirty() {
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    if (dirty_marked_) return Status::Ok();
+    Status s = fileio::WriteFileSynced(MarkerPath(), "");
+    if (s.ok()) dirty_marked_ = true;
+    return s;
+}
+
+std::string TWorkArea::KeyOf(const Tag& tag, std::string_view record) const {
+    const DbfField& f = table_->field(tag.field);
+    std::string key(record.substr(f.offset, std::min<size_t>(f.width, tag.key_length)));
+    key.resize(tag.key_length, ' ');
+    return key;
+}
+
+int TWorkArea::Field(std::string_view name) const {
+    if (!IsOpen()) throw ZenoltError(Status::InvalidArgument(name_ + ": table not open"));
+    int f = table_->FieldIndex(name);
+    if (f < 0) throw FieldError(name_, name);
+    return f;
+}
+
+// ---- order, query, navigation
+
+Status TWorkArea::SetOrder(std::string_view tag) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    if (tag.empty()) {
+        order_.clear();
+        order_tag_ = -1;
+    } else {
+        int found = -1;
+        for (size_t i = 0; i < tags_.size(); ++i) {
+            if (EqualsIgnoringAsciiCase(tags_[i].name, tag)) found = int(i);
+        }
+        if (found < 0) return Status::NotFound(name_ + ": no index tag " + std::string(tag));
+        order_ = tags_[size_t(found)].name;
+        order_tag_ = found;
+    }
+    s = SetupSource();
+    if (!s.ok()) return s;
+    if (recno_ != 0) need_reposition_ = true;
+    return Status::Ok();
+}
+
+std::string TWorkArea::QuoteLiteral(std::string_view field, std::string_view literal) {
+    return std::string(field) + " =\"" + std::string(literal) + "\"";
+}
+
+Status TWorkArea::Query(std::string_view expression) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    if (Trim(expression).empty()) {
+        query_text_.clear();
+        query_field_ = -1;
+    } else {
+        std::string field, literal;
+        if (!ParseQuery(expression, &field, &literal)) {
+            return Status::InvalidArgument(name_ + ": cannot read the query " +
+                                           std::string(expression));
+        }
+        int f = table_->FieldIndex(field);
+        if (f < 0 || table_->field(f).type != 'C') {
+            return Status::InvalidArgument(name_ + ": query on unknown field " + field);
+        }
+        query_text_ = std::string(expression);
+        query_field_ = f;
+        query_exact_ = table_->field(f).name == kExactQueryField;
+        // Compared as it would be stored: cut to the field at a whole character.
+        std::string_view cut = CutUtf8ToBytes(literal, table_->field(f).width);
+        query_literal_ = std::string(query_exact_ ? TrimTrailingBlanks(cut) : std::string_view(literal));
+    }
+    s = SetupSource();
+    if (!s.ok()) return s;
+    return GoTop();
+}
+
+bool TWorkArea::Accepts(std::string_view record) const {
+    if (hide_deleted_ && record[0] == '*') return false;
+    if (query_field_ < 0) return true;
+    const DbfField& f = table_->field(query_field_);
+    std::string_view raw = record.substr(f.offset, f.width);
+    if (query_exact_) return TrimTrailingBlanks(raw) == query_literal_;
+    return raw.substr(0, std::min(raw.size(), query_literal_.size())) == query_literal_ &&
+           query_literal_.size() <= raw.size();
+}
+
+Status TWorkArea::SetupSource() {
+    it_.reset();
+    group_.clear();
+    list_.clear();
+    range_prefix_.clear();
+    cand_ = 0;
+    // The tag answering the query, if any.
+    int query_tag = -1;
+    if (query_field_ >= 0) {
+        if (order_tag_ >= 0 && tags_[size_t(order_tag_)].field == query_field_) {
+            query_tag = order_tag_;
+        } else {
+            for (size_t i = 0; i < tags_.size(); ++i) {
+                if (tags_[i].field == query_field_) query_tag = int(i);
+            }
+        }
+    }
+    std::string prefix;
+    if (query_tag >= 0) {
+        const Tag& t = tags_[size_t(query_tag)];
+        if (query_exact_) {
+            prefix = query_literal_;
+            prefix.resize(table_->field(t.field).width, ' ');
+        } else {
+            prefix = query_literal_;
+        }
+        if (prefix.size() > t.key_length) prefix.resize(t.key_length);
+    }
+    if (order_tag_ >= 0) {
+        source_ = Source::kTag;
+        if (query_tag == order_tag_) range_prefix_ = prefix;
+        return Status::Ok();
+    }
+    if (query_tag < 0) {
+        source_ = Source::kPhysical;
+        return Status::Ok();
+    }
+    // Record order within a query on an indexed field: the range's records, sorted.
+    source_ = Source::kList;
+    auto it = index_->NewIterator(tags_[size_t(query_tag)].cdx_tag);
+    Status s = it->Seek(prefix);
+    while (s.ok() && it->Valid() && it->key().substr(0, prefix.size()) == prefix) {
+        list_.push_back(it->recno());
+        s = it->Next();
+    }
+    std::sort(list_.begin(), list_.end());
+    return s;
+}
+
+Status TWorkArea::RawFromIterator() {
+    group_.clear();
+    group_pos_ = 0;
+    if (!it_->Valid() || it_->key().substr(0, range_prefix_.size()) != range_prefix_) {
+        cand_ = 0;
+        return Status::Ok();
+    }
+    const Tag& t = tags_[size_t(order_tag_)];
+    std::string key(it_->key());
+    if (!t.truncated || key.back() == ' ') {
+        cand_ = it_->recno();
+        return Status::Ok();
+    }
+    // Keys that fill the whole key length may differ after it: order the run by whole value.
+    std::vector<std::pair<std::string, uint32_t>> run;
+    const DbfField& f = table_->field(t.field);
+    std::string rec;
+    while (it_->Valid() && it_->key() == key) {
+        uint32_t r = it_->recno();
+        Status s = table_->ReadRecord(r, &rec);
+        if (!s.ok()) return Status::Corruption(IndexPath() + ": index names record " +
+                                               std::to_string(r) + " the table lacks");
+        run.emplace_back(rec.substr(f.offset, f.width), r);
+        s = it_->Next();
+        if (!s.ok()) return s;
+    }
+    std::stable_sort(run.begin(), run.end());
+    for (auto& e : run) group_.push_back(e.second);
+    cand_ = group_[0];
+    return Status::Ok();
+}
+
+Status TWorkArea::RawAdvance() {
+    switch (source_) {
+        case Source::kPhysical:
+            cand_ = cand_ < table_->record_count() ? cand_ + 1 : 0;
+            return Status::Ok();
+        case Source::kList:
+            ++list_pos_;
+            cand_ = list_pos_ < list_.size() ? list_[list_pos_] : 0;
+            return Status::Ok();
+        case Source::kTag:
+            if (!group_.empty()) {
+                if (++group_pos_ < group_.size()) {
+                    cand_ = group_[group_pos_];
+                    return Status::Ok();
+                }
+                return RawFromIterator();  // the iterator already stands behind the run
+            }
+            if (!it_ || !it_->Valid()) {
+                cand_ = 0;
+                return Status::Ok();
+            }
+            {
+                Status s = it_->Next();
+                if (!s.ok()) return s;
+            }
+            return RawFromIterator();
+    }
+    return Status::Ok();
+}
+
+Status TWorkArea::Settle() {
+    std::string rec;
+    while (cand_ != 0) {
+        Status s = table_->ReadRecord(cand_, &rec);
+        if (!s.ok()) {
+            if (s.kind() == Status::Kind::kNotFound) {
+                return Status::Corruption(name_ + ": index names record " +
+                                          std::to_string(cand_) + " the table lacks");
+            }
+            return s;
+        }
+        if (Accepts(rec)) {
+            recno_ = cand_;
+            record_ = std::move(rec);
+            return Status::Ok();
+        }
+        s = RawAdvance();
+        if (!s.ok()) return s;
+    }
+    recno_ = 0;
+    record_.clear();
+    return Status::Ok();
+}
+
+Status TWorkArea::PostIfPending() { return state_ == State::kBrowse ? Status::Ok() : Post(); }
+
+Status TWorkArea::GoTop() {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    need_reposition_ = false;
+    switch (source_) {
+        case Source::kPhysical:
+            cand_ = table_->record_count() > 0 ? 1 : 0;
+            break;
+        case Source::kList:
+            list_pos_ = 0;
+            cand_ = list_.empty() ? 0 : list_[0];
+            break;
+        case Source::kTag:
+            it_ = index_->NewIterator(tags_[size_t(order_tag_)].cdx_tag);
+            s = range_prefix_.empty() ? it_->SeekToFirst() : it_->Seek(range_prefix_);
+            if (s.ok()) s = RawFromIterator();
+            if (!s.ok()) return s;
+            break;
+    }
+    return Settle();
+}
+
+Status TWorkArea::Reposition() {
+    need_reposition_ = false;
+    uint32_t r = recno_;
+    switch (source_) {
+        case Source::kPhysical:
+            cand_ = r;
+            return Status::Ok();
+        case Source::kList: {
+            auto pos = std::lower_bound(list_.begin(), list_.end(), r);
+            list_pos_ = size_t(pos - list_.begin());
+            if (pos == list_.end() || *pos != r) {
+                // Not in the range: continue with the next one in record order.
+                --list_pos_;
+            }
+            cand_ = r;
+            return Status::Ok();
+        }
+        case Source::kTag: {
+            const Tag& t = tags_[size_t(order_tag_)];
+            std::string rec;
+            Status s = table_->ReadRecord(r, &rec);
+            if (!s.ok()) return s;
+            std::string key = KeyOf(t, rec);
+            it_ = index_->NewIterator(t.cdx_tag);
+            bool run = t.truncated && key.back() != ' ';
+            s = it_->Seek(key, run ? 0 : r);
+            if (s.ok()) s = RawFromIterator();
+            if (!s.ok()) return s;
+            if (!group_.empty()) {
+                auto pos = std::find(group_.begin(), group_.end(), r);
+                if (pos != group_.end()) group_pos_ = size_t(pos - group_.begin());
+                cand_ = group_[group_pos_];
+            }
+            return Status::Ok();
+        }
+    }
+    return Status::Ok();
+}
+
+Status TWorkArea::Skip() {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    if (recno_ == 0) return Status::Ok();
+    if (need_reposition_) {
+        s = Reposition();
+        if (!s.ok()) return s;
+        if (cand_ != recno_) return Settle();  // the record itself left the walk
+    }
+    s = RawAdvance();
+    if (!s.ok()) return s;
+    return Settle();
+}
+
+bool TWorkArea::Eof() const { return recno_ == 0; }
+
+Status TWorkArea::Go(uint32_t recno) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    std::string rec;
+    s = table_->ReadRecord(recno, &rec);
+    if (!s.ok()) return s;
+    recno_ = recno;
+    record_ = std::move(rec);
+    need_reposition_ = true;
+    return Status::Ok();
+}
+
+Status TWorkArea::Seek(std::string_view key, bool* found) {
+    *found = false;
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    if (order_tag_ < 0) return Status::InvalidArgument(name_ + ": Seek needs an index order");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    const Tag& t = tags_[size_t(order_tag_)];
+    std::string k(key.substr(0, std::min<size_t>(key.size(), t.key_length)));
+    need_reposition_ = false;
+    it_ = index_->NewIterator(t.cdx_tag);
+    // Within a query range, never start before the range.
+    std::string start = k < range_prefix_ ? range_prefix_ : k;
+    s = it_->Seek(start);
+    if (s.ok()) s = RawFromIterator();
+    if (s.ok()) s = Settle();
+    if (!s.ok()) return s;
+    *found = recno_ != 0 && KeyOf(t, record_).compare(0, k.size(), k) == 0;
+    return Status::Ok();
+}
+
+uint32_t TWorkArea::RecCount() const { return IsOpen() ? table_->record_count() : 0; }
+
+// ---- current record
+
+const std::string& TWorkArea::Current() const {
+    if (!IsOpen() || (state_ == State::kBrowse && recno_ == 0)) {
+        throw ZenoltError(Status::InvalidArgument(name_ + ": no current record"));
+    }
+    return record_;
+}
+
+std::string TWorkArea::GetString(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::GetText(table_->field(f), Current());
+}
+int TWorkArea::GetInt(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::GetInt(table_->field(f), Current());
+}
+int64_t TWorkArea::GetInt64(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::GetInt64(table_->field(f), Current());
+}
+double TWorkArea::GetDouble(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::GetDouble(table_->field(f), Current());
+}
+DbfDate TWorkArea::GetDate(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::GetDate(table_->field(f), Current());
+}
+bool TWorkArea::GetLogical(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::GetLogical(table_->field(f), Current());
+}
+bool TWorkArea::IsBlank(std::string_view field) const {
+    int f = Field(field);
+    return zenolt::IsBlank(table_->field(f), Current());
+}
+std::string TWorkArea::GetMemo(std::string_view field) const {
+    int f = Field(field);
+    std::string bytes;
+    ThrowIfError(table_->ReadMemo(Current(), f, &bytes));
+    return bytes;
+}
+bool TWorkArea::Deleted() const { return Current()[0] == '*'; }
+
+std::string* TWorkArea::Editable(int /*field*/) {
+    if (!writable_) throw ZenoltError(Status::InvalidArgument(name_ + ": table opened read-only"));
+    if (state_ == State::kBrowse) {
+        Current();  // throws without a record
+        before_ = record_;
+        state_ = State::kEdit;
+    }
+    return &record_;
+}
+
+void TWorkArea::SetString(std::string_view field, std::string_view value) {
+    int f = Field(field);
+    zenolt::SetText(table_->field(f), Editable(f), value);
+}
+void TWorkArea::SetInt(std::string_view field, int64_t value) {
+    int f = Field(field);
+    zenolt::SetInt64(table_->field(f), Editable(f), value);
+}
+void TWorkArea::SetDouble(std::string_view field, double value) {
+    int f = Field(field);
+    zenolt::SetDouble(table_->field(f), Editable(f), value);
+}
+void TWorkArea::SetDate(std::string_view field, const DbfDate& value) {
+    int f = Field(field);
+    zenolt::SetDate(table_->field(f), Editable(f), value);
+}
+void TWorkArea::SetLogical(std::string_view field, bool value) {
+    int f = Field(field);
+    zenolt::SetLogical(table_->field(f), Editable(f), value);
+}
+void TWorkArea::SetBlank(std::string_view field) {
+    int f = Field(field);
+    zenolt::SetBlank(table_->field(f), Editable(f));
+}
+void TWorkArea::SetMemo(std::string_view field, std::string_view bytes, bool binary) {
+    int f = Field(field);
+    if (table_->field(f).type != 'M') throw FieldError(name_, std::string(field) + " (memo)");
+    std::string* rec = Editable(f);
+    ThrowIfError(MarkDirty());
+    ThrowIfError(table_->WriteMemo(rec, f, bytes, binary));
+}
+
+Status TWorkArea::Append() {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    record_ = table_->BlankRecord();
+    state_ = State::kAppend;
+    return Status::Ok();
+}
+
+Status TWorkArea::Post() {
+    if (state_ == State::kBrowse) return Status::Ok();
+    Status s = MarkDirty();
+    if (!s.ok()) return s;
+    if (state_ == State::kAppend) {
+        uint32_t r = 0;
+        s = table_->AppendRecord(record_, &r);
+        if (!s.ok()) return s;  // nothing stored; the record stays pending
+        for (const Tag& t : tags_) {
+            s = index_->Insert(t.cdx_tag, KeyOf(t, record_), r);
+            if (!s.ok()) return s;
+        }
+        recno_ = r;
+    } else {
+        s = table_->WriteRecord(recno_, record_);
+        if (!s.ok()) return s;
+        for (const Tag& t : tags_) {
+            std::string old_key = KeyOf(t, before_), new_key = KeyOf(t, record_);
+            if (old_key == new_key) continue;
+            s = index_->Erase(t.cdx_tag, old_key, recno_);
+            if (s.ok()) s = index_->Insert(t.cdx_tag, new_key, recno_);
+            if (!s.ok()) return s;
+        }
+    }
+    state_ = State::kBrowse;
+    need_reposition_ = true;
+    return Status::Ok();
+}
+
+void TWorkArea::Cancel() {
+    if (state_ == State::kEdit) record_ = before_;
+    if (state_ == State::kAppend) {
+        if (recno_ == 0 || !table_->ReadRecord(recno_, &record_).ok()) {
+            recno_ = 0;
+            record_.clear();
+        }
+    }
+    state_ = State::kBrowse;
+}
+
+Status TWorkArea::Delete() {
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    Current();
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    s = MarkDirty();
+    if (!s.ok()) return s;
+    record_[0] = '*';
+    return table_->WriteRecord(recno_, record_);
+}
+
+Status TWorkArea::Recall() {
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    Current();
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    s = MarkDirty();
+    if (!s.ok()) return s;
+    record_[0] = ' ';
+    return table_->WriteRecord(recno_, record_);
+}
+
+Status TWorkArea::Pack() {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    Cancel();
+    // The marker stays until a clean close: a crash anywhere below rebuilds the index.
+    Status s = MarkDirty();
+    if (s.ok()) s = table_->Flush(true);
+    std::string tmp = path_ + ".pack";
+    uint32_t kept = 0;
+    if (s.ok()) s = table_->WritePackedCopy(tmp, &kept);
+    if (!s.ok()) {
+        ::remove(tmp.c_str());
+        return s;
+    }
+    it_.reset();
+    index_.reset();
+    s = table_->Close();
+    table_.reset();
+    if (s.ok() && ::rename(tmp.c_str(), path_.c_str()) != 0) s = fileio::Errno("cannot rename", tmp);
+    if (s.ok()) s = fileio::SyncParentDir(path_);
+    Status o = DbfTable::Open(path_, true, false, &table_);
+    if (!o.ok()) return o;
+    std::vector<TagSpec> specs;
+    std::unique_ptr<cdx::CompoundIndex> old;
+    if (cdx::CompoundIndex::Open(IndexPath(), &old).ok()) {
+        for (const auto& t : old->tags()) specs.push_back({t.name, t.expression});
+    }
+    old.reset();
+    if (specs.empty()) specs = default_tags_;
+    Status r = RebuildIndex(specs);
+    if (!s.ok()) return s;
+    if (!r.ok()) return r;
+    if (order_tag_ >= 0) {
+        // Tag numbers may differ after a rebuild from other specs: find the order again.
+        std::string order = order_;
+        order_tag_ = -1;
+        for (size_t i = 0; i < tags_.size(); ++i) {
+            if (tags_[i].name == order) order_tag_ = int(i);
+        }
+        if (order_tag_ < 0) order_.clear();
+    }
+    recno_ = 0;
+    s = SetupSource();
+    if (!s.ok()) return s;
+    return GoTop();
+}
+
+Status TWorkArea::Flush(bool sync) {
+    if (!IsOpen() || !writable_) return Status::Ok();
+    Status s = table_->Flush(sync);
+    if (s.ok() && index_) s = index_->Flush();
+    if (s.ok() && sync && index_) s = fileio::SyncPath(IndexPath());
+    return s;
+}
+
+Status TWorkArea::CheckIndex() {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = index_->Check();
+    if (!s.ok()) return s;
+    std::string rec;
+    for (const Tag& t : tags_) {
+        std::vector<std::pair<std::string, uint32_t>> want;
+        for (uint32_t r = 1; r <= table_->record_count(); ++r) {
+            s = table_->ReadRecord(r, &rec);
+            if (!s.ok()) return s;
+            want.emplace_back(KeyOf(t, rec), r);
+        }
+        std::sort(want.begin(), want.end());
+        auto it = index_->NewIterator(t.cdx_tag);
+        s = it->SeekToFirst();
+        size_t i = 0;
+        for (; s.ok() && it->Valid(); s = it->Next(), ++i) {
+            if (i >= want.size() || it->key() != want[i].first || it->recno() != want[i].second) {
+                return Status::Corruption(name_ + ": tag " + t.name + " differs from the table at entry " +
+                                          std::to_string(i));
+            }
+        }
+        if (!s.ok()) return s;
+        if (i != want.size()) {
+            return Status::Corruption(name_ + ": tag " + t.name + " has " + std::to_string(i) +
+                                      " entries, the table " + std::to_string(want.size()));
+        }
+    }
+    return Status::Ok();
+}
+
+}  // namespace zenolt
