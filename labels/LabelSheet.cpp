@@ -1,0 +1,89 @@
+#include "labels/LabelSheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/Coding.h"
+#include "platform/Text.h"
+
+namespace zenolt::labels {
+
+void LayoutLoader1LoadReport(std::istream& stream, LabelSheetGeometry* geometry) {
+    uint8_t b[16];
+    stream.read(reinterpret_cast<char*>(b), sizeof b);
+    if (stream.gcount() != 16) return;
+    geometry->Columns = std::clamp(int32_t(DecodeLE32(b)), 0, kMaxSheetColumns);
+    geometry->Rows = std::clamp(int32_t(DecodeLE32(b + 4)), 0, kMaxSheetRows);
+    geometry->ColumnPitch = int32_t(DecodeLE32(b + 8));
+    geometry->RowPitch = int32_t(DecodeLE32(b + 12));
+}
+
+int32_t RoundHalfEven(double value) {
+    if (!std::isfinite(value)) return 0;
+    value = std::clamp(value, double(INT32_MIN), double(INT32_MAX));
+    return int32_t(std::nearbyint(value));  // the default rounding mode is to nearest even
+}
+
+namespace {
+int32_t Clamp32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+LabelPosition Band1Position(int buttons, int columns, int selected, double left_margin,
+                            double top_margin, const LabelSheetGeometry& geometry) {
+    LabelPosition p;
+    const int c = columns;
+    const int r = c > 0 ? buttons / c : 0;
+    if (c > 0 && r > 0 && selected >= 0) {
+        p.t = (selected % r) * c + selected / r + 1;
+        p.column = p.t % c == 0 ? c : p.t % c;
+        p.row = p.t / c + 1 - (p.t % c == 0 ? 1 : 0);
+    }
+    p.current_x = Clamp32(int64_t(RoundHalfEven(left_margin)) +
+                          int64_t(p.column - 1) * geometry.ColumnPitch * 10);
+    p.current_y = Clamp32(int64_t(RoundHalfEven(top_margin)) +
+                          int64_t(p.row - 1) * geometry.RowPitch * 10);
+    return p;
+}
+
+int ButtonForLabel(int t, int columns, int rows) {
+    if (columns <= 0 || rows <= 0 || t < 1 || t > columns * rows) return 0;
+    const int column = (t - 1) % columns;  // from 0
+    const int row = (t - 1) / columns;
+    return column * rows + row;
+}
+
+bool AttachBand1Handler(TLabelReport& report, const LabelSheetGeometry& geometry, int selected) {
+    TReportBand* band = report.FindBand("BAND1");
+    if (!band) return false;
+    const int columns = geometry.Columns;
+    const int buttons = geometry.Columns * geometry.Rows;
+    band->BeforePrint = [&report, geometry, columns, buttons, selected](TReportBand&,
+                                                                        bool& print_band) {
+        const LabelPosition p = Band1Position(buttons, columns, selected, report.page.left_margin,
+                                              report.page.top_margin, geometry);
+        report.CurrentX = p.current_x;
+        report.CurrentY = p.current_y;
+        print_band = true;
+    };
+    return true;
+}
+
+std::string LayoutPathFor(const std::string& labels_dir, const std::string& display_name) {
+    const std::string path = std::string(CutUtf8ToChars(labels_dir + display_name + ".qr2", 255));
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    const std::filesystem::path p(path);
+    const std::string wanted = p.filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(
+             p.parent_path().empty() ? "." : p.parent_path(), ec)) {
+        if (EqualsIgnoringAsciiCase(entry.path().filename().string(), wanted)) {
+            return (p.parent_path() / entry.path().filename()).string();
+        }
+    }
+    return path;
+}
+
+}  // namespace zenolt::labels

@@ -1,0 +1,57 @@
+#pragma once
+// The label sheet a layout carries and the arithmetic that places one label on it.
+//
+// LabelSheetGeometry: the layout's user block, 16 bytes, four little-endian int32:
+//   0 Columns, 4 Rows, 8 ColumnPitch (whole mm, left side to left side),
+//   12 RowPitch (whole mm, top to top).
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "labels/TLabelReport.h"
+
+namespace zenolt::labels {
+
+struct LabelSheetGeometry {
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    int32_t ColumnPitch = 0;
+    int32_t RowPitch = 0;
+};
+
+constexpr int32_t kMaxSheetColumns = 50;
+constexpr int32_t kMaxSheetRows = 50;
+
+// The user-block handler: reads 16 bytes into geometry; a shorter block leaves it unchanged.
+// Columns and rows are clamped to 0..50 so a damaged file cannot ask for thousands of buttons.
+void LayoutLoader1LoadReport(std::istream& stream, LabelSheetGeometry* geometry);
+
+// Nearest integer, halves to the even neighbour.
+int32_t RoundHalfEven(double value);
+
+struct LabelPosition {
+    int t = 1;        // label number, left to right and top to bottom, from 1
+    int column = 1;   // from 1
+    int row = 1;      // from 1
+    int32_t current_x = 0;  // tenths of a millimetre
+    int32_t current_y = 0;
+};
+
+// Band1BeforePrint's arithmetic: the position picker shows `buttons` buttons in `columns`
+// columns, laid out column by column; `selected` is the chosen button (from 0).
+LabelPosition Band1Position(int buttons, int columns, int selected, double left_margin,
+                            double top_margin, const LabelSheetGeometry& geometry);
+
+// The button that shows label number t (from 1) on a sheet of columns x rows.
+int ButtonForLabel(int t, int columns, int rows);
+
+// Attaches a BeforePrint handler to the band named "BAND1" that moves the report to the chosen
+// label's place and prints the band. Returns false when the report has no such band.
+bool AttachBand1Handler(TLabelReport& report, const LabelSheetGeometry& geometry, int selected);
+
+// LabelsDir + display name + ".qr2", cut to 255 characters; an existing file whose name differs
+// only in case is returned under its own spelling.
+std::string LayoutPathFor(const std::string& labels_dir, const std::string& display_name);
+
+}  // namespace zenolt::labels
