@@ -127,7 +127,7 @@ TEST(LayoutReader, EveryRecordKind) {
         {"data field text by name",
          [](LayoutBytes& b) {
              b.Word(9).Word(17).Header(1028, 1, 0, 0, 10, 5).Pstr("DBText1").Font("Arial");
-             b.Byte(0).Byte(0).Byte(0).Byte(1).I32(0).Word(0xFFFF).Zeros(2).Byte(1).Zeros(3);
+             b.Byte(0).Byte(0).Byte(0).Byte(1).I32(0).Word(0xFFFF).Zeros(2).Byte(1).Zeros(4);
              b.Pstr("DISKNAME").Pstr("").Pstr("Disks");
          },
          [](const LayoutRecord& r) {
