@@ -1,0 +1,160 @@
+// Times the archive readers against the archivers' own listers, in the same run on the same
+// files:
+//   - one large archive per format the archivers can make (ZIP, ARJ, LZH level 0) holding
+//     --entries empty files (default 100,000), ours vs "unzip -l", "arj l", "lha l";
+//   - --archives small archives of every kind (default 1,000, copies of the test fixtures), ours
+//     vs "lsar" (all kinds) and "bsdtar -tf" (the ZIP and LZH ones it reads), one peer process
+//     per archive as a scan would need.
+// Usage: archive_bench [--entries N] [--archives M] [--work DIR]
+// The peers' times include starting a process per archive; ours run in one process.
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/archive/ArchiveReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Best of three runs.
+double Best(const std::function<void()>& work) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) best = std::min(best, Seconds(work));
+    return best;
+}
+
+bool Run(const std::string& command) {
+    const int rc = std::system(command.c_str());
+    return rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+}
+
+bool Have(const char* program) { return Run(std::string("command -v ") + program + " >/dev/null"); }
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+size_t ListOurs(const std::vector<std::string>& paths) {
+    size_t entries = 0;
+    for (const std::string& p : paths) {
+        entries += zenolt::ReadArchive(p, zenolt::ArchiveKindForName(p), nullptr).size();
+    }
+    return entries;
+}
+
+void Report(const char* what, size_t entries, double ours, const char* peer, double theirs) {
+    std::printf("%-34s %9zu entries  ours %9.4f s  %-12s %9.4f s  ratio %7.1fx\n", what, entries,
+                ours, peer, theirs, theirs / ours);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef NDEBUG
+    std::printf("WARNING: built with assertions; build RelWithDebInfo or Release for figures\n");
+#endif
+    size_t entries = 100000, archives = 1000;
+    std::string work;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--entries") == 0) entries = std::stoul(argv[i + 1]);
+        if (std::strcmp(argv[i], "--archives") == 0) archives = std::stoul(argv[i + 1]);
+        if (std::strcmp(argv[i], "--work") == 0) work = argv[i + 1];
+    }
+    bool own_work = false;
+    if (work.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "zenolt-archive-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return 1;
+        work = pattern;
+        own_work = true;
+    }
+    ::setenv("TZ", "UTC", 1);
+    const std::string w = Quote(work);
+
+    // Large archives of empty files.
+    std::printf("making %zu files and the large archives in %s ...\n", entries, work.c_str());
+    fs::create_directories(work + "/d");
+    if (!Run("cd " + w + "/d && seq -w 1 " + std::to_string(entries) +
+             " | sed 's/^/F/' | xargs touch")) {
+        return 1;
+    }
+    struct Big {
+        const char* file;
+        const char* make;
+        const char* peer;
+        const char* list;
+    } bigs[] = {
+        {"big.zip", "zip -q -0 -r -X big.zip d", "unzip -l", "unzip -l big.zip"},
+        {"big.arj", "arj a big.arj d -r -y", "arj l", "arj l big.arj"},
+        {"big.lzh", "lha c0q big.lzh d", "lha l", "lha l big.lzh"},
+    };
+    for (const Big& b : bigs) {
+        const std::string program = std::string(b.peer).substr(0, std::string(b.peer).find(' '));
+        if (!Have(program.c_str())) {
+            std::printf("%-34s skipped: %s not installed\n", b.file, b.peer);
+            continue;
+        }
+        if (!Run("cd " + w + " && " + b.make + " >/dev/null")) continue;
+        const std::string path = work + "/" + b.file;
+        size_t n = 0;
+        const double ours = Best([&] { n = ListOurs({path}); });
+        const double theirs = Best([&] { Run("cd " + w + " && " + b.list + " >/dev/null 2>&1"); });
+        Report(b.file, n, ours, b.peer, theirs);
+    }
+
+    // Many small archives of every kind.
+    const std::string fixtures = work + "/fixtures";
+    if (!Run("sh " + Quote(ZENOLT_ARCHIVE_FIXTURE_SCRIPT) + " " + Quote(fixtures))) return 1;
+    std::vector<std::string> kinds;
+    for (const auto& item : fs::directory_iterator(fixtures)) {
+        const std::string name = item.path().filename().string();
+        if (zenolt::ArchiveKindForName(name) != zenolt::kArchiveNone) kinds.push_back(name);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    fs::create_directories(work + "/many");
+    std::vector<std::string> all, zip_lzh;
+    for (size_t i = 0; i < archives; ++i) {
+        const std::string& name = kinds[i % kinds.size()];
+        const std::string path = work + "/many/" + std::to_string(i) + "-" + name;
+        fs::copy_file(fixtures + "/" + name, path, fs::copy_options::overwrite_existing);
+        all.push_back(path);
+        const int kind = zenolt::ArchiveKindForName(name);
+        if (kind == zenolt::kArchiveZip || kind == zenolt::kArchiveLzh) zip_lzh.push_back(path);
+    }
+    auto peer_each = [&](const char* command, const std::vector<std::string>& paths) {
+        return Seconds([&] {
+            for (const std::string& p : paths) {
+                Run(std::string(command) + " " + Quote(p) + " >/dev/null 2>&1");
+            }
+        });
+    };
+    size_t n = 0;
+    const double ours_all = Best([&] { n = ListOurs(all); });
+    if (Have("lsar")) {
+        Report("mixed archives, all kinds", n, ours_all, "lsar", peer_each("lsar", all));
+    } else {
+        std::printf("mixed archives: ours %.4f s for %zu entries; lsar not installed\n",
+                    ours_all, n);
+    }
+    if (Have("bsdtar")) {
+        const double ours = Best([&] { n = ListOurs(zip_lzh); });
+        Report("mixed archives, ZIP and LZH", n, ours, "bsdtar -tf",
+               peer_each("bsdtar -tf", zip_lzh));
+    }
+    if (own_work) fs::remove_all(work);
+    return 0;
+}
