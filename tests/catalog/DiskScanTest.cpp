@@ -1,0 +1,369 @@
+#include "catalog/DiskScan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "icons/TIcon.h"
+#include "platform/FakeFileSystem.h"
+#include "store/Catalogue.h"
+#include "tests/catalog/RecordingMessages.h"
+#include "tests/catalog/TempTree.h"
+#include "tests/catalog/ZipFixture.h"
+
+namespace zenolt {
+namespace {
+
+// One Files record as the tests compare it; size and date as text so "empty" shows.
+struct Row {
+    std::string filename;
+    std::string subdir;
+    int indent;
+    int treepos;
+    std::string type;
+    int attr;
+    std::string size;
+    std::string date;
+    std::string comments;
+
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << "{" << r.filename << " | " << r.subdir << " | " << r.indent << " | " << r.treepos
+        << " | " << r.type << " | " << r.attr << " | " << r.size << " | " << r.date << " | "
+        << r.comments << "}";
+}
+
+// 2009-02-13 23:31:30 UTC: the same calendar day in UTC and the zone the tests fix.
+constexpr int64_t kMtime = 1234567890;
+constexpr uint32_t kZipDateTime = (uint32_t((1999 - 1980) << 9 | 12 << 5 | 31) << 16) | 0x6000;
+
+class DiskScanTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        data_dir_ = install_.Path("data/");
+        std::filesystem::create_directories(data_dir_);
+        ASSERT_TRUE(TDataModule1::CreateEmptyTables(data_dir_).ok());
+        data_.SetPathParameter(data_dir_);
+        drives_.free_space = int64_t(5) << 32;  // past 32 bits
+    }
+
+    CatalogueRequest Request(const std::string& root, const std::string& title = "Disk One") {
+        CatalogueRequest r;
+        r.root = root;
+        r.title = title;
+        r.comment = "A comment";
+        r.box = "Box 1";
+        r.memo = "memo text";
+        r.include_archives = true;
+        r.disk_kind = dkFloppy;
+        return r;
+    }
+
+    CatalogueResult Scan(const CatalogueRequest& request, FileSystem& fs = DefaultFileSystem()) {
+        TDiskScan scan(data_, messages_, drives_, clock_, fs);
+        return scan.CatalogueDisk(request);
+    }
+
+    std::vector<Row> Rows(const std::string& title) {
+        std::vector<Row> rows;
+        data_.SelectDisk(title);
+        TWorkArea& f = data_.FileArea;
+        EXPECT_TRUE(f.SetOrder("").ok());
+        EXPECT_TRUE(f.GoTop().ok());
+        for (; !f.Eof(); f.Skip()) {
+            const DbfDate date = f.GetDate("DATETIME");
+            rows.push_back(Row{f.GetString("FILENAME"), f.GetString("SUBDIRECTO"),
+                               f.GetInt("INDENTLEVE"), f.GetInt("TREEPOSITI"), f.GetString("TYPE"),
+                               f.GetInt("ATTR"),
+                               f.IsBlank("SIZE") ? "" : std::to_string(f.GetInt64("SIZE")),
+                               date.IsEmpty() ? "" : date.ToField(), f.GetString("COMMENTS")});
+        }
+        data_.ClearSelection();
+        return rows;
+    }
+
+    TempTree install_;
+    std::string data_dir_;
+    TDataModule1 data_;
+    RecordingMessages messages_;
+    FakeDriveService drives_;
+    FakeClock clock_{1700000000};  // "today" is 2023-11-14
+};
+
+TEST_F(DiskScanTest, RecordsOfASmallDiskFieldByField) {
+    TempTree disk;
+    disk.File("README.TXT", "hello");
+    disk.File("noext", "");
+    disk.File("Docs/Report.Final.HTML5", std::string(70, 'x'));
+    disk.File("Docs/Sub/PICTURE.JPEG", "jpg");
+    disk.File("Docs/ARCH.ZIP",
+              MakeZip({{"ONE.TXT", "1", kZipDateTime, 0x21, "first"},
+                       {"Zero.Dat", "22", 0, 0x20, ""}}));  // an all-zero date
+    disk.Dir("Empty");
+    for (const char* f : {"README.TXT", "noext", "Docs/Report.Final.HTML5",
+                          "Docs/Sub/PICTURE.JPEG", "Docs/ARCH.ZIP"}) {
+        disk.SetMtime(f, kMtime);
+    }
+    chmod(disk.Path("noext").c_str(), 0444);
+    const std::string zip_size =
+        std::to_string(std::filesystem::file_size(disk.Path("Docs/ARCH.ZIP")));
+
+    ASSERT_EQ(Scan(Request(disk.root())), CatalogueResult::kCatalogued);
+    const std::vector<Row> expected = {
+        {"\\", "\\", 1, 1, "Sub", 16, "", "", ""},
+        {"Noext", "\\", 1, 2, "", 33, "0", "20090213", ""},
+        {"Readme.txt", "\\", 1, 3, "txt", 32, "5", "20090213", ""},
+        {"\\Docs", "\\", 2, 4, "Sub", 16, "", "", ""},
+        {"Arch.zip", "\\DOCS\\", 2, 5, "zip", 32, zip_size, "20090213", ""},
+        {"One.txt", "\\", 1, 6, "txt", 0x21, "1", "19991231", "Archived within Arch.zip first"},
+        {"Zero.dat", "\\", 1, 7, "dat", 0x20, "2", "", "Archived within Arch.zip "},
+        {"Report.final.html5", "\\DOCS\\", 2, 8, "html", 32, "70", "20090213", ""},
+        {"\\Sub", "\\Docs\\", 3, 9, "Sub", 16, "", "", ""},
+        {"Picture.jpeg", "\\DOCS\\SUB\\", 3, 10, "jpeg", 32, "3", "20090213", ""},
+        {"\\Empty", "\\", 2, 11, "Sub", 16, "", "", ""},
+    };
+    EXPECT_EQ(Rows("Disk One"), expected);
+
+    const std::vector<DiskSummary> disks = data_.ListDisks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].diskname, "Disk One");
+    EXPECT_EQ(disks[0].boxname, "Box 1");
+    EXPECT_EQ(disks[0].comment, "A comment");
+    EXPECT_EQ(disks[0].freespace, int64_t(5) << 32);
+    EXPECT_EQ(disks[0].entrydate, (DbfDate{2023, 11, 14}));
+    EXPECT_EQ(disks[0].updatedate, (DbfDate{2023, 11, 14}));
+    EXPECT_EQ(disks[0].disktype, dkFloppy);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_FALSE(data_.IsOpen());
+}
+
+TEST_F(DiskScanTest, WalkingModes) {
+    TempTree disk;
+    disk.File("a.zip", MakeZip({{"IN.TXT", "x", kZipDateTime, 0x20, ""}}));
+    disk.File("Dir/b.txt");
+    struct Case {
+        bool subdirs_only;
+        bool archives;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {false, true, {"\\", "A.zip", "In.txt", "\\Dir", "B.txt"}},
+        {false, false, {"\\", "A.zip", "\\Dir", "B.txt"}},
+        {true, true, {"\\", "\\Dir"}},  // no files, archives not opened
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        CatalogueRequest request = Request(disk.root(), "Mode " + std::to_string(n++));
+        request.subdirs_only = c.subdirs_only;
+        request.include_archives = c.archives;
+        Scan(request);
+        std::vector<std::string> names;
+        for (const Row& row : Rows(request.title)) names.push_back(row.filename);
+        EXPECT_EQ(names, c.names) << request.title;
+    }
+}
+
+TEST_F(DiskScanTest, EmptyDiskPlaceholderCommentAndUnknownFreeSpace) {
+    TempTree disk;
+    drives_.free_space = -1;
+    CatalogueRequest request = Request(disk.root());
+    request.comment = "Disk Comments";
+    request.disk_kind = dkCDRom;
+    Scan(request);
+    EXPECT_EQ(Rows("Disk One"), (std::vector<Row>{{"\\", "\\", 1, 1, "Sub", 16, "", "", ""}}));
+    const std::vector<DiskSummary> disks = data_.ListDisks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].comment, "");
+    EXPECT_EQ(disks[0].freespace, -1);
+    EXPECT_EQ(disks[0].disktype, dkCDRom);
+}
+
+TEST_F(DiskScanTest, OverwriteQuestionComesFirst) {
+    TempTree disk;
+    disk.File("one.txt");
+    Scan(Request(disk.root()));
+    disk.File("two.txt");
+
+    // No: nothing changes, not even the title file.
+    messages_.answers = {false};
+    CatalogueRequest request = Request(disk.root());
+    request.write_title = true;
+    request.comment = "changed";
+    EXPECT_EQ(Scan(request), CatalogueResult::kKept);
+    EXPECT_EQ(messages_.asked, std::vector<std::string>{"Disk Title Exists, Overwrite?"});
+    EXPECT_EQ(Rows("Disk One").size(), 2u);
+    EXPECT_EQ(data_.ListDisks()[0].comment, "A comment");
+    EXPECT_FALSE(std::filesystem::exists(disk.Path("Quenmar.lbl")));
+
+    // Yes: replaced; numbering starts again; the new title file is listed as a root file.
+    messages_.answers = {true};
+    clock_.SetNow(1700000000 + 86400);
+    EXPECT_EQ(Scan(request), CatalogueResult::kCatalogued);
+    std::vector<std::string> names;
+    std::vector<int> positions;
+    for (const Row& row : Rows("Disk One")) {
+        names.push_back(row.filename);
+        positions.push_back(row.treepos);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"\\", "One.txt", "Quenmar.lbl", "Two.txt"}));
+    EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 4}));
+    const std::vector<DiskSummary> disks = data_.ListDisks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].comment, "changed");
+    EXPECT_EQ(disks[0].entrydate, (DbfDate{2023, 11, 15}));
+    EXPECT_EQ(data_.FileCount(), 4u);
+}
+
+TEST_F(DiskScanTest, TitleWriteFailureStillCatalogues) {
+    TempTree disk;
+    disk.Dir("Quenmar.lbl");  // in the way of the title file
+    CatalogueRequest request = Request(disk.root());
+    request.write_title = true;
+    EXPECT_EQ(Scan(request), CatalogueResult::kCatalogued);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].rfind("Quenmar could not write title to disk.", 0), 0u);
+    EXPECT_EQ(Rows("Disk One").size(), 2u);  // the root and the directory in the way
+}
+
+TEST_F(DiskScanTest, NothingMountedIsAnErrorBeforeAnythingIsStored) {
+    EXPECT_THROW(Scan(Request("")), ZenoltError);
+    EXPECT_TRUE(data_.ListDisks().empty());
+}
+
+TEST_F(DiskScanTest, HiddenAndSystemFilesOfAFatMediumAreLeftOut) {
+    FakeFileSystem fs;
+    fs.AddFile("/fat/IO.SYS", 100, kMtime, kAttrSystem | kAttrHidden | kAttrReadOnly);
+    fs.AddFile("/fat/MSDOS.SYS", 100, kMtime, kAttrSystem);
+    fs.AddFile("/fat/SECRET.TXT", 100, kMtime, kAttrHidden | kAttrArchive);
+    fs.AddFile("/fat/COMMAND.COM", 54645, kMtime, kAttrArchive | kAttrReadOnly);
+    fs.AddDir("/fat/RECYCLED", kAttrDirectory | kAttrHidden | kAttrSystem);
+    fs.AddFile("/fat/RECYCLED/INFO2", 1, kMtime);
+    fs.AddFile("/fat/BIG.BIN", int64_t(6) << 30, kMtime);  // beyond 32 bits
+    Scan(Request("/fat/"), fs);
+    EXPECT_EQ(Rows("Disk One"),
+              (std::vector<Row>{{"\\", "\\", 1, 1, "Sub", 16, "", "", ""},
+                                {"Big.bin", "\\", 1, 2, "bin", 32, "6442450944", "20090213", ""},
+                                {"Command.com", "\\", 1, 3, "com", 33, "54645", "20090213", ""}}));
+}
+
+TEST_F(DiskScanTest, DatesOutsideTheDosRangeAreStored) {
+    TempTree disk;
+    disk.File("old.txt");
+    disk.File("future.txt");
+    disk.SetMtime("old.txt", 86400 * 365);  // 1971
+    disk.SetMtime("future.txt", 4200000000);  // 2103
+    Scan(Request(disk.root()));
+    const std::vector<Row> rows = Rows("Disk One");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].date, "21030327");
+    EXPECT_EQ(rows[2].date, "19710101");
+}
+
+TEST_F(DiskScanTest, LabelIconBecomesTheDiskBitmap) {
+    TempTree disk;
+    std::ifstream in(std::string(ZENOLT_RESOURCES_DIR) + "/icons/floppy.ico", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const TIcon icon = TIcon::FromFileBytes(bytes);
+    const TIcon default_icon = TIcon::Default();
+    CatalogueRequest request = Request(disk.root());
+    request.icon = &icon;
+    Scan(request);
+    request.title = "Default";
+    request.icon = &default_icon;  // the two-colour default does not convert
+    Scan(request);
+    data_.OpenCatalogue(CatalogueAccess::kRead);
+    ASSERT_TRUE(data_.FindDisk("Disk One"));
+    EXPECT_EQ(data_.DiskArea.GetMemo("DISKGRAPHI").size(), 630u);
+    ASSERT_TRUE(data_.FindDisk("Default"));
+    EXPECT_TRUE(data_.DiskArea.GetMemo("DISKGRAPHI").empty());
+    data_.CloseCatalogue();
+}
+
+// A clock whose steady time moves 30 ms each time it is read.
+class TickingClock : public FakeClock {
+public:
+    std::chrono::steady_clock::time_point Steady() const override {
+        ticks_ += std::chrono::milliseconds(30);
+        return std::chrono::steady_clock::time_point{} + ticks_;
+    }
+
+private:
+    mutable std::chrono::milliseconds ticks_{0};
+};
+
+TEST_F(DiskScanTest, ProgressAtMostEveryHundredMilliseconds) {
+    TempTree disk;
+    for (int i = 0; i < 40; ++i) disk.File("d" + std::to_string(i % 4) + "/f" + std::to_string(i));
+    TickingClock clock;
+    std::vector<ScanProgress> reports;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    TDiskScan scan(data_, messages_, drives_, clock);
+    scan.SetObserver([&](const ScanProgress& p) {
+        reports.push_back(p);
+        times.push_back(clock.FakeClock::Steady());
+    });
+    scan.CatalogueDisk(Request(disk.root()));
+    ASSERT_GE(reports.size(), 5u);
+    EXPECT_LE(reports.size(), 20u);  // 45 entries at 30 ms each: about one report in four
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].entries, reports[i - 1].entries);
+    }
+    EXPECT_EQ(reports.back().entries, 45u);  // the last report gives the total
+    EXPECT_EQ(reports[1].dir.rfind(disk.root(), 0), 0u);
+}
+
+TEST_F(DiskScanTest, HundredThousandFilesInOneDirectory) {
+    TempTree disk;
+    const int dir = open(disk.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    constexpr int kFiles = 100000;
+    for (int i = 0; i < kFiles; ++i) {
+        const int fd = openat(dir, ("file" + std::to_string(i) + ".dat").c_str(),
+                              O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    close(dir);
+    Scan(Request(disk.root()));
+    EXPECT_EQ(data_.FileCount(), uint32_t(kFiles + 1));
+}
+
+TEST_F(DiskScanTest, TwoThousandLevelsDeep) {
+    TempTree disk;
+    int fd = open(disk.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(mkdirat(fd, "a", 0755), 0);
+        const int next = openat(fd, "a", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    close(openat(fd, "leaf.txt", O_WRONLY | O_CREAT, 0644));
+    close(fd);
+    Scan(Request(disk.root()));
+    EXPECT_EQ(data_.FileCount(), 2002u);
+    data_.OpenCatalogue(CatalogueAccess::kRead);
+    TWorkArea& f = data_.FileArea;
+    ASSERT_TRUE(f.SetOrder("").ok());
+    ASSERT_TRUE(f.Go(2002).ok());
+    EXPECT_EQ(f.GetString("FILENAME"), "Leaf.txt");
+    EXPECT_EQ(f.GetInt("INDENTLEVE"), 2001);
+    EXPECT_EQ(f.GetInt("TREEPOSITI"), 2002);
+    // The directory path is longer than SUBDIRECTO holds: cut by the field.
+    EXPECT_EQ(f.GetString("SUBDIRECTO").substr(0, 6), "\\A\\A\\A");
+    data_.CloseCatalogue();
+}
+
+}  // namespace
+}  // namespace zenolt
