@@ -135,7 +135,7 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
     }
     auto* p = reinterpret_cast<const uint8_t*>(head.data());
     uint8_t version = p[0];
-    if ((version & 0x07) != 0x03) {
+    if ((version & 0x07) != 0x03 && version != 0xF5) {
         return Status::Corruption(path + ": unknown table version byte " + std::to_string(version) +
                                   " at offset 0");
     }

@@ -1,0 +1,254 @@
+#include "store/cdx/CdxNode.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "platform/Coding.h"
+#include "store/cdx/CdxFormat.h"
+
+namespace zenolt::cdx {
+
+namespace {
+
+int BitWidth(uint32_t v) {
+    int bits = 0;
+    while (v != 0) {
+        ++bits;
+        v >>= 1;
+    }
+    return bits;
+}
+
+size_t TrailCount(std::string_view key) {
+    size_t n = 0;
+    while (n < key.size() && key[key.size() - 1 - n] == kPadByte) ++n;
+    return n;
+}
+
+size_t CommonPrefix(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Bit split of a leaf's entry infos for the largest record number in it.
+struct LeafLayout {
+    int rec_bits;
+    int dup_bits;
+    int bytes;
+};
+
+LeafLayout LayoutFor(uint16_t key_length, uint32_t max_recno) {
+    int dup_bits = CountBits(key_length);
+    int need = std::max(1, BitWidth(max_recno));
+    int bytes = std::max(3, (need + 2 * dup_bits + 7) / 8);
+    int rec_bits = std::min(32, bytes * 8 - 2 * dup_bits);
+    return {rec_bits, dup_bits, bytes};
+}
+
+Status Bad(uint32_t offset, const std::string& what) {
+    return Status::Corruption("index page at offset " + std::to_string(offset) + ": " + what);
+}
+
+}  // namespace
+
+int CompareEntry(std::string_view a, uint32_t arec, std::string_view b, uint32_t brec) {
+    int c = a.compare(b);
+    if (c != 0) return c < 0 ? -1 : 1;
+    if (arec != brec) return arec < brec ? -1 : 1;
+    return 0;
+}
+
+int CountBits(uint16_t key_length) { return std::max(1, BitWidth(key_length)); }
+
+void Node::Insert(size_t i, std::string_view key, uint32_t recno, uint32_t child) {
+    assert(key.size() == key_length && i <= size());
+    keys.insert(i * key_length, key.data(), key.size());
+    recnos.insert(recnos.begin() + std::ptrdiff_t(i), recno);
+    if (!leaf) children.insert(children.begin() + std::ptrdiff_t(i), child);
+}
+
+void Node::Erase(size_t i) {
+    assert(i < size());
+    keys.erase(i * key_length, key_length);
+    recnos.erase(recnos.begin() + std::ptrdiff_t(i));
+    if (!leaf) children.erase(children.begin() + std::ptrdiff_t(i));
+}
+
+void Node::SetKey(size_t i, std::string_view key, uint32_t recno) {
+    assert(key.size() == key_length && i < size());
+    keys.replace(i * key_length, key_length, key);
+    recnos[i] = recno;
+}
+
+void Node::MoveTail(size_t from, Node* other) {
+    assert(other->size() == 0 && from <= size());
+    other->keys.assign(keys, from * key_length);
+    other->recnos.assign(recnos.begin() + std::ptrdiff_t(from), recnos.end());
+    keys.resize(from * key_length);
+    recnos.resize(from);
+    if (!leaf) {
+        other->children.assign(children.begin() + std::ptrdiff_t(from), children.end());
+        children.resize(from);
+    }
+}
+
+size_t Node::LowerBound(std::string_view key, uint32_t recno) const {
+    size_t lo = 0;
+    size_t hi = size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (CompareEntry(this->key(mid), recnos[mid], key, recno) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+size_t LeafBytes(const Node& node) {
+    uint32_t max_recno = 0;
+    size_t key_bytes = 0;
+    for (size_t i = 0; i < node.size(); ++i) {
+        max_recno = std::max(max_recno, node.recnos[i]);
+        std::string_view k = node.key(i);
+        size_t trail = TrailCount(k);
+        size_t dup = i == 0 ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
+        key_bytes += k.size() - trail - dup;
+    }
+    LeafLayout layout = LayoutFor(node.key_length, max_recno);
+    return key_bytes + node.size() * size_t(layout.bytes);
+}
+
+size_t InteriorCapacity(uint16_t key_length) { return kInteriorSpace / (key_length + 8u); }
+
+bool Fits(const Node& node) {
+    if (node.leaf) return LeafBytes(node) <= kLeafSpace;
+    return node.size() <= InteriorCapacity(node.key_length);
+}
+
+Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Node* node) {
+    node->offset = offset;
+    node->key_length = key_length;
+    node->keys.clear();
+    node->recnos.clear();
+    node->children.clear();
+    uint16_t attr = DecodeLE16(page);
+    if (attr > 3) return Bad(offset, "unknown node attribute " + std::to_string(attr));
+    node->leaf = (attr & kAttrLeaf) != 0;
+    node->root = (attr & kAttrRoot) != 0;
+    size_t n = DecodeLE16(page + 2);
+    node->left = DecodeLE32(page + 4);
+    node->right = DecodeLE32(page + 8);
+
+    if (!node->leaf) {
+        size_t entry = key_length + 8u;
+        if (n > InteriorCapacity(key_length)) {
+            return Bad(offset, std::to_string(n) + " interior entries do not fit in a page");
+        }
+        node->keys.reserve(n * key_length);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* e = page + kInteriorHeader + i * entry;
+            node->keys.append(reinterpret_cast<const char*>(e), key_length);
+            node->recnos.push_back(DecodeBE32(e + key_length));
+            node->children.push_back(DecodeBE32(e + key_length + 4));
+        }
+        return Status::Ok();
+    }
+
+    int rec_bits = page[20];
+    int dup_bits = page[21];
+    int trail_bits = page[22];
+    int bytes = page[23];
+    if (n > 0 && (bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
+                  rec_bits + dup_bits + trail_bits > bytes * 8)) {
+        return Bad(offset, "impossible leaf bit layout " + std::to_string(rec_bits) + "/" +
+                               std::to_string(dup_bits) + "/" + std::to_string(trail_bits) +
+                               " in " + std::to_string(bytes) + " bytes");
+    }
+    if (n * size_t(bytes) > kLeafSpace) {
+        return Bad(offset, std::to_string(n) + " leaf entries do not fit in a page");
+    }
+    const uint64_t rec_mask = (uint64_t(1) << rec_bits) - 1;
+    const uint64_t dup_mask = (uint64_t(1) << dup_bits) - 1;
+    const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
+    const size_t info_end = kLeafHeader + n * size_t(bytes);
+    size_t pos = kPageSize;
+    node->keys.reserve(n * key_length);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
+        uint64_t v = 0;
+        for (int b = 0; b < bytes; ++b) v |= uint64_t(info[b]) << (8 * b);
+        uint32_t recno = uint32_t(v & rec_mask);
+        size_t dup = size_t((v >> rec_bits) & dup_mask);
+        size_t trail = size_t((v >> (rec_bits + dup_bits)) & trail_mask);
+        if (dup + trail > key_length || (i == 0 && dup != 0)) {
+            return Bad(offset, "entry " + std::to_string(i) + " has duplicate count " +
+                                   std::to_string(dup) + " and trailing count " +
+                                   std::to_string(trail) + " for a key of " +
+                                   std::to_string(key_length) + " bytes");
+        }
+        size_t stored = key_length - dup - trail;
+        if (pos - info_end < stored) {
+            return Bad(offset, "key bytes of entry " + std::to_string(i) + " overlap the infos");
+        }
+        pos -= stored;
+        size_t prev = node->keys.size() - (i == 0 ? 0 : key_length);
+        node->keys.append(node->keys, prev, dup);
+        node->keys.append(reinterpret_cast<const char*>(page + pos), stored);
+        node->keys.append(trail, kPadByte);
+        node->recnos.push_back(recno);
+    }
+    return Status::Ok();
+}
+
+void EncodeNode(const Node& node, uint8_t* page) {
+    std::memset(page, 0, kPageSize);
+    EncodeLE16(page, uint16_t((node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0)));
+    EncodeLE16(page + 2, uint16_t(node.size()));
+    EncodeLE32(page + 4, node.left);
+    EncodeLE32(page + 8, node.right);
+    if (!node.leaf) {
+        assert(node.size() <= InteriorCapacity(node.key_length));
+        size_t entry = node.key_length + 8u;
+        for (size_t i = 0; i < node.size(); ++i) {
+            uint8_t* e = page + kInteriorHeader + i * entry;
+            std::memcpy(e, node.key(i).data(), node.key_length);
+            EncodeBE32(e + node.key_length, node.recnos[i]);
+            EncodeBE32(e + node.key_length + 4, node.children[i]);
+        }
+        return;
+    }
+    uint32_t max_recno = 0;
+    for (uint32_t r : node.recnos) max_recno = std::max(max_recno, r);
+    LeafLayout layout = LayoutFor(node.key_length, max_recno);
+    const uint32_t count_mask = (1u << layout.dup_bits) - 1;
+    EncodeLE32(page + 14, layout.rec_bits == 32 ? 0xFFFFFFFFu : (1u << layout.rec_bits) - 1);
+    page[18] = uint8_t(count_mask);
+    page[19] = uint8_t(count_mask);
+    page[20] = uint8_t(layout.rec_bits);
+    page[21] = uint8_t(layout.dup_bits);
+    page[22] = uint8_t(layout.dup_bits);
+    page[23] = uint8_t(layout.bytes);
+    size_t pos = kPageSize;
+    for (size_t i = 0; i < node.size(); ++i) {
+        std::string_view k = node.key(i);
+        size_t trail = TrailCount(k);
+        size_t dup = i == 0 ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
+        size_t stored = k.size() - trail - dup;
+        pos -= stored;
+        std::memcpy(page + pos, k.data() + dup, stored);
+        uint64_t v = uint64_t(node.recnos[i]) | (uint64_t(dup) << layout.rec_bits) |
+                     (uint64_t(trail) << (layout.rec_bits + layout.dup_bits));
+        uint8_t* info = page + kLeafHeader + i * size_t(layout.bytes);
+        for (int b = 0; b < layout.bytes; ++b) info[b] = uint8_t(v >> (8 * b));
+    }
+    size_t used = kLeafHeader + node.size() * size_t(layout.bytes);
+    assert(pos >= used);
+    EncodeLE16(page + 12, uint16_t(pos - used));
+}
+
+}  // namespace zenolt::cdx

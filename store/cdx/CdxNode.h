@@ -1,0 +1,56 @@
+#pragma once
+// One index page in decoded form: keys expanded to their full length, record numbers and (for an
+// interior page) child offsets. Tree operations work on a Node and encode it back into its page.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Status.h"
+
+namespace zenolt::cdx {
+
+struct Node {
+    uint32_t offset = 0;
+    bool leaf = true;
+    bool root = false;
+    uint32_t left = 0xFFFFFFFFu;
+    uint32_t right = 0xFFFFFFFFu;
+    uint16_t key_length = 0;
+    std::string keys;                // size() * key_length bytes
+    std::vector<uint32_t> recnos;
+    std::vector<uint32_t> children;  // interior pages only
+
+    size_t size() const { return recnos.size(); }
+    std::string_view key(size_t i) const {
+        return std::string_view(keys).substr(i * key_length, key_length);
+    }
+    void Insert(size_t i, std::string_view key, uint32_t recno, uint32_t child);
+    void Erase(size_t i);
+    void SetKey(size_t i, std::string_view key, uint32_t recno);
+    // Moves entries [from, size()) to the end of other (which must be empty).
+    void MoveTail(size_t from, Node* other);
+
+    // Index of the first entry >= (key, recno); size() when none. key has key_length bytes.
+    size_t LowerBound(std::string_view key, uint32_t recno) const;
+};
+
+// (key, recno) ordering of entries: keys bytewise, then record numbers.
+int CompareEntry(std::string_view a, uint32_t arec, std::string_view b, uint32_t brec);
+
+// Bits that hold a count from 0 to key_length (dup and trail counts of a leaf).
+int CountBits(uint16_t key_length);
+
+// Bytes of key data and infos that the entries of a leaf need; fits when <= kLeafSpace.
+size_t LeafBytes(const Node& node);
+// Largest number of entries an interior page of this key length holds.
+size_t InteriorCapacity(uint16_t key_length);
+bool Fits(const Node& node);
+
+// Decodes a 512-byte page. Corruption names the page offset and what is wrong.
+Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Node* node);
+// Encodes a node that Fits() into a 512-byte page.
+void EncodeNode(const Node& node, uint8_t* page);
+
+}  // namespace zenolt::cdx

@@ -1,0 +1,455 @@
+#include "store/cdx/TagTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "platform/Coding.h"
+#include "store/cdx/CdxFormat.h"
+
+namespace zenolt::cdx {
+
+namespace {
+
+bool IsNone(uint32_t offset) { return offset == 0 || offset == kNoPage; }
+
+}  // namespace
+
+struct CheckState {
+    struct Link {
+        uint32_t offset;
+        uint32_t left;
+        uint32_t right;
+    };
+    std::vector<std::vector<Link>> levels;
+    int leaf_depth = -1;
+    bool have_prev = false;
+    std::string prev_key;
+    uint32_t prev_recno = 0;
+};
+
+Status TagTree::Bad(const std::string& what) const {
+    return Status::Corruption(cache_->path() + ", tag " + tag_->def.name + ": " + what);
+}
+
+Status TagTree::Load(uint32_t offset, Node* node) {
+    std::shared_ptr<Page> page;
+    Status s = cache_->Get(offset, &page);
+    if (!s.ok()) return Bad(s.message());
+    s = DecodeNode(page->data, offset, tag_->def.key_length, node);
+    if (!s.ok()) return Bad(s.message());
+    return Status::Ok();
+}
+
+Status TagTree::Store(const Node& node) {
+    std::shared_ptr<Page> page;
+    Status s = cache_->Get(node.offset, &page);
+    if (!s.ok()) return s;
+    EncodeNode(node, page->data);
+    cache_->MarkDirty(page.get());
+    return Status::Ok();
+}
+
+Status TagTree::Allocate(Node* node) {
+    if (IsNone(tag_->free_head)) {
+        node->offset = cache_->Append()->offset;
+        return Status::Ok();
+    }
+    uint32_t offset = tag_->free_head;
+    std::shared_ptr<Page> page;
+    Status s = cache_->Get(offset, &page);
+    if (!s.ok()) return Bad("free list: " + s.message());
+    uint32_t next = DecodeLE32(page->data);
+    if (!IsNone(next) && !cache_->ValidPage(next)) {
+        return Bad("free list page " + std::to_string(offset) + " links to offset " +
+                   std::to_string(next));
+    }
+    tag_->free_head = IsNone(next) ? 0 : next;
+    tag_->header_dirty = true;
+    node->offset = offset;
+    return Status::Ok();
+}
+
+Status TagTree::Free(uint32_t offset) {
+    std::shared_ptr<Page> page;
+    Status s = cache_->Get(offset, &page);
+    if (!s.ok()) return s;
+    std::memset(page->data, 0, kPageSize);
+    EncodeLE32(page->data, tag_->free_head);
+    cache_->MarkDirty(page.get());
+    tag_->free_head = offset;
+    tag_->header_dirty = true;
+    return Status::Ok();
+}
+
+Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>* path,
+                        Node* leaf) {
+    uint32_t offset = tag_->root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Node node;
+        Status s = Load(offset, &node);
+        if (!s.ok()) return s;
+        if (node.leaf) {
+            *leaf = std::move(node);
+            return Status::Ok();
+        }
+        if (node.size() == 0) return Bad("interior page " + std::to_string(offset) + " is empty");
+        size_t index = std::min(node.LowerBound(key, recno), node.size() - 1);
+        offset = node.children[index];
+        path->push_back({std::move(node), index});
+    }
+    return Bad("more than " + std::to_string(kMaxDepth) + " levels (a loop in the child links)");
+}
+
+Status TagTree::Seek(std::string_view key, uint32_t recno, Node* leaf, size_t* pos, bool* found) {
+    std::vector<Level> path;
+    Status s = Descend(key, recno, &path, leaf);
+    if (!s.ok()) return s;
+    *pos = leaf->LowerBound(key, recno);
+    *found = true;
+    uint64_t steps = 0;
+    while (*found && *pos >= leaf->size()) {
+        if (++steps > cache_->page_count()) return Bad("the leaf chain loops");
+        s = NextLeaf(leaf, found);
+        if (!s.ok()) return s;
+        *pos = 0;
+    }
+    return Status::Ok();
+}
+
+Status TagTree::NextLeaf(Node* leaf, bool* found) {
+    if (IsNone(leaf->right)) {
+        *found = false;
+        return Status::Ok();
+    }
+    uint32_t from = leaf->offset;
+    Status s = Load(leaf->right, leaf);
+    if (!s.ok()) return s;
+    if (!leaf->leaf) {
+        return Bad("leaf " + std::to_string(from) + " links to interior page " +
+                   std::to_string(leaf->offset));
+    }
+    *found = true;
+    return Status::Ok();
+}
+
+Status TagTree::Insert(std::string_view key, uint32_t recno) {
+    std::vector<Level> path;
+    Node leaf;
+    Status s = Descend(key, recno, &path, &leaf);
+    if (!s.ok()) return s;
+    size_t pos = leaf.LowerBound(key, recno);
+    if (pos < leaf.size() && CompareEntry(leaf.key(pos), leaf.recnos[pos], key, recno) == 0) {
+        return Status::InvalidArgument("record " + std::to_string(recno) +
+                                       " is already in tag " + tag_->def.name + " with this key");
+    }
+    leaf.Insert(pos, key, recno, 0);
+    bool appending = pos + 1 == leaf.size() && IsNone(leaf.right);
+    return Settle(&path, std::move(leaf), appending);
+}
+
+Status TagTree::Split(Node* node, bool appending, std::vector<Node>* parts) {
+    const size_t n = node->size();
+    auto fits_split = [&](size_t at) {
+        Node left = *node;
+        Node right;
+        right.leaf = node->leaf;
+        right.key_length = node->key_length;
+        left.MoveTail(at, &right);
+        return Fits(left) && Fits(right);
+    };
+    // Cut points: after all but the last entry when appending (pages stay full), else the middle,
+    // then outwards from it.
+    size_t at = 0;
+    if (appending && n >= 2 && fits_split(n - 1)) {
+        at = n - 1;
+    } else {
+        for (size_t d = 0; d < n && at == 0; ++d) {
+            size_t lo = n / 2 >= d ? n / 2 - d : 0;
+            size_t hi = n / 2 + d;
+            if (lo >= 1 && lo < n && fits_split(lo)) at = lo;
+            if (at == 0 && hi >= 1 && hi < n && fits_split(hi)) at = hi;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> ranges;  // [begin, end) of each part
+    if (at != 0) {
+        ranges = {{0, at}, {at, n}};
+    } else {
+        // No two halves fit (long keys with wide record numbers): fill parts greedily.
+        size_t begin = 0;
+        while (begin < n) {
+            size_t end = begin + 1;
+            while (end < n) {
+                Node probe;
+                probe.leaf = node->leaf;
+                probe.key_length = node->key_length;
+                probe.keys.assign(node->keys, begin * node->key_length,
+                                  (end + 1 - begin) * node->key_length);
+                probe.recnos.assign(node->recnos.begin() + std::ptrdiff_t(begin),
+                                    node->recnos.begin() + std::ptrdiff_t(end + 1));
+                if (!node->leaf) probe.children.resize(probe.recnos.size());
+                if (!Fits(probe)) break;
+                ++end;
+            }
+            ranges.push_back({begin, end});
+            begin = end;
+        }
+    }
+
+    parts->clear();
+    for (size_t p = 0; p < ranges.size(); ++p) {
+        Node part;
+        part.leaf = node->leaf;
+        part.key_length = node->key_length;
+        auto [b, e] = ranges[p];
+        part.keys.assign(node->keys, b * node->key_length, (e - b) * node->key_length);
+        part.recnos.assign(node->recnos.begin() + std::ptrdiff_t(b),
+                           node->recnos.begin() + std::ptrdiff_t(e));
+        if (!node->leaf) {
+            part.children.assign(node->children.begin() + std::ptrdiff_t(b),
+                                 node->children.begin() + std::ptrdiff_t(e));
+        }
+        if (p == 0) {
+            part.offset = node->offset;
+            part.left = node->left;
+        } else {
+            Status s = Allocate(&part);
+            if (!s.ok()) return s;
+            part.left = (*parts)[p - 1].offset;
+            (*parts)[p - 1].right = part.offset;
+        }
+        parts->push_back(std::move(part));
+    }
+    parts->back().right = node->right;
+    if (!IsNone(node->right)) {
+        Node neighbour;
+        Status s = Load(node->right, &neighbour);
+        if (!s.ok()) return s;
+        neighbour.left = parts->back().offset;
+        s = Store(neighbour);
+        if (!s.ok()) return s;
+    }
+    return Status::Ok();
+}
+
+Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
+    for (;;) {
+        std::vector<Node> parts;
+        if (Fits(node)) {
+            parts.push_back(std::move(node));
+        } else {
+            if (node.root) {
+                // Root growth: a new root above with one entry for the old one, then split.
+                Node root;
+                root.leaf = false;
+                root.root = true;
+                root.key_length = node.key_length;
+                Status s = Allocate(&root);
+                if (!s.ok()) return s;
+                root.Insert(0, node.key(node.size() - 1), node.recnos.back(), node.offset);
+                node.root = false;
+                tag_->root = root.offset;
+                tag_->header_dirty = true;
+                path->push_back({std::move(root), 0});
+            }
+            Status s = Split(&node, appending, &parts);
+            if (!s.ok()) return s;
+        }
+        for (const Node& part : parts) {
+            Status s = Store(part);
+            if (!s.ok()) return s;
+        }
+        if (path->empty()) return Status::Ok();
+
+        Level up = std::move(path->back());
+        path->pop_back();
+        Node& parent = up.node;
+        bool changed = false;
+        const Node& first = parts.front();
+        std::string_view first_last = first.key(first.size() - 1);
+        if (parent.key(up.index) != first_last || parent.recnos[up.index] != first.recnos.back()) {
+            parent.SetKey(up.index, first_last, first.recnos.back());
+            changed = true;
+        }
+        for (size_t p = 1; p < parts.size(); ++p) {
+            const Node& part = parts[p];
+            parent.Insert(up.index + p, part.key(part.size() - 1), part.recnos.back(),
+                          part.offset);
+            changed = true;
+        }
+        if (!changed) return Status::Ok();
+        appending = appending && up.index + parts.size() == parent.size() && IsNone(parent.right);
+        node = std::move(parent);
+    }
+}
+
+Status TagTree::Erase(std::string_view key, uint32_t recno) {
+    std::vector<Level> path;
+    Node leaf;
+    Status s = Descend(key, recno, &path, &leaf);
+    if (!s.ok()) return s;
+    size_t pos = leaf.LowerBound(key, recno);
+    if (pos >= leaf.size() || CompareEntry(leaf.key(pos), leaf.recnos[pos], key, recno) != 0) {
+        return Status::NotFound("record " + std::to_string(recno) + " is not in tag " +
+                                tag_->def.name + " with this key");
+    }
+    leaf.Erase(pos);
+    if (leaf.size() == 0 && !leaf.root) {
+        s = RemoveEmpty(&path, std::move(leaf));
+    } else {
+        s = Settle(&path, std::move(leaf), false);
+    }
+    if (!s.ok()) return s;
+    return ShrinkRoot();
+}
+
+Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
+    for (;;) {
+        // Unlink from the level, then give the page back.
+        if (!IsNone(node.left)) {
+            Node left;
+            Status s = Load(node.left, &left);
+            if (!s.ok()) return s;
+            left.right = node.right;
+            s = Store(left);
+            if (!s.ok()) return s;
+        }
+        if (!IsNone(node.right)) {
+            Node right;
+            Status s = Load(node.right, &right);
+            if (!s.ok()) return s;
+            right.left = node.left;
+            s = Store(right);
+            if (!s.ok()) return s;
+        }
+        Status s = Free(node.offset);
+        if (!s.ok()) return s;
+        if (path->empty()) return Bad("a non-root page without a parent");
+
+        Level up = std::move(path->back());
+        path->pop_back();
+        up.node.Erase(up.index);
+        if (up.node.size() > 0) return Settle(path, std::move(up.node), false);
+        if (up.node.root) {
+            // The tag is empty again: the root becomes an empty leaf.
+            up.node.leaf = true;
+            up.node.children.clear();
+            return Store(up.node);
+        }
+        node = std::move(up.node);
+    }
+}
+
+Status TagTree::ShrinkRoot() {
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Node root;
+        Status s = Load(tag_->root, &root);
+        if (!s.ok()) return s;
+        if (root.leaf || root.size() != 1) return Status::Ok();
+        Node child;
+        s = Load(root.children[0], &child);
+        if (!s.ok()) return s;
+        child.root = true;
+        child.left = kNoPage;
+        child.right = kNoPage;
+        s = Store(child);
+        if (!s.ok()) return s;
+        s = Free(root.offset);
+        if (!s.ok()) return s;
+        tag_->root = child.offset;
+        tag_->header_dirty = true;
+    }
+    return Bad("more than " + std::to_string(kMaxDepth) + " levels (a loop in the child links)");
+}
+
+Status TagTree::CheckNode(uint32_t offset, int depth, bool is_root,
+                          std::unordered_set<uint32_t>* seen, CheckState* state,
+                          std::string* last_key, uint32_t* last_recno) {
+    const std::string where = "page " + std::to_string(offset);
+    if (depth >= kMaxDepth) return Bad("more than " + std::to_string(kMaxDepth) + " levels");
+    if (!seen->insert(offset).second) return Bad(where + " is reached twice");
+    Node node;
+    Status s = Load(offset, &node);
+    if (!s.ok()) return s;
+    if (node.root != is_root) {
+        return Bad(where + (is_root ? " is the root but lacks the root mark"
+                                    : " carries the root mark below the root"));
+    }
+    if (state->levels.size() <= size_t(depth)) state->levels.resize(size_t(depth) + 1);
+    state->levels[size_t(depth)].push_back({offset, node.left, node.right});
+    if (node.size() == 0 && !is_root) return Bad(where + " has no entries");
+    if (!Fits(node)) return Bad(where + " holds more than a page");
+
+    if (node.leaf) {
+        if (state->leaf_depth < 0) state->leaf_depth = depth;
+        if (state->leaf_depth != depth) return Bad(where + ": leaves at different depths");
+        for (size_t i = 0; i < node.size(); ++i) {
+            if (state->have_prev && CompareEntry(state->prev_key, state->prev_recno, node.key(i),
+                                                 node.recnos[i]) >= 0) {
+                return Bad(where + ": entry " + std::to_string(i) + " (record " +
+                           std::to_string(node.recnos[i]) + ") is out of key order");
+            }
+            state->have_prev = true;
+            state->prev_key.assign(node.key(i));
+            state->prev_recno = node.recnos[i];
+        }
+    } else {
+        for (size_t i = 0; i < node.size(); ++i) {
+            std::string child_key;
+            uint32_t child_recno = 0;
+            s = CheckNode(node.children[i], depth + 1, false, seen, state, &child_key,
+                          &child_recno);
+            if (!s.ok()) return s;
+            if (CompareEntry(child_key, child_recno, node.key(i), node.recnos[i]) != 0) {
+                return Bad(where + ": entry " + std::to_string(i) +
+                           " differs from the last entry of its child page " +
+                           std::to_string(node.children[i]));
+            }
+        }
+    }
+    if (node.size() > 0) {
+        last_key->assign(node.key(node.size() - 1));
+        *last_recno = node.recnos.back();
+    }
+    return Status::Ok();
+}
+
+Status TagTree::Check(std::unordered_set<uint32_t>* seen) {
+    CheckState state;
+    std::string last_key;
+    uint32_t last_recno = 0;
+    Status s = CheckNode(tag_->root, 0, true, seen, &state, &last_key, &last_recno);
+    if (!s.ok()) return s;
+    for (size_t depth = 0; depth < state.levels.size(); ++depth) {
+        const auto& level = state.levels[depth];
+        for (size_t i = 0; i < level.size(); ++i) {
+            uint32_t left = i == 0 ? kNoPage : level[i - 1].offset;
+            uint32_t right = i + 1 == level.size() ? kNoPage : level[i + 1].offset;
+            bool left_ok = i == 0 ? IsNone(level[i].left) : level[i].left == left;
+            bool right_ok = i + 1 == level.size() ? IsNone(level[i].right) : level[i].right == right;
+            if (!left_ok || !right_ok) {
+                return Bad("page " + std::to_string(level[i].offset) +
+                           " has wrong sibling links at level " + std::to_string(depth));
+            }
+        }
+    }
+    uint32_t free = tag_->free_head;
+    uint64_t count = 0;
+    while (!IsNone(free)) {
+        if (++count > cache_->page_count()) return Bad("the free list loops");
+        if (!cache_->ValidPage(free)) {
+            return Bad("free list names offset " + std::to_string(free));
+        }
+        if (!seen->insert(free).second) {
+            return Bad("free page " + std::to_string(free) + " is also in use");
+        }
+        std::shared_ptr<Page> page;
+        s = cache_->Get(free, &page);
+        if (!s.ok()) return Bad(s.message());
+        free = DecodeLE32(page->data);
+    }
+    return Status::Ok();
+}
+
+}  // namespace zenolt::cdx

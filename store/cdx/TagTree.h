@@ -1,0 +1,72 @@
+#pragma once
+// The B-tree of one tag (or of the tag directory) inside a compound index file: search, insert
+// with page splits and root growth, erase with removal of emptied pages and root shrinking, and a
+// structural check. Works on decoded Nodes and stores them back into the PageCache.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Status.h"
+#include "store/cdx/CdxNode.h"
+#include "store/cdx/CompoundIndex.h"
+#include "store/cdx/PageCache.h"
+
+namespace zenolt::cdx {
+
+// What the header of a tag (or the compound header) holds that the tree needs.
+struct TagState {
+    TagDefinition def;
+    uint32_t header_offset = 0;
+    uint32_t root = 0;
+    uint32_t free_head = 0;  // 0 when the free list is empty
+    uint8_t options = 0;
+    bool header_dirty = false;
+};
+
+class TagTree {
+public:
+    TagTree(PageCache* cache, TagState* tag) : cache_(cache), tag_(tag) {}
+
+    Status Insert(std::string_view key, uint32_t recno);
+    Status Erase(std::string_view key, uint32_t recno);
+    // The leaf holding the first entry >= (key, recno) and its position there; *found false at
+    // the end of the tag. key has key_length bytes.
+    Status Seek(std::string_view key, uint32_t recno, Node* leaf, size_t* pos, bool* found);
+    // Steps to the next leaf through the right link; *found false after the last leaf.
+    Status NextLeaf(Node* leaf, bool* found);
+
+    // Checks the whole tree; pages reached are added to seen (shared between the tags of a file,
+    // so that a page claimed twice is caught).
+    Status Check(std::unordered_set<uint32_t>* seen);
+
+    Status Load(uint32_t offset, Node* node);
+
+private:
+    struct Level {
+        Node node;
+        size_t index;  // entry whose child the walk took
+    };
+
+    Status Descend(std::string_view key, uint32_t recno, std::vector<Level>* path, Node* leaf);
+    Status Store(const Node& node);
+    Status Allocate(Node* node);
+    Status Free(uint32_t offset);
+    // Stores node, splitting it when it does not fit, and brings the entries of its ancestors up
+    // to date. appending: the change was an append at the right edge of the tree.
+    Status Settle(std::vector<Level>* path, Node node, bool appending);
+    Status Split(Node* node, bool appending, std::vector<Node>* parts);
+    // Removes an emptied page from its level and its parent's entry.
+    Status RemoveEmpty(std::vector<Level>* path, Node node);
+    Status ShrinkRoot();
+    Status CheckNode(uint32_t offset, int depth, bool is_root, std::unordered_set<uint32_t>* seen,
+                     struct CheckState* state, std::string* last_key, uint32_t* last_recno);
+    Status Bad(const std::string& what) const;
+
+    PageCache* cache_;
+    TagState* tag_;
+};
+
+}  // namespace zenolt::cdx
