@@ -1,0 +1,27 @@
+"""Prints every field and record of a table as dbfread (an independent reader) sees them.
+
+One line per field: "field NAME TYPE LENGTH DECIMALS"; one line per record: "record" then
+NAME=repr(value) for every field, memos as hex. Deleted records are listed with "deleted".
+"""
+import sys
+
+import dbfread
+
+
+def show(value):
+    if isinstance(value, bytes):
+        return value.hex()
+    return repr(value)
+
+
+def main(path):
+    table = dbfread.DBF(path, encoding="utf-8", char_decode_errors="strict")
+    for f in table.fields:
+        print("field", f.name, f.type, f.length, f.decimal_count)
+    for kind, records in (("record", table.records), ("deleted", table.deleted)):
+        for rec in records:
+            print(kind, " ".join("%s=%s" % (k, show(v)) for k, v in rec.items()))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
