@@ -1,0 +1,80 @@
+#include "tray/QtTrayHost.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+// Q_INIT_RESOURCE declares the resource's initialiser in the enclosing namespace: global here.
+static void RegisterTrayResources() { Q_INIT_RESOURCE(tray); }
+
+namespace zenolt::tray {
+
+QtTrayHost::QtTrayHost(QWidget* mainWindow, QMenu* menu, QObject* parent)
+    : QObject(parent), windows_(mainWindow), popup_(menu), menu_(menu) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    InitTrayResources();
+    icon_ = std::make_unique<TTrayIcon>(&windows_.Main(),
+                                        TrayServices{clock_, desktop_, backend_, windows_});
+    icon_->SetPopupMenu(&popup_);
+    backend_.SetHostMenu(menu);
+    backend_.SetMessageSink([this](unsigned message, unsigned mouseMessage) {
+        icon_->MsgWindow().HandleMessage(message, kTrayIconId, mouseMessage);
+    });
+    if (menu) {
+        connect(menu, &QObject::destroyed, this, [this] { icon_->Notification(&popup_); });
+    }
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &QtTrayHost::Poll);
+}
+
+QtTrayHost::~QtTrayHost() {
+    backend_.SetMessageSink({});
+    icon_.reset();
+    delete fallback_.data();
+}
+
+void QtTrayHost::Start(int fallbackAfterMs) {
+    fallbackAfterMs_ = fallbackAfterMs;
+    waitedMs_ = 0;
+    Poll();
+    if (!docked_) poll_.start();
+}
+
+void QtTrayHost::Poll() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        poll_.stop();
+        docked_ = true;
+        icon_->SetActive(true);
+        if (fallback_) fallback_->deleteLater();
+        emit docked();
+        return;
+    }
+    if (fallback_ || menu_.isNull()) return;
+    if (waitedMs_ >= fallbackAfterMs_) {
+        fallback_ = new TrayFallbackWindow(menu_);
+        fallback_->setAttribute(Qt::WA_DeleteOnClose);
+        fallback_->show();
+        emit fallbackShown();
+        return;
+    }
+    waitedMs_ += kPollMs;
+}
+
+void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint) {
+    icon.SetIcon(TrayPicture::Resource("ZENOLT"));
+    icon.Animation().SetOptions(TTrayIconAnimationOptions::aoIconsInExe);
+    icon.Animation().SetIcons({"ZENOLT1", "ZENOLT2"});
+    icon.SetHint(hint);
+    icon.OnClick = [](TTrayIcon& sender) { sender.PopupAtCursor(); };
+    icon.OnDblClick = icon.OnClick;
+    icon.SetState(TTrayIconState::tsAnimated);
+}
+
+void InitTrayResources() {
+    static const bool registered = [] {
+        RegisterTrayResources();
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace zenolt::tray

@@ -1,0 +1,80 @@
+#pragma once
+// Everything a Qt program needs for its tray icon: the TTrayIcon on Qt's notification area,
+// timers, cursor and windows, owned by the main window's form; the wait for a notification
+// area at start-up and the fallback window.
+//
+//   QtTrayHost tray(&mainWindow, &trayMenu);
+//   ApplyProgramTraySettings(tray.Icon(), "Zenolt - Click to Print Label");
+//   tray.Start();   // docks now, or when a notification area appears
+//   tray.Icon().ShowApplication();  // bring the main window back
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "tray/QtApplicationWindows.h"
+#include "tray/QtPopupMenu.h"
+#include "tray/QtTrayBackend.h"
+#include "tray/QtTrayDesktop.h"
+#include "tray/SteadyTickClock.h"
+#include "tray/TTrayIcon.h"
+#include "tray/TrayFallbackWindow.h"
+
+namespace zenolt::tray {
+
+class QtTrayHost : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFallbackAfterMs = 30000;
+    static constexpr int kPollMs = 500;
+
+    // mainWindow owns the icon (its form); menu is what PopupAtCursor shows. Sets
+    // QApplication::setQuitOnLastWindowClosed(false): closing a window never ends the program.
+    QtTrayHost(QWidget* mainWindow, QMenu* menu, QObject* parent = nullptr);
+    ~QtTrayHost() override;
+
+    TTrayIcon& Icon() { return *icon_; }
+    QtApplicationWindows& Windows() { return windows_; }
+    QtTrayBackend& Backend() { return backend_; }
+
+    // Makes the icon active as soon as a notification area exists (checked every 500 ms);
+    // when none has appeared after fallbackAfterMs, shows the fallback window, and moves
+    // into the notification area if one appears later.
+    void Start(int fallbackAfterMs = kFallbackAfterMs);
+    bool Docked() const { return docked_; }
+    // The fallback window while it exists.
+    TrayFallbackWindow* FallbackWindow() const { return fallback_; }
+
+signals:
+    void docked();
+    void fallbackShown();
+
+private:
+    void Poll();
+
+    SteadyTickClock clock_;
+    QtTrayDesktop desktop_;
+    QtTrayBackend backend_;
+    QtApplicationWindows windows_;
+    QtPopupMenu popup_;
+    QPointer<QMenu> menu_;
+    std::unique_ptr<TTrayIcon> icon_;
+    QTimer poll_;
+    qint64 waitedMs_ = 0;
+    int fallbackAfterMs_ = kFallbackAfterMs;
+    bool docked_ = false;
+    QPointer<TrayFallbackWindow> fallback_;
+};
+
+// The program's tray icon: its picture, the two frames "ZENOLT1" and "ZENOLT2" built into the
+// program, a frame a second, the hint, and a click or double-click opening the menu.
+void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint);
+
+// Registers the built-in tray pictures (":/tray/..."); QtTrayHost does it itself. Repeats are
+// harmless.
+void InitTrayResources();
+
+}  // namespace zenolt::tray

@@ -1,0 +1,37 @@
+#include "tray/TrayFallbackWindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zenolt::tray {
+
+TrayFallbackWindow::TrayFallbackWindow(QMenu* menu, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setProperty("zenoltTrayOwn", true);  // not one of the windows that hiding closes
+    setObjectName(QStringLiteral("TrayFallbackWindow"));
+    setWindowTitle(QStringLiteral("Zenolt"));
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(tr("No notification area was found."), this);
+    layout->addWidget(note);
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        if (QMenu* sub = action->menu()) {
+            auto* button = new QToolButton(this);
+            button->setText(action->text());
+            button->setMenu(sub);  // built when it opens: rebuilt drive lists stay current
+            button->setPopupMode(QToolButton::InstantPopup);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            layout->addWidget(button);
+            continue;
+        }
+        auto* button = new QPushButton(action->text(), this);
+        button->setEnabled(action->isEnabled());
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+    setFixedSize(sizeHint());
+}
+
+}  // namespace zenolt::tray
