@@ -45,3 +45,22 @@ Paint Solid(Rgba colour);
 Rgba Palette16(int index);
 
 }  // namespace zenolt::fixtures
+
+namespace zenolt::fixtures {
+
+// A directory under the system's temporary directory, removed with its contents at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Writes a file below the directory and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace zenolt::fixtures
