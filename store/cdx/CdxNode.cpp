@@ -109,6 +109,16 @@ size_t Node::LowerBound(std::string_view key, uint32_t recno) const {
     return lo;
 }
 
+size_t LeafKeyBytes(std::string_view prev, std::string_view key) {
+    size_t trail = TrailCount(key);
+    size_t dup = prev.empty() ? 0 : std::min(CommonPrefix(prev, key), key.size() - trail);
+    return key.size() - trail - dup;
+}
+
+size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno) {
+    return size_t(LayoutFor(key_length, max_recno).bytes);
+}
+
 size_t LeafBytes(const Node& node) {
     uint32_t max_recno = 0;
     size_t key_bytes = 0;

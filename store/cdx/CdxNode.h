@@ -42,6 +42,11 @@ int CompareEntry(std::string_view a, uint32_t arec, std::string_view b, uint32_t
 // Bits that hold a count from 0 to key_length (dup and trail counts of a leaf).
 int CountBits(uint16_t key_length);
 
+// Key bytes a leaf stores for key after prev (prev empty for the first entry of a leaf).
+size_t LeafKeyBytes(std::string_view prev, std::string_view key);
+// Bytes of one entry info in a leaf whose largest record number is max_recno.
+size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno);
+
 // Bytes of key data and infos that the entries of a leaf need; fits when <= kLeafSpace.
 size_t LeafBytes(const Node& node);
 // Largest number of entries an interior page of this key length holds.
