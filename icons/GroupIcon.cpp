@@ -25,6 +25,9 @@ bool AssembleGroupIcon(std::string_view group, const IconImageLookup& lookup,
         const uint16_t id = DecodeLE16(reinterpret_cast<const uint8_t*>(entry.data()) + 12);
         Image image{entry.substr(0, 12), {}};
         if (!lookup(id, &image.bytes) || image.bytes.empty()) continue;
+        // NE resources are padded to their alignment; the group knows the true size.
+        const uint32_t declared = DecodeLE32(reinterpret_cast<const uint8_t*>(entry.data()) + 8);
+        if (declared > 0 && declared < image.bytes.size()) image.bytes.resize(declared);
         // A group naming one large image many times must not fill the memory.
         total += image.bytes.size();
         if (total > kMaxAssembledIconSize) break;
