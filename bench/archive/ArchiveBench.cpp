@@ -6,7 +6,8 @@
 //     vs "lsar" (all kinds) and "bsdtar -tf" (the ZIP and LZH ones it reads), one peer process
 //     per archive as a scan would need.
 // Usage: archive_bench [--entries N] [--archives M] [--work DIR]
-// The peers' times include starting a process per archive; ours run in one process.
+// The peers' times include starting a process per archive; ours run in one process, and once
+// more as our listing tool started per archive, process for process.
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
 #ifndef NDEBUG
     std::printf("WARNING: built with assertions; build RelWithDebInfo or Release for figures\n");
 #endif
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     size_t entries = 100000, archives = 1000;
     std::string work;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -144,6 +146,11 @@ int main(int argc, char** argv) {
     };
     size_t n = 0;
     const double ours_all = Best([&] { n = ListOurs(all); });
+#ifdef ZENOLT_ARCHIVE_LIST_TOOL
+    // Process for process: our listing tool started once per archive, as the peers are.
+    Report("mixed archives, all kinds", n, ours_all, "archive_list",
+           peer_each(Quote(ZENOLT_ARCHIVE_LIST_TOOL).c_str(), all));
+#endif
     if (Have("lsar")) {
         Report("mixed archives, all kinds", n, ours_all, "lsar", peer_each("lsar", all));
     } else {
