@@ -14,8 +14,22 @@ def show(value):
     return repr(value)
 
 
-def main(path):
-    table = dbfread.DBF(path, encoding="utf-8", char_decode_errors="strict")
+def show_hex(value):
+    if isinstance(value, bytes):
+        return value.hex()
+    if isinstance(value, str):
+        return value.encode("latin-1").hex()
+    return repr(value)
+
+
+def main(path, mode="repr"):
+    # "hex" mode reads text as Latin-1 and prints every text and memo value as hex bytes, for
+    # tables whose text is not UTF-8.
+    encoding = "latin-1" if mode == "hex" else "utf-8"
+    if mode == "hex":
+        global show
+        show = show_hex
+    table = dbfread.DBF(path, encoding=encoding, char_decode_errors="strict")
     for f in table.fields:
         print("field", f.name, f.type, f.length, f.decimal_count)
     for kind, records in (("record", table.records), ("deleted", table.deleted)):
@@ -24,4 +38,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:])
