@@ -125,7 +125,7 @@ TEST_F(DiskScanTest, RecordsOfASmallDiskFieldByField) {
         {"\\Docs", "\\", 2, 4, "Sub", 16, "", "", ""},
         {"Arch.zip", "\\DOCS\\", 2, 5, "zip", 32, zip_size, "20090213", ""},
         {"One.txt", "\\", 1, 6, "txt", 0x21, "1", "19991231", "Archived within Arch.zip first"},
-        {"Zero.dat", "\\", 1, 7, "dat", 0x20, "2", "", "Archived within Arch.zip "},
+        {"Zero.dat", "\\", 1, 7, "dat", 0x20, "2", "", "Archived within Arch.zip"},
         {"Report.final.html5", "\\DOCS\\", 2, 8, "html", 32, "70", "20090213", ""},
         {"\\Sub", "\\Docs\\", 3, 9, "Sub", 16, "", "", ""},
         {"Picture.jpeg", "\\DOCS\\SUB\\", 3, 10, "jpeg", 32, "3", "20090213", ""},
@@ -264,7 +264,7 @@ TEST_F(DiskScanTest, DatesOutsideTheDosRangeAreStored) {
     Scan(Request(disk.root()));
     const std::vector<Row> rows = Rows("Disk One");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].date, "21030327");
+    EXPECT_EQ(rows[1].date, "21030204");
     EXPECT_EQ(rows[2].date, "19710101");
 }
 

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/CommandLine.h"
+#include "platform/Clock.h"
+#include "platform/Drives.h"
+
+namespace zenolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every run gets a fresh HOME with nothing in it; the disk is a small temporary tree.
+class CommandLineEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/zenolt-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        home_ = templ;
+        setenv("HOME", home_.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        setenv("TZ", "UTC", 1);
+        disk_ = home_ + "/disk";
+        fs::create_directories(disk_ + "/Docs");
+        std::ofstream(disk_ + "/README.TXT") << "hello";
+        std::ofstream(disk_ + "/Docs/Report.doc") << "1234567";
+        drives_.free_space = 1000;
+        env_.drives = &drives_;
+        env_.clock = &clock_;
+        env_.in = &in_;
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    int Run(std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return RunCommandLine(args, out_, err_, env_);
+    }
+
+    std::string home_, disk_;
+    FakeDriveService drives_;
+    FakeClock clock_{1700000000};  // 2023-11-14
+    std::istringstream in_;
+    CommandEnvironment env_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(CommandLineEndToEndTest, CatalogueSearchListAndDelete) {
+    ASSERT_EQ(Run({"boxes", "add", "Shelf A"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"boxes", "add", "Attic"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"boxes"}), kExitOk);
+    EXPECT_EQ(out_.str(), "Attic\nShelf A\n");
+
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Holiday", "--kind", "floppy", "--box",
+                   "Shelf A", "--comment", "photos"}),
+              kExitOk)
+        << err_.str();
+    EXPECT_EQ(out_.str(), "Catalogued \"Holiday\": 4 entries\n");
+    // The install directory was made on first use, below the temporary HOME.
+    EXPECT_TRUE(fs::exists(home_ + "/.local/share/Brennick/data/Files.dbf"));
+    EXPECT_TRUE(fs::exists(home_ + "/.local/share/Brennick/labels"));
+
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), "Holiday\tShelf A\t0\t2023-11-14\t4\n");
+
+    ASSERT_EQ(Run({"search", "Re"}), kExitOk);
+    std::istringstream lines(out_.str());
+    std::string first, second, third;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_FALSE(std::getline(lines, third));
+    EXPECT_EQ(first.substr(0, first.rfind('\t', first.rfind('\t') - 1)),
+              "Readme.txt\tHoliday\tShelf A\t\\\t5");
+    EXPECT_EQ(second.substr(0, second.find('\t')), "Report.doc");
+    EXPECT_NE(second.find("\t\\DOCS\\\t7\t"), std::string::npos) << second;
+    ASSERT_EQ(Run({"search", "re"}), kExitOk);  // case matters
+    EXPECT_EQ(out_.str(), "");
+
+    ASSERT_EQ(Run({"delete", "Holiday"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Run({"delete", "Holiday"}), kExitFailure);
+    EXPECT_NE(err_.str().find("No disk titled \"Holiday\""), std::string::npos);
+
+    ASSERT_EQ(Run({"boxes", "remove", "Attic"}), kExitOk);
+    EXPECT_EQ(Run({"boxes", "remove", "Attic"}), kExitFailure);
+    ASSERT_EQ(Run({"boxes"}), kExitOk);
+    EXPECT_EQ(out_.str(), "Shelf A\n");
+}
+
+TEST_F(CommandLineEndToEndTest, ExistingTitle) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk) << err_.str();
+    std::ofstream(disk_ + "/new.txt") << "";
+
+    // Not on a terminal and not told: fail with the question's text.
+    EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitFailure);
+    EXPECT_EQ(err_.str(), "zenolt: Disk Title Exists, Overwrite?\n");
+    EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all", "--no"}), kExitOk);
+    EXPECT_EQ(out_.str(), "Kept the stored disk \"T\"\n");
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), "T\t\t1\t2023-11-14\t4\n");
+
+    // On a terminal: asked, "n" keeps, "y" overwrites; the progress line goes to stderr.
+    env_.terminal = true;
+    in_.str("n\n");
+    EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk);
+    EXPECT_EQ(err_.str(), "Disk Title Exists, Overwrite? [y/N] ");
+    in_.clear();
+    in_.str("y\n");
+    EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk);
+    EXPECT_EQ(err_.str().rfind("Disk Title Exists, Overwrite? [y/N] \r", 0), 0u) << err_.str();
+    EXPECT_EQ(out_.str(), "Catalogued \"T\": 5 entries\n");
+    env_.terminal = false;
+    EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all", "--yes"}), kExitOk);
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), "T\t\t1\t2023-11-14\t5\n");
+}
+
+TEST_F(CommandLineEndToEndTest, DefaultsComeFromTheSettings) {
+    fs::create_directories(home_ + "/.config");
+    std::ofstream(home_ + "/.config/Brennick.ini")
+        << "[Radio]\nFilesToCat=1\nWriteLabel=1\nCatalogArch=0\n";
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Zip disk"}), kExitOk) << err_.str();
+    EXPECT_TRUE(fs::exists(disk_ + "/Quenmar.lbl"));  // written before the walk, so listed
+    EXPECT_EQ(out_.str(), "Catalogued \"Zip disk\": 5 entries\n");
+    fs::remove(disk_ + "/Quenmar.lbl");
+    // A CD-ROM never gets a title file; "dirs" records directories only.
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "CD", "--kind", "cdrom", "--files", "dirs"}),
+              kExitOk);
+    EXPECT_FALSE(fs::exists(disk_ + "/Quenmar.lbl"));
+    EXPECT_EQ(out_.str(), "Catalogued \"CD\": 2 entries\n");
+    // Automatic: directories only on a Zip disk, everything on a floppy.
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto zip", "--files", "auto",
+                   "--no-write-title"}),
+              kExitOk);
+    EXPECT_EQ(out_.str(), "Catalogued \"Auto zip\": 2 entries\n");
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto floppy", "--files", "auto", "--kind",
+                   "floppy", "--no-write-title"}),
+              kExitOk);
+    EXPECT_EQ(out_.str(), "Catalogued \"Auto floppy\": 4 entries\n");
+}
+
+TEST_F(CommandLineEndToEndTest, InstallDirOverridesTheSetting) {
+    const std::string install = home_ + "/elsewhere";
+    ASSERT_EQ(Run({"--install-dir", install, "boxes", "add", "B"}), kExitOk) << err_.str();
+    EXPECT_TRUE(fs::exists(install + "/data/Boxes.dbf"));
+    ASSERT_EQ(Run({"boxes", "--install-dir=" + install}), kExitOk);
+    EXPECT_EQ(out_.str(), "B\n");
+    ASSERT_EQ(Run({"boxes"}), kExitOk);  // the default install directory has none
+    EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(CommandLineEndToEndTest, UsageAndFailures) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"catalog", "DISK"}, kExitUsage, "catalog needs --title TITLE"},
+        {{"catalog", "--title", "x"}, kExitUsage, "exactly one ROOT"},
+        {{"catalog", "DISK", "--title"}, kExitUsage, "--title needs a value"},
+        {{"catalog", "DISK", "--title", "x", "--kind", "tape"}, kExitUsage, "--kind must be"},
+        {{"catalog", "DISK", "--title", "x", "--files", "some"}, kExitUsage, "--files must be"},
+        {{"catalog", "DISK", "--title", "x", "--yes", "--no"}, kExitUsage, "exclude each other"},
+        {{"catalog", "DISK", "--title", "x", "--frobnicate"}, kExitUsage, "unknown option"},
+        {{"catalog", home_ + "/missing", "--title", "x"}, kExitFailure, "not a directory"},
+        {{"search"}, kExitUsage, "exactly one TEXT"},
+        {{"delete"}, kExitUsage, "exactly one TITLE"},
+        {{"disks", "extra"}, kExitUsage, "takes no argument"},
+        {{"boxes", "paint", "x"}, kExitUsage, "'add NAME' or 'remove NAME'"},
+        {{"boxes", "add", "  "}, kExitUsage, "a box needs a name"},
+        {{"--install-dir"}, kExitUsage, "--install-dir needs a value"},
+        {{"--install-dir", "/tmp"}, kExitUsage, "Usage: zenolt"},
+        {{"frob"}, kExitUsage, "unknown command or option 'frob'"},
+    };
+    for (Case c : cases) {
+        for (std::string& a : c.args) {
+            if (a == "DISK") a = disk_;
+        }
+        EXPECT_EQ(Run(c.args), c.code) << c.args[0] << " " << err_.str();
+        EXPECT_NE(err_.str().find(c.err), std::string::npos) << err_.str();
+    }
+}
+
+TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    fs::remove(home_ + "/.local/share/Brennick/data/Disks.dbf");
+    EXPECT_EQ(Run({"disks"}), kExitFailure);
+    EXPECT_NE(err_.str().find("Could not find the Database"), std::string::npos) << err_.str();
+}
+
+}  // namespace
+}  // namespace zenolt
