@@ -192,7 +192,10 @@ Status CdxBuilder::PutPage(const Node& node) {
                                        " written at " + std::to_string(end_));
     }
     uint8_t page[kPageSize];
-    EncodeNode(node, page);
+    if (!EncodeNode(node, page)) {
+        return Status::InvalidArgument("internal: page " + std::to_string(node.offset) +
+                                       " overfull");
+    }
     return PutBytes(page, kPageSize);
 }
 
@@ -311,7 +314,7 @@ Status CdxBuilder::Write(const std::vector<TagDefinition>& tags,
     s = WriteAt(0, h, kHeaderSize);
     if (!s.ok()) return s;
     uint8_t page[kPageSize];
-    EncodeNode(directory, page);
+    if (!EncodeNode(directory, page)) return Status::InvalidArgument("too many tags");
     return WriteAt(kHeaderSize, page, kPageSize);
 }
 

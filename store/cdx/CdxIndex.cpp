@@ -184,7 +184,12 @@ Status CdxIndex::Flush() {
 }
 
 Status CdxIndex::Check() {
-    std::unordered_set<uint32_t> seen;
+    // Header blocks are no pages: a link into one is caught as a page reached twice.
+    std::unordered_set<uint32_t> seen = {0, kPageSize};
+    for (auto& state : states_) {
+        seen.insert(state->header_offset);
+        seen.insert(state->header_offset + kPageSize);
+    }
     Status s = TagTree(&cache_, &directory_).Check(&seen);
     if (!s.ok()) return s;
     for (auto& state : states_) {

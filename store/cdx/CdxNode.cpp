@@ -1,6 +1,7 @@
 #include "store/cdx/CdxNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -8,6 +9,8 @@
 #include "store/cdx/CdxFormat.h"
 
 namespace zenolt::cdx {
+
+static_assert(std::endian::native == std::endian::little, "CommonPrefix reads words");
 
 namespace {
 
@@ -20,15 +23,29 @@ int BitWidth(uint32_t v) {
     return bits;
 }
 
+uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Counts word by word: keys are mostly blanks at the end and share long prefixes.
 size_t TrailCount(std::string_view key) {
-    size_t n = 0;
-    while (n < key.size() && key[key.size() - 1 - n] == kPadByte) ++n;
-    return n;
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    size_t end = key.size();
+    while (end >= 8 && Word(key.data() + end - 8) == kBlanks) end -= 8;
+    while (end > 0 && key[end - 1] == kPadByte) --end;
+    return key.size() - end;
 }
 
 size_t CommonPrefix(std::string_view a, std::string_view b) {
     size_t n = std::min(a.size(), b.size());
     size_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t diff = Word(a.data() + i) ^ Word(b.data() + i);
+        if (diff != 0) return i + size_t(__builtin_ctzll(diff) / 8);  // little-endian
+        i += 8;
+    }
     while (i < n && a[i] == b[i]) ++i;
     return i;
 }
@@ -215,14 +232,14 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Nod
     return Status::Ok();
 }
 
-void EncodeNode(const Node& node, uint8_t* page) {
+bool EncodeNode(const Node& node, uint8_t* page) {
     std::memset(page, 0, kPageSize);
     EncodeLE16(page, uint16_t((node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0)));
     EncodeLE16(page + 2, uint16_t(node.size()));
     EncodeLE32(page + 4, node.left);
     EncodeLE32(page + 8, node.right);
     if (!node.leaf) {
-        assert(node.size() <= InteriorCapacity(node.key_length));
+        if (node.size() > InteriorCapacity(node.key_length)) return false;
         size_t entry = node.key_length + 8u;
         for (size_t i = 0; i < node.size(); ++i) {
             uint8_t* e = page + kInteriorHeader + i * entry;
@@ -230,11 +247,12 @@ void EncodeNode(const Node& node, uint8_t* page) {
             EncodeBE32(e + node.key_length, node.recnos[i]);
             EncodeBE32(e + node.key_length + 4, node.children[i]);
         }
-        return;
+        return true;
     }
     uint32_t max_recno = 0;
     for (uint32_t r : node.recnos) max_recno = std::max(max_recno, r);
     LeafLayout layout = LayoutFor(node.key_length, max_recno);
+    if (node.size() * size_t(layout.bytes) > kLeafSpace) return false;
     const uint32_t count_mask = (1u << layout.dup_bits) - 1;
     EncodeLE32(page + 14, layout.rec_bits == 32 ? 0xFFFFFFFFu : (1u << layout.rec_bits) - 1);
     page[18] = uint8_t(count_mask);
@@ -243,12 +261,14 @@ void EncodeNode(const Node& node, uint8_t* page) {
     page[21] = uint8_t(layout.dup_bits);
     page[22] = uint8_t(layout.dup_bits);
     page[23] = uint8_t(layout.bytes);
+    const size_t used = kLeafHeader + node.size() * size_t(layout.bytes);
     size_t pos = kPageSize;
     for (size_t i = 0; i < node.size(); ++i) {
         std::string_view k = node.key(i);
         size_t trail = TrailCount(k);
         size_t dup = i == 0 ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
         size_t stored = k.size() - trail - dup;
+        if (pos - used < stored) return false;
         pos -= stored;
         std::memcpy(page + pos, k.data() + dup, stored);
         uint64_t v = uint64_t(node.recnos[i]) | (uint64_t(dup) << layout.rec_bits) |
@@ -256,9 +276,8 @@ void EncodeNode(const Node& node, uint8_t* page) {
         uint8_t* info = page + kLeafHeader + i * size_t(layout.bytes);
         for (int b = 0; b < layout.bytes; ++b) info[b] = uint8_t(v >> (8 * b));
     }
-    size_t used = kLeafHeader + node.size() * size_t(layout.bytes);
-    assert(pos >= used);
     EncodeLE16(page + 12, uint16_t(pos - used));
+    return true;
 }
 
 }  // namespace zenolt::cdx

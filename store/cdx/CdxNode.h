@@ -55,7 +55,7 @@ bool Fits(const Node& node);
 
 // Decodes a 512-byte page. Corruption names the page offset and what is wrong.
 Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Node* node);
-// Encodes a node that Fits() into a 512-byte page.
-void EncodeNode(const Node& node, uint8_t* page);
+// Encodes a node into a 512-byte page; false (page contents undefined) when it does not fit.
+bool EncodeNode(const Node& node, uint8_t* page);
 
 }  // namespace zenolt::cdx

@@ -85,10 +85,10 @@ bool PageCache::ValidPage(uint32_t offset) const {
 }
 
 Status PageCache::Get(uint32_t offset, std::shared_ptr<Page>* page) {
-    auto it = pages_.find(offset);
-    if (it != pages_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second->lru);
-        *page = it->second;
+    size_t slot = offset / kPageSize;
+    if (offset % kPageSize == 0 && slot < slots_.size() && slots_[slot]) {
+        slots_[slot]->referenced = true;
+        *page = slots_[slot];
         return Status::Ok();
     }
     if (!ValidPage(offset)) {
@@ -115,16 +115,18 @@ std::shared_ptr<Page> PageCache::Append() {
 }
 
 void PageCache::Remember(std::shared_ptr<Page> page) {
-    lru_.push_front(page->offset);
-    page->lru = lru_.begin();
-    pages_[page->offset] = std::move(page);
+    size_t slot = page->offset / kPageSize;
+    if (slot >= slots_.size()) slots_.resize(std::max<size_t>(slot + 1, slots_.size() * 5 / 4));
+    if (!slots_[slot]) ++cached_;
+    slots_[slot] = std::move(page);
 }
 
 void PageCache::Drop(uint32_t offset) {
-    auto it = pages_.find(offset);
-    if (it == pages_.end()) return;
-    lru_.erase(it->second->lru);
-    pages_.erase(it);
+    size_t slot = offset / kPageSize;
+    if (slot < slots_.size() && slots_[slot]) {
+        slots_[slot].reset();
+        --cached_;
+    }
 }
 
 Status PageCache::WriteBack(Page* page) {
@@ -135,31 +137,30 @@ Status PageCache::WriteBack(Page* page) {
 }
 
 Status PageCache::Evict() {
-    // Walk from the least recently used end; pages someone still holds stay.
-    auto it = lru_.end();
-    size_t skipped = 0;
-    while (pages_.size() > limit_ && it != lru_.begin() && skipped < pages_.size()) {
-        --it;
-        auto found = pages_.find(*it);
-        if (found->second.use_count() > 1) {
-            ++skipped;
+    // Clock: a page used since the last pass gets another round; pages someone still holds stay.
+    // Two full turns clear every mark, so a third finds a victim unless all are held.
+    size_t budget = slots_.size() * 3;
+    while (cached_ > limit_ && budget-- > 0) {
+        hand_ = hand_ + 1 < slots_.size() ? hand_ + 1 : 0;
+        std::shared_ptr<Page>& page = slots_[hand_];
+        if (!page || page.use_count() > 1) continue;
+        if (page->referenced) {
+            page->referenced = false;
             continue;
         }
-        Status s = WriteBack(found->second.get());
+        Status s = WriteBack(page.get());
         if (!s.ok()) return s;
-        it = lru_.erase(it);
-        pages_.erase(found);
+        page.reset();
+        --cached_;
     }
     return Status::Ok();
 }
 
 Status PageCache::Flush() {
     std::vector<Page*> dirty;
-    for (auto& [offset, page] : pages_) {
-        if (page->dirty) dirty.push_back(page.get());
+    for (auto& page : slots_) {
+        if (page && page->dirty) dirty.push_back(page.get());
     }
-    std::sort(dirty.begin(), dirty.end(),
-              [](const Page* a, const Page* b) { return a->offset < b->offset; });
     for (Page* page : dirty) {
         Status s = WriteBack(page);
         if (!s.ok()) return s;

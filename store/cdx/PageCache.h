@@ -4,10 +4,9 @@
 // file is checked here (aligned, past the compound header, inside the file).
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/Status.h"
 
@@ -16,8 +15,8 @@ namespace zenolt::cdx {
 struct Page {
     uint32_t offset = 0;
     bool dirty = false;
+    bool referenced = true;  // used since the clock hand last passed
     uint8_t data[512];
-    std::list<uint32_t>::iterator lru;
 };
 
 class PageCache {
@@ -61,8 +60,10 @@ private:
     bool read_only_ = false;
     uint64_t end_ = 0;
     size_t limit_ = 16384;  // pages (8 MiB)
-    std::unordered_map<uint32_t, std::shared_ptr<Page>> pages_;
-    std::list<uint32_t> lru_;  // most recently used first
+    // Cached pages by page number (offset / 512); evicted by the clock algorithm.
+    std::vector<std::shared_ptr<Page>> slots_;
+    size_t cached_ = 0;
+    size_t hand_ = 0;
 };
 
 }  // namespace zenolt::cdx

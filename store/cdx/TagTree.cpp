@@ -42,12 +42,37 @@ Status TagTree::Load(uint32_t offset, Node* node) {
     return Status::Ok();
 }
 
-Status TagTree::Store(const Node& node) {
+Status TagTree::TryStore(const Node& node, bool* stored) {
+    uint8_t buffer[kPageSize];
+    *stored = EncodeNode(node, buffer);
+    if (!*stored) return Status::Ok();
     std::shared_ptr<Page> page;
     Status s = cache_->Get(node.offset, &page);
     if (!s.ok()) return s;
-    EncodeNode(node, page->data);
+    std::memcpy(page->data, buffer, kPageSize);
     cache_->MarkDirty(page.get());
+    return Status::Ok();
+}
+
+Status TagTree::Store(const Node& node) {
+    bool stored = false;
+    Status s = TryStore(node, &stored);
+    if (s.ok() && !stored) {
+        return Bad("internal: page " + std::to_string(node.offset) + " overfull");
+    }
+    return s;
+}
+
+Status TagTree::LoadParent(std::vector<Level>* path, uint32_t child, Node* parent,
+                           size_t* index) {
+    Level up = path->back();
+    path->pop_back();
+    Status s = Load(up.offset, parent);
+    if (!s.ok()) return s;
+    if (parent->leaf || up.index >= parent->size() || parent->children[up.index] != child) {
+        return Bad("page " + std::to_string(up.offset) + " changed under a walk");
+    }
+    *index = up.index;
     return Status::Ok();
 }
 
@@ -85,19 +110,38 @@ Status TagTree::Free(uint32_t offset) {
 
 Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>* path,
                         Node* leaf) {
+    const uint16_t key_length = tag_->def.key_length;
+    const size_t entry = key_length + 8u;
     uint32_t offset = tag_->root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        Node node;
-        Status s = Load(offset, &node);
-        if (!s.ok()) return s;
-        if (node.leaf) {
-            *leaf = std::move(node);
-            return Status::Ok();
+        std::shared_ptr<Page> page;
+        Status s = cache_->Get(offset, &page);
+        if (!s.ok()) return Bad(s.message());
+        const uint8_t* p = page->data;
+        uint16_t attr = DecodeLE16(p);
+        if (attr > 3 || (attr & kAttrLeaf) != 0) return Load(offset, leaf);
+        // Interior pages are searched in place: fixed-width entries, no decoding.
+        size_t n = DecodeLE16(p + 2);
+        if (n == 0) return Bad("interior page " + std::to_string(offset) + " is empty");
+        if (n > InteriorCapacity(key_length)) {
+            return Bad("page " + std::to_string(offset) + ": " + std::to_string(n) +
+                       " interior entries do not fit in a page");
         }
-        if (node.size() == 0) return Bad("interior page " + std::to_string(offset) + " is empty");
-        size_t index = std::min(node.LowerBound(key, recno), node.size() - 1);
-        offset = node.children[index];
-        path->push_back({std::move(node), index});
+        size_t lo = 0;
+        size_t hi = n;
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            const uint8_t* e = p + kInteriorHeader + mid * entry;
+            std::string_view k(reinterpret_cast<const char*>(e), key_length);
+            if (CompareEntry(k, DecodeBE32(e + key_length), key, recno) < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        size_t index = std::min(lo, n - 1);
+        path->push_back({offset, index});
+        offset = DecodeBE32(p + kInteriorHeader + index * entry + key_length + 4);
     }
     return Bad("more than " + std::to_string(kMaxDepth) + " levels (a loop in the child links)");
 }
@@ -236,7 +280,10 @@ Status TagTree::Split(Node* node, bool appending, std::vector<Node>* parts) {
 Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
     for (;;) {
         std::vector<Node> parts;
-        if (Fits(node)) {
+        bool stored = false;
+        Status s = TryStore(node, &stored);
+        if (!s.ok()) return s;
+        if (stored) {
             parts.push_back(std::move(node));
         } else {
             if (node.root) {
@@ -245,41 +292,43 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
                 root.leaf = false;
                 root.root = true;
                 root.key_length = node.key_length;
-                Status s = Allocate(&root);
+                s = Allocate(&root);
                 if (!s.ok()) return s;
                 root.Insert(0, node.key(node.size() - 1), node.recnos.back(), node.offset);
+                s = Store(root);
+                if (!s.ok()) return s;
                 node.root = false;
                 tag_->root = root.offset;
                 tag_->header_dirty = true;
-                path->push_back({std::move(root), 0});
+                path->push_back({root.offset, 0});
             }
-            Status s = Split(&node, appending, &parts);
+            s = Split(&node, appending, &parts);
             if (!s.ok()) return s;
-        }
-        for (const Node& part : parts) {
-            Status s = Store(part);
-            if (!s.ok()) return s;
+            for (const Node& part : parts) {
+                s = Store(part);
+                if (!s.ok()) return s;
+            }
         }
         if (path->empty()) return Status::Ok();
 
-        Level up = std::move(path->back());
-        path->pop_back();
-        Node& parent = up.node;
+        Node parent;
+        size_t index = 0;
+        s = LoadParent(path, parts.front().offset, &parent, &index);
+        if (!s.ok()) return s;
         bool changed = false;
         const Node& first = parts.front();
         std::string_view first_last = first.key(first.size() - 1);
-        if (parent.key(up.index) != first_last || parent.recnos[up.index] != first.recnos.back()) {
-            parent.SetKey(up.index, first_last, first.recnos.back());
+        if (parent.key(index) != first_last || parent.recnos[index] != first.recnos.back()) {
+            parent.SetKey(index, first_last, first.recnos.back());
             changed = true;
         }
         for (size_t p = 1; p < parts.size(); ++p) {
             const Node& part = parts[p];
-            parent.Insert(up.index + p, part.key(part.size() - 1), part.recnos.back(),
-                          part.offset);
+            parent.Insert(index + p, part.key(part.size() - 1), part.recnos.back(), part.offset);
             changed = true;
         }
         if (!changed) return Status::Ok();
-        appending = appending && up.index + parts.size() == parent.size() && IsNone(parent.right);
+        appending = appending && index + parts.size() == parent.size() && IsNone(parent.right);
         node = std::move(parent);
     }
 }
@@ -327,17 +376,19 @@ Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
         if (!s.ok()) return s;
         if (path->empty()) return Bad("a non-root page without a parent");
 
-        Level up = std::move(path->back());
-        path->pop_back();
-        up.node.Erase(up.index);
-        if (up.node.size() > 0) return Settle(path, std::move(up.node), false);
-        if (up.node.root) {
+        Node parent;
+        size_t index = 0;
+        s = LoadParent(path, node.offset, &parent, &index);
+        if (!s.ok()) return s;
+        parent.Erase(index);
+        if (parent.size() > 0) return Settle(path, std::move(parent), false);
+        if (parent.root) {
             // The tag is empty again: the root becomes an empty leaf.
-            up.node.leaf = true;
-            up.node.children.clear();
-            return Store(up.node);
+            parent.leaf = true;
+            parent.children.clear();
+            return Store(parent);
         }
-        node = std::move(up.node);
+        node = std::move(parent);
     }
 }
 

@@ -46,12 +46,16 @@ public:
 
 private:
     struct Level {
-        Node node;
-        size_t index;  // entry whose child the walk took
+        uint32_t offset;  // interior page
+        size_t index;     // entry whose child the walk took
     };
 
     Status Descend(std::string_view key, uint32_t recno, std::vector<Level>* path, Node* leaf);
     Status Store(const Node& node);
+    // Stores node when it fits in its page; *stored false otherwise.
+    Status TryStore(const Node& node, bool* stored);
+    // Loads the parent of child from the path (the last level, popped).
+    Status LoadParent(std::vector<Level>* path, uint32_t child, Node* parent, size_t* index);
     Status Allocate(Node* node);
     Status Free(uint32_t offset);
     // Stores node, splitting it when it does not fit, and brings the entries of its ancestors up
