@@ -37,6 +37,21 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+std::string TitleFromBytes(std::string_view bytes, bool cut_short) {
+    const size_t end = bytes.find_first_of("\r\n");
+    std::string_view line = bytes.substr(0, end);
+    if (end == std::string_view::npos && cut_short && !IsValidUtf8(line)) {
+        // A long UTF-8 line cut by the read limit: drop the character cut in half.
+        for (size_t cut = 1; cut <= 3 && cut < line.size(); ++cut) {
+            if (IsValidUtf8(line.substr(0, line.size() - cut))) {
+                line.remove_suffix(cut);
+                break;
+            }
+        }
+    }
+    return std::string(CutUtf8ToChars(Cp1252OrUtf8ToUtf8(line), kMaxTitleChars));
+}
+
 std::string TitleFileNameIn(const std::string& root) {
     std::string best;
     if (DIR* dir = opendir(root.c_str())) {
@@ -58,7 +73,8 @@ std::string ReadDiskTitle(const std::string& root,
                           const std::function<std::string()>& volume_label) {
     if (root.empty()) return {};
     const std::string path = root + TitleFileNameIn(root);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe under that name must not stall the drive selection.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) {
             throw ZenoltError(Status::IoError(path + ": " + std::strerror(errno)));
@@ -70,6 +86,7 @@ std::string ReadDiskTitle(const std::string& root,
     while (got < bytes.size()) {
         const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
         if (n < 0) {
             const int error = errno;
             close(fd);
@@ -80,18 +97,7 @@ std::string ReadDiskTitle(const std::string& root,
     }
     close(fd);
     bytes.resize(got);
-    const size_t end = bytes.find_first_of("\r\n");
-    std::string line = bytes.substr(0, end);
-    if (end == std::string::npos && got == kReadLimit && !IsValidUtf8(line)) {
-        // A long UTF-8 line cut by the read limit: drop the character cut in half.
-        for (size_t cut = 1; cut <= 3 && cut < line.size(); ++cut) {
-            if (IsValidUtf8(std::string_view(line).substr(0, line.size() - cut))) {
-                line.resize(line.size() - cut);
-                break;
-            }
-        }
-    }
-    return std::string(CutUtf8ToChars(Cp1252OrUtf8ToUtf8(line), kMaxTitleChars));
+    return TitleFromBytes(bytes, got == kReadLimit);
 }
 
 std::string ReadDiskTitle(const Drive& drive, DriveService& drives) {

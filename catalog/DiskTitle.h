@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
@@ -15,6 +16,12 @@ namespace zenolt {
 inline constexpr const char* kTitleFileName = "Quenmar.lbl";
 inline constexpr size_t kMaxTitleChars = 255;
 inline constexpr const char* kWriteTitleFailedMessage = "Quenmar could not write title to disk.";
+
+// The title held by the first bytes of a title file: its first line (ended by CR or LF), kept
+// when it is valid UTF-8 and decoded from Windows-1252 otherwise, at most kMaxTitleChars
+// characters. cut_short says the bytes stopped at a read limit, so a UTF-8 character cut in half
+// at their end is dropped.
+std::string TitleFromBytes(std::string_view bytes, bool cut_short);
 
 // The name of the title file in root as it is spelled there, or kTitleFileName when none exists
 // (or root cannot be listed).

@@ -79,6 +79,12 @@ TEST(ReadDiskTitleTest, UnreadableTitleFileIsAnError) {
     EXPECT_THROW(ReadDiskTitle(tree.root(), nullptr), ZenoltError);
 }
 
+TEST(ReadDiskTitleTest, APipeUnderTheNameDoesNotBlock) {
+    TempTree tree;
+    ASSERT_EQ(mkfifo(tree.Path("Quenmar.lbl").c_str(), 0644), 0);
+    EXPECT_EQ(ReadDiskTitle(tree.root(), nullptr), "");
+}
+
 TEST(WriteDiskTitleTest, WritesOneTrimmedLineAndReadsBack) {
     TempTree tree;
     RecordingMessages messages;
