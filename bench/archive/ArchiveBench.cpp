@@ -1,7 +1,8 @@
 // Times the archive readers against the archivers' own listers, in the same run on the same
 // files:
 //   - one large archive per format the archivers can make (ZIP, ARJ, LZH level 0) holding
-//     --entries empty files (default 100,000), ours vs "unzip -l", "arj l", "lha l";
+//     --entries empty files (default 100,000), ours vs "unzip -l", "arj l", "lhasa l" (the
+//     LZH archive is made by jlha, which writes level-0 headers);
 //   - --archives small archives of every kind (default 1,000, copies of the test fixtures), ours
 //     vs "lsar" (all kinds) and "bsdtar -tf" (the ZIP and LZH ones it reads), one peer process
 //     per archive as a scan would need.
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     } bigs[] = {
         {"big.zip", "zip -q -0 -r -X big.zip d", "unzip -l", "unzip -l big.zip"},
         {"big.arj", "arj a big.arj d -r -y", "arj l", "arj l big.arj"},
-        {"big.lzh", "lha c0q big.lzh d", "lha l", "lha l big.lzh"},
+        {"big.lzh", "jlha c0q big.lzh d", "lhasa l", "lhasa l big.lzh"},
     };
     for (const Big& b : bigs) {
         const std::string program = std::string(b.peer).substr(0, std::string(b.peer).find(' '));

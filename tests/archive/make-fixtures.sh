@@ -35,6 +35,9 @@ touch -d '1999-12-31 23:59:58' "$src/DOCS/CHAPTER01.TXT"
 touch -d '2010-06-15 12:30:00' "$src/BIG.BIN" "$src/$utf8name" "$src/LOCKED.TXT"
 touch -d '2005-05-05 05:05:04' "$src/DOCS"
 
+# jlha-utils makes archives; lhasa, which may also answer to "lha", only extracts.
+lha=$(command -v jlha || command -v lha)
+
 cd "$src"
 
 # ZIP: three files, one with a comment longer than the 25 characters an entry keeps.
@@ -66,8 +69,8 @@ arj c "$dst/comments.arj" DOCS/CHAPTER01.TXT "-jz$work/c2" -y > /dev/null
 arj c "$dst/comments.arj" "-z$work/c3" -y > /dev/null
 
 # LZH with level-0 headers (directory prefix stored with a backslash), and level 2.
-lha c0q "$dst/level0.lzh" README.TXT DOCS/CHAPTER01.TXT BIG.BIN > /dev/null
-lha c2q "$dst/level2.lzh" README.TXT > /dev/null
+"$lha" c0q "$dst/level0.lzh" README.TXT DOCS/CHAPTER01.TXT BIG.BIN > /dev/null
+"$lha" c2q "$dst/level2.lzh" README.TXT > /dev/null
 
 # ZOO by our own generator.
 /usr/bin/python3 "$here/make-zoo.py" "$dst/chain.zoo"
