@@ -89,6 +89,9 @@ public:
     // Run state, tenths of a millimetre.
     int32_t CurrentX = 0;
     int32_t CurrentY = 0;
+    int page_number = 0;
+    int detail_count = 0;
+    bool running = false;  // a second run while this is set is refused
 
     void Clear();
     TReportBand* FindBand(const std::string& name) const;  // without regard to case

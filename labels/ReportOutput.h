@@ -1,0 +1,75 @@
+#pragma once
+// Running a report to the places pages go: a PDF file, PNG files, a printer, recorded pages.
+
+#include <QPagedPaintDevice>
+#include <QPicture>
+#include <QPrinter>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "labels/ReportRenderer.h"
+
+namespace zenolt::labels {
+
+// Pages on a paged device (PDF writer or printer): one painter, a new page per page.
+class PagedDeviceTarget : public PageTarget {
+public:
+    explicit PagedDeviceTarget(QPagedPaintDevice* device) : device_(device) {}
+    ~PagedDeviceTarget() override;
+    QPainter* BeginPage() override;
+    void EndPage() override {}
+    bool ok() const { return ok_; }
+
+private:
+    QPagedPaintDevice* device_;
+    std::unique_ptr<QPainter> painter_;
+    bool ok_ = true;
+};
+
+// Pages recorded in a device-independent form, at kRecordDpi, for the preview.
+struct RecordedPages {
+    static constexpr double kRecordDpi = 600;
+    double width_mm = 0, height_mm = 0;  // the paper
+    std::vector<QPicture> pages;
+
+    // A file of recorded pages: "ZNLPAGE1", width and height (doubles, mm), count, then each page
+    // as a 32-bit length and its picture data (big-endian, QDataStream).
+    bool Save(const QString& path) const;
+    bool Load(const QString& path);
+    // Plays the pages onto a paged device, scaled to its resolution; false when it cannot paint.
+    bool PlayTo(QPagedPaintDevice* device, double dpi_x, double dpi_y, double offset_x_px,
+                double offset_y_px) const;
+    bool SavePdf(const QString& path) const;
+};
+
+class PictureTarget : public PageTarget {
+public:
+    explicit PictureTarget(RecordedPages* pages) : pages_(pages) {}
+    ~PictureTarget() override;
+    QPainter* BeginPage() override;
+    void EndPage() override;
+
+private:
+    RecordedPages* pages_;
+    std::unique_ptr<QPicture> picture_;
+    std::unique_ptr<QPainter> painter_;
+};
+
+Status RecordReport(TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages);
+
+// The command line's outputs. Each returns 0, or 1 with a message on err.
+int RenderReportToPdf(TLabelReport& report, const DataSetRegistry& data, const std::string& path,
+                      std::ostream& err);
+// One PNG per page: path for the first, "name-2.png" and so on for the others.
+int RenderReportToPng(TLabelReport& report, const DataSetRegistry& data, const std::string& path,
+                      double dpi, std::ostream& err);
+// Renders the report into images at dpi (tests and the PNG output).
+Status RenderReportToImages(TLabelReport& report, const DataSetRegistry& data, double dpi,
+                            std::vector<QImage>* pages);
+
+// Prints through the printer's own mapping (its resolution and printing offset).
+Status PrintReport(TLabelReport& report, const DataSetRegistry& data, QPrinter& printer);
+
+}  // namespace zenolt::labels

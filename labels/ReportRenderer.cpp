@@ -1,0 +1,658 @@
+#include "labels/ReportRenderer.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+#include "labels/LabelSheet.h"
+#include "labels/TextPlacement.h"
+#include "labels/WmfPicture.h"
+#include "platform/Text.h"
+
+namespace zenolt::labels {
+
+namespace {
+
+constexpr double kScreenDpi = 96.0;
+
+QColor ToQColor(int32_t c) {
+    if (c < 0) {
+        // System colours: window background is white, window text black; others as grey.
+        const int index = c & 0xFF;
+        if (index == 5 || index == 15) return Qt::white;
+        if (index == 8 || index == 18) return Qt::black;
+        return QColor(192, 192, 192);
+    }
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+Qt::PenStyle ToPenStyle(uint8_t s) {
+    switch (s) {
+        case 1: return Qt::DashLine;
+        case 2: return Qt::DotLine;
+        case 3: return Qt::DashDotLine;
+        case 4: return Qt::DashDotDotLine;
+        case 5: return Qt::NoPen;
+        default: return Qt::SolidLine;
+    }
+}
+
+Qt::BrushStyle ToBrushStyle(uint8_t s) {
+    switch (s) {
+        case 1: return Qt::NoBrush;
+        case 2: return Qt::HorPattern;
+        case 3: return Qt::VerPattern;
+        case 4: return Qt::FDiagPattern;
+        case 5: return Qt::BDiagPattern;
+        case 6: return Qt::CrossPattern;
+        case 7: return Qt::DiagCrossPattern;
+        default: return Qt::SolidPattern;
+    }
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+DeviceMapping DeviceMapping::ForDpi(double dpi_x, double dpi_y, int32_t left_offset,
+                                    int32_t top_offset) {
+    DeviceMapping m;
+    m.x_factor = dpi_x / 254;
+    m.y_factor = dpi_y / 254;
+    m.left_offset = left_offset;
+    m.top_offset = top_offset;
+    return m;
+}
+int DeviceMapping::X(double v) const { return RoundHalfEven((v - left_offset) * x_factor); }
+int DeviceMapping::Y(double v) const { return RoundHalfEven((v - top_offset) * y_factor); }
+int DeviceMapping::W(double v) const { return RoundHalfEven(v * x_factor); }
+int DeviceMapping::H(double v) const { return RoundHalfEven(v * y_factor); }
+
+ImagePageTarget::ImagePageTarget(int width_px, int height_px, double dpi)
+    : width_(std::max(1, width_px)), height_(std::max(1, height_px)), dpi_(dpi) {}
+
+ImagePageTarget::~ImagePageTarget() { delete painter_; }
+
+QPainter* ImagePageTarget::BeginPage() {
+    QImage page(width_, height_, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const int dpm = int(std::lround(dpi_ / 0.0254));
+    page.setDotsPerMeterX(dpm);
+    page.setDotsPerMeterY(dpm);
+    pages_.push_back(page);
+    painter_ = new QPainter(&pages_.back());
+    painter_->setRenderHint(QPainter::Antialiasing, true);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    return painter_;
+}
+
+void ImagePageTarget::EndPage() {
+    delete painter_;
+    painter_ = nullptr;
+}
+
+ReportRenderer::ReportRenderer(TLabelReport& report, const DataSetRegistry& data)
+    : report_(report), data_(data) {
+    today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+}
+
+QString ReportRenderer::FamilyFor(const std::string& family) {
+    const std::string f = AsciiLower(family);
+    if (f.empty() || f == "arial" || f == "helvetica" || f == "ms sans serif" || f == "tahoma" ||
+        f == "verdana") {
+        return "Liberation Sans";
+    }
+    if (f == "times new roman" || f == "times" || f == "ms serif") return "Liberation Serif";
+    if (f == "courier new" || f == "courier") return "Liberation Mono";
+    return Q(family);
+}
+
+QFont ReportRenderer::DeviceFont(const LayoutFont& font) const {
+    QFont f(FamilyFor(font.name));
+    // Size in points wins over the height; the zoom scales both.
+    double points = font.size > 0 ? font.size : (font.height < 0 ? -font.height * 72.0 / kScreenDpi
+                                                                 : 10);
+    points = points * report_.zoom / 100.0;
+    const double pixels = points * map_.y_factor * 254 / 72.0;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    f.setBold(font.style & 1);
+    f.setItalic(font.style & 2);
+    f.setUnderline(font.style & 4);
+    f.setStrikeOut(font.style & 8);
+    return f;
+}
+
+LabelDataSet* ReportRenderer::DataSetFor(const TReportElement& e) const {
+    const std::string& name = e.data_set_name.empty() ? report_.data_set_name : e.data_set_name;
+    return data_.Find(name);
+}
+
+std::string ReportRenderer::FieldText(const TReportElement& e, const std::string& field) const {
+    LabelDataSet* ds = DataSetFor(e);
+    if (!ds || ds->Eof()) return {};
+    return std::string(TrimTrailingBlanks(ds->Text(field)));
+}
+
+FieldLookup ReportRenderer::Lookup() const {
+    return [this](const std::string& set, const std::string& field) -> std::optional<std::string> {
+        LabelDataSet* ds = data_.Find(set.empty() ? report_.data_set_name : set);
+        if (!ds && set.empty()) {
+            for (LabelDataSet* s : data_.all()) {
+                if (s->HasField(field)) {
+                    ds = s;
+                    break;
+                }
+            }
+        }
+        if (!ds || !ds->HasField(field)) return std::nullopt;
+        return ds->Eof() ? std::string() : ds->Text(field);
+    };
+}
+
+double ReportRenderer::BottomLimit() const {
+    double limit = report_.PageLength() - report_.page.bottom_margin;
+    for (const auto& b : report_.bands) {
+        if (b->Type() == BandType::kPageFooter && b->layout.enabled) limit -= b->height;
+    }
+    return limit;
+}
+
+Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
+    if (report_.running) return Status::Busy("Report printer not ready");
+    report_.running = true;
+    const Units saved_units = report_.units;
+    report_.units = Units::kNative;
+    target_ = &target;
+    map_ = mapping;
+    pages_ = 0;
+    column_ = 1;
+    last_page_ = false;
+    page_open_ = false;
+    report_.page_number = 0;
+    report_.detail_count = 0;
+
+    // Prepare: the layout's condition runs first and calls the band's own handler at its end.
+    std::vector<BandHandler> saved;
+    for (auto& band : report_.bands) {
+        saved.push_back(band->BeforePrint);
+        BandHandler own = band->BeforePrint;
+        TReportBand* b = band.get();
+        band->BeforePrint = [this, own, b](TReportBand& self, bool& print) {
+            print = LayoutCondition(*b);
+            if (print && own) own(self, print);
+        };
+    }
+    bool need_summary = false, has_summary = false;
+    for (auto& band : report_.bands) {
+        need_summary = need_summary || band->layout.not_on_last_page;
+        has_summary = has_summary || band->Type() == BandType::kSummary;
+    }
+    if (need_summary && !has_summary) {
+        auto summary = std::make_unique<TReportBand>();
+        summary->layout.band_type = BandType::kSummary;
+        summary->height = 2;
+        summary->temporary = true;
+        summary->name = "__summary";
+        summary->BeforePrint = [this](TReportBand& self, bool& print) {
+            print = LayoutCondition(self);
+        };
+        report_.bands.push_back(std::move(summary));
+        saved.push_back(nullptr);
+    }
+
+    report_.CurrentX = RoundHalfEven(report_.page.left_margin);
+    StartPage();
+    LabelDataSet* main = data_.Find(report_.data_set_name);
+    auto detail_bands = [this] {
+        for (auto& band : report_.bands) {
+            if (band->Type() == BandType::kDetail && !band->layout.special) PrintBand(*band);
+        }
+    };
+    if (main) {
+        main->First();
+        while (!main->Eof()) {
+            if (!main->Deleted()) {
+                ++report_.detail_count;
+                detail_bands();
+            }
+            main->Next();
+        }
+        if (report_.detail_count == 0 && report_.print_if_empty) detail_bands();
+    } else {
+        // No data set of that name: the bands print once.
+        ++report_.detail_count;
+        detail_bands();
+    }
+    for (auto& band : report_.bands) {
+        if (band->Type() == BandType::kSummary) PrintBand(*band);
+    }
+    EndPage(true);
+
+    // Undo the preparation.
+    report_.bands.erase(std::remove_if(report_.bands.begin(), report_.bands.end(),
+                                       [](const auto& b) { return b->temporary; }),
+                        report_.bands.end());
+    for (size_t i = 0; i < report_.bands.size() && i < saved.size(); ++i) {
+        report_.bands[i]->BeforePrint = saved[i];
+    }
+    report_.units = saved_units;
+    report_.running = false;
+    target_ = nullptr;
+    painter_ = nullptr;
+    return Status::Ok();
+}
+
+bool ReportRenderer::LayoutCondition(TReportBand& band) {
+    bool print = EvaluateCondition(band.layout.expression, Lookup());
+    const LayoutBand& l = band.layout;
+    if (print && (l.start_page_num || l.end_page_num || l.page_step || l.not_on_first_page)) {
+        const int start = l.start_page_num ? l.start_page_num : 1;
+        const int end = l.end_page_num ? l.end_page_num : 9999999;
+        const int step = l.page_step ? l.page_step : 1;
+        const int page = report_.page_number;
+        print = page >= start && page <= end && (page - start) % step == 0;
+        if (l.not_on_first_page && page == 1) print = false;
+    }
+    if (print && band.Type() == BandType::kSummary) last_page_ = true;
+    if (print && band.Type() == BandType::kPageFooter && l.not_on_last_page && last_page_) {
+        print = false;
+    }
+    return print;
+}
+
+void ReportRenderer::StartPage() {
+    if (page_open_) EndPage(false);
+    painter_ = target_->BeginPage();
+    page_open_ = true;
+    ++pages_;
+    ++report_.page_number;
+    report_.CurrentY = RoundHalfEven(report_.page.top_margin);
+    for (auto& band : report_.bands) {
+        if (band->Type() == BandType::kPageHeader &&
+            (report_.page_number > 1 || (report_.options & kOptionFirstPageHeader))) {
+            PrintBand(*band);
+        }
+    }
+    column_top_ = report_.CurrentY;
+    if (report_.page_number == 1) {
+        for (auto& band : report_.bands) {
+            if (band->Type() == BandType::kTitle) PrintBand(*band);
+        }
+    }
+}
+
+void ReportRenderer::EndPage(bool last) {
+    if (!page_open_) return;
+    if (!last || (report_.options & kOptionLastPageFooter)) {
+        for (auto& band : report_.bands) {
+            if (band->Type() == BandType::kPageFooter) {
+                report_.CurrentY = RoundHalfEven(report_.PageLength() - report_.page.bottom_margin -
+                                                 band->height);
+                PrintBand(*band);
+            }
+        }
+    }
+    target_->EndPage();
+    painter_ = nullptr;
+    page_open_ = false;
+}
+
+void ReportRenderer::NextColumn() {
+    if (column_ >= report_.page.columns) {
+        column_ = 1;
+        report_.CurrentX = RoundHalfEven(report_.page.left_margin);
+        StartPage();
+        return;
+    }
+    double width = 0;
+    for (auto& band : report_.bands) {
+        if (band->Type() == BandType::kDetail) {
+            width = band->width;
+            break;
+        }
+    }
+    report_.CurrentX += RoundHalfEven(width + report_.page.column_space);
+    report_.CurrentY = column_top_;
+    ++column_;
+}
+
+void ReportRenderer::PrintBand(TReportBand& band) {
+    bool print = band.layout.enabled;
+    if (print && band.BeforePrint) band.BeforePrint(band, print);
+    if (print) {
+        const BandType t = band.Type();
+        const bool movable = t != BandType::kTitle && t != BandType::kPageHeader &&
+                             t != BandType::kPageFooter && t != BandType::kOverlay;
+        if (movable && band.layout.force_new_page) {
+            const int32_t x = report_.CurrentX;
+            StartPage();
+            report_.CurrentX = x;
+        } else if (movable && band.layout.force_new_column) {
+            NextColumn();
+        } else if (movable && t != BandType::kSummary && report_.CurrentY + band.height > BottomLimit() &&
+                   report_.CurrentY > column_top_) {
+            NextColumn();  // a band that does not fit the rest of the column goes on
+        }
+        const int32_t x = report_.CurrentX, y = report_.CurrentY;
+        const QRect rect(QPoint(map_.X(x), map_.Y(y)),
+                         QPoint(map_.X(x + band.width) - 1, map_.Y(y + band.height - 1) - 1));
+        if (band.layout.color != 0xFFFFFF && !band.temporary) {
+            painter_->fillRect(rect, ToQColor(band.layout.color));
+        }
+        stretch_ = 0;
+        for (TReportElement* e : band.elements) {
+            if (e->layout.header.enabled) PrintElement(*e, band);
+        }
+        DrawFrame(band.layout.frame, rect);
+        report_.CurrentY = y + RoundHalfEven(band.height + stretch_);
+    }
+    if (band.AfterPrint) band.AfterPrint(band);
+    if (print && band.child && band.child != &band && band.child->child != &band) {
+        PrintBand(*band.child);
+    }
+}
+
+void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {
+    const LayoutElement& l = e.layout;
+    switch (l.kind) {
+        case kTagLabel:
+            DrawText(e, l.text, band);
+            break;
+        case kTagExpr: {
+            auto v = EvaluateExpression(l.expression, Lookup(), today);
+            DrawText(e, v ? v->ToText() : std::string(), band);
+            break;
+        }
+        case kTagSysData: {
+            std::string value;
+            const std::string time = QTime::currentTime().toString("HH:mm").toStdString();
+            switch (l.system_data) {
+                case SystemData::kTime: value = time; break;
+                case SystemData::kDate: value = today; break;
+                case SystemData::kDateTime: value = today + " " + time; break;
+                case SystemData::kPageNumber: value = std::to_string(report_.page_number); break;
+                case SystemData::kReportTitle: value = report_.title; break;
+                case SystemData::kDetailCount:
+                case SystemData::kDetailNo: value = std::to_string(report_.detail_count); break;
+            }
+            DrawText(e, l.text + value, band);
+            break;
+        }
+        case kTagMemo: {
+            std::string text;
+            for (size_t i = 0; i < l.lines.size(); ++i) text += (i ? "\r" : "") + l.lines[i];
+            DrawText(e, text, band);
+            break;
+        }
+        case kTagDBText: {
+            std::string text = FieldText(e, l.data_field);
+            if (l.blank_if_zero && (text == "0" || text == "0.0")) text.clear();
+            DrawText(e, text, band);
+            break;
+        }
+        case kTagDBRotateLabel: {
+            const std::string text = l.data_field.empty() ? l.text : FieldText(e, l.data_field);
+            DrawRotated(e, text);
+            break;
+        }
+        case kTagDBFileRectangle:
+            DrawFileList(e);
+            break;
+        case kTagImage:
+            DrawPicture(e, e.picture, e.picture_kind);
+            break;
+        case kTagDBImage: {
+            LabelDataSet* ds = DataSetFor(e);
+            if (ds && !ds->Eof()) DrawPicture(e, ds->Bytes(l.data_field), PictureKind::kNone);
+            break;
+        }
+        case kTagShape:
+            DrawShape(e);
+            break;
+        default:
+            break;
+    }
+}
+
+void ReportRenderer::DrawFrame(const LayoutFrame& f, const QRect& r) {
+    if (!(f.top || f.bottom || f.left || f.right) || f.style == 5) return;
+    QPen pen(ToQColor(f.color));
+    pen.setStyle(ToPenStyle(f.style));
+    // Frame width in screen pixels, as the layout editor shows it.
+    pen.setWidthF(std::max(1.0, f.width * map_.x_factor * 254 / kScreenDpi));
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, false);  // crisp lines on whole pixels
+    painter_->setPen(pen);
+    painter_->setBrush(Qt::NoBrush);
+    if (f.top) painter_->drawLine(r.topLeft(), r.topRight());
+    if (f.bottom) painter_->drawLine(r.bottomLeft(), r.bottomRight());
+    if (f.left) painter_->drawLine(r.topLeft(), r.bottomLeft());
+    if (f.right) painter_->drawLine(r.topRight(), r.bottomRight());
+    painter_->restore();
+}
+
+void ReportRenderer::DrawText(TReportElement& e, const std::string& text, TReportBand& band) {
+    const LayoutElement& l = e.layout;
+    const int32_t bx = report_.CurrentX, by = report_.CurrentY;
+    QRect rect(map_.X(bx + e.left), map_.Y(by + e.top), map_.W(e.width), map_.H(e.height));
+    if (l.align_to_band) rect.setWidth(map_.W(band.width - e.left));
+    painter_->save();
+    const QFont font = DeviceFont(l.font);
+    painter_->setFont(font);
+    const QFontMetricsF fm(font, painter_->device());
+    const double line_h = fm.height();
+
+    // Cut into lines: words end after a space, a hyphen or a carriage return.
+    const QString all = Q(text);
+    std::vector<QString> lines;
+    if (l.auto_size) {
+        for (const QString& part : all.split(QRegularExpression("\r\n|\r|\n"))) lines.push_back(part);
+        double widest = 0;
+        for (const QString& s : lines) widest = std::max(widest, fm.horizontalAdvance(s));
+        const int w = int(std::ceil(widest));
+        if (l.alignment == Alignment::kRight) {
+            rect.setLeft(rect.right() - w);
+        } else if (l.alignment == Alignment::kCenter) {
+            const int mid = rect.left() + rect.width() / 2;
+            rect.setLeft(mid - w / 2);
+            rect.setWidth(w);
+        } else {
+            rect.setWidth(w);
+        }
+    } else {
+        std::vector<QString> words;
+        QString word;
+        for (QChar c : all) {
+            if (c == '\n') continue;
+            word += c;
+            if (c == ' ' || c == '-' || c == '\r') {
+                words.push_back(word);
+                word.clear();
+            }
+        }
+        if (!word.isEmpty()) words.push_back(word);
+        QString line;
+        for (const QString& w : words) {
+            const bool hard_break = line.endsWith('\r');
+            if (!line.isEmpty() && (hard_break || fm.horizontalAdvance((line + w).trimmed()) >
+                                                      rect.width())) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += w;
+        }
+        if (!line.isEmpty()) lines.push_back(line);
+        for (QString& s : lines) {
+            while (s.endsWith('\r')) s.chop(1);
+        }
+    }
+    if (!l.transparent) painter_->fillRect(rect, ToQColor(l.color));
+    int inset_x = 0, inset_y = 0;
+    if (!l.auto_size) {
+        const int fw = map_.W(l.header.frame.width * 254 / kScreenDpi);
+        if (l.header.frame.left) inset_x = fw;
+        if (l.header.frame.top) inset_y = fw;
+    }
+    painter_->setPen(ToQColor(l.font.color));
+    const double band_bottom = map_.Y(by + band.height);
+    double y = rect.top() + inset_y;
+    for (const QString& s : lines) {
+        if (y + line_h > band_bottom + 0.5) {
+            if (!l.auto_stretch) break;
+            stretch_ = std::max(stretch_, (y + line_h - band_bottom) / map_.y_factor);
+        }
+        const QString shown = s.endsWith(' ') ? s.trimmed() : s;
+        const double w = fm.horizontalAdvance(shown);
+        double x = rect.left() + inset_x;
+        if (l.alignment == Alignment::kRight) x = rect.right() + 1 - w;
+        if (l.alignment == Alignment::kCenter) x = rect.left() + rect.width() * 0.5 - w / 2;
+        painter_->drawText(QPointF(x, y + fm.ascent()), shown);
+        y += line_h;
+    }
+    painter_->restore();
+    DrawFrame(l.header.frame, rect.adjusted(0, 0, -1, -1));
+}
+
+void ReportRenderer::DrawRotated(TReportElement& e, const std::string& text) {
+    const LayoutElement& l = e.layout;
+    const QRect rect(map_.X(report_.CurrentX + e.left), map_.Y(report_.CurrentY + e.top),
+                     map_.W(e.width), map_.H(e.height));
+    painter_->save();
+    if (!l.transparent) painter_->fillRect(rect, ToQColor(l.color));
+    const QFont font = DeviceFont(l.font);
+    painter_->setFont(font);
+    painter_->setPen(ToQColor(l.font.color));
+    painter_->setClipRect(rect);
+    const QFontMetricsF fm(font, painter_->device());
+    const QString s = Q(text);
+    if (l.escapement == 0) {
+        int flags = Qt::AlignTop | Qt::TextExpandTabs;
+        flags |= l.alignment == Alignment::kRight    ? Qt::AlignRight
+                 : l.alignment == Alignment::kCenter ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft;
+        painter_->drawText(rect, flags, s);
+        painter_->restore();
+        return;
+    }
+    // Text size "measured with the screen": the device size scaled to the 96-dpi reference.
+    const double to_screen = kScreenDpi / (map_.y_factor * 254);
+    const double w = fm.horizontalAdvance(s) * to_screen;
+    const double h = fm.height() * to_screen;
+    const double a = l.escapement;
+    const double rad = a * M_PI / 180;
+    const Offset start = RotatedStart(a, w, h);
+    const double dx = start.dx, dy = start.dy;
+    const double zoom = report_.zoom * 0.01;
+    // Screen pixels to device pixels in proportion.
+    const double sx = map_.x_factor * 254 / kScreenDpi, sy = map_.y_factor * 254 / kScreenDpi;
+    double px = rect.left() + std::round(dx * zoom) * sx;
+    double py = rect.top() + std::round(dy * zoom) * sy;
+    // Alignment shift: along the axis the text runs on, left keeps the table's place, centre and
+    // right move the text's bounding box to the middle or the far end of the rectangle.
+    const double box_w = (std::fabs(w * std::cos(rad)) + std::fabs(h * std::sin(rad))) * zoom * sx;
+    const double box_h = (std::fabs(w * std::sin(rad)) + std::fabs(h * std::cos(rad))) * zoom * sy;
+    const bool runs_vertically = std::fabs(std::sin(rad)) > std::fabs(std::cos(rad));
+    const double share = l.alignment == Alignment::kCenter ? 0.5
+                         : l.alignment == Alignment::kRight ? 1.0
+                                                            : 0.0;
+    if (runs_vertically) {
+        py += share * (rect.height() - box_h);
+    } else {
+        px += share * (rect.width() - box_w);
+    }
+    painter_->translate(px, py);
+    painter_->rotate(-a);
+    painter_->drawText(QPointF(0, fm.ascent()), s);
+    painter_->restore();
+}
+
+void ReportRenderer::DrawFileList(TReportElement& e) {
+    LabelDataSet* ds = DataSetFor(e);
+    if (!ds) return;
+    painter_->save();
+    const QFont font = DeviceFont(e.layout.font);
+    painter_->setFont(font);
+    painter_->setPen(ToQColor(e.layout.font.color));
+    const QFontMetricsF fm(font, painter_->device());
+    const double h = fm.height() / map_.y_factor;  // line height, tenths of a millimetre
+    const int x = map_.X(report_.CurrentX + e.left);
+    const int right = x + map_.W(e.width);
+    const int device_h = map_.H(h);
+    const int rows = device_h > 0 ? map_.H(e.height) / device_h : 0;
+    const auto placed = PlaceFileNames(
+        *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); }, x, right,
+        report_.CurrentY + e.top, h, rows);
+    for (const PlacedName& p : placed) {
+        painter_->drawText(QPointF(p.x, map_.Y(p.y) + fm.ascent()), Q(p.name));
+    }
+    painter_->restore();
+}
+
+void ReportRenderer::DrawPicture(TReportElement& e, const std::string& bytes, PictureKind kind) {
+    if (bytes.empty() || kind == PictureKind::kEmf) return;  // nothing here draws an EMF
+    QImage image;
+    if (kind == PictureKind::kWmf) {
+        image = RenderWmf(bytes);
+    } else {
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
+    }
+    if (image.isNull()) return;
+    const QRect rect(map_.X(report_.CurrentX + e.left), map_.Y(report_.CurrentY + e.top),
+                     map_.W(e.width), map_.H(e.height));
+    painter_->save();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (e.layout.stretch) {
+        painter_->drawImage(rect, image);
+    } else {
+        // Natural size: screen pixels at the 96-dpi reference, in device pixels.
+        const int w = map_.W(image.width() * 254 / kScreenDpi);
+        const int h = map_.H(image.height() * 254 / kScreenDpi);
+        QRect target(rect.topLeft(), QSize(w, h));
+        if (e.layout.center) {
+            target.moveTo(rect.left() + (rect.width() - w) / 2, rect.top() + (rect.height() - h) / 2);
+        }
+        painter_->setClipRect(rect);
+        painter_->drawImage(target, image);
+    }
+    painter_->restore();
+}
+
+void ReportRenderer::DrawShape(TReportElement& e) {
+    const LayoutElement& l = e.layout;
+    const QRect r(map_.X(report_.CurrentX + e.left), map_.Y(report_.CurrentY + e.top),
+                  map_.W(e.width), map_.H(e.height));
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, l.shape == ShapeKind::kCircle);
+    QPen pen(ToQColor(l.pen_color));
+    pen.setStyle(ToPenStyle(l.pen_style));
+    pen.setWidthF(std::max(1.0, l.pen_width * map_.x_factor * 254 / kScreenDpi));
+    painter_->setPen(pen);
+    painter_->setBrush(QBrush(ToQColor(l.brush_color), ToBrushStyle(l.brush_style)));
+    const QRect in = r.adjusted(0, 0, -1, -1);
+    switch (l.shape) {
+        case ShapeKind::kRectangle: painter_->drawRect(in); break;
+        case ShapeKind::kCircle: painter_->drawEllipse(in); break;
+        case ShapeKind::kVertLine:
+            painter_->drawLine(QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom()));
+            break;
+        case ShapeKind::kHorLine:
+            painter_->drawLine(QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y()));
+            break;
+        case ShapeKind::kTopAndBottom:
+            painter_->drawLine(in.topLeft(), in.topRight());
+            painter_->drawLine(in.bottomLeft(), in.bottomRight());
+            break;
+        case ShapeKind::kRightAndLeft:
+            painter_->drawLine(in.topLeft(), in.bottomLeft());
+            painter_->drawLine(in.topRight(), in.bottomRight());
+            break;
+    }
+    painter_->restore();
+}
+
+}  // namespace zenolt::labels

@@ -1,0 +1,110 @@
+#pragma once
+// The report engine: runs a TLabelReport over its data sets and draws every page with a
+// QPainter, the same code for the printer, PDF, PNG and the preview's recorded pages.
+//
+// Device mapping, one per run: XFactor/YFactor = device pixels per inch / 254; a position v
+// (tenths of a millimetre) lands at round((v - offset) * factor), a length at round(v * factor),
+// rounding halves to even. "Screen" measures (the Pixels unit, a picture's natural size, the
+// text size a rotated label is placed by) use the fixed 96-dpi reference.
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "labels/DataSetRegistry.h"
+#include "labels/Expression.h"
+#include "labels/TLabelReport.h"
+#include "platform/Status.h"
+
+namespace zenolt::labels {
+
+struct DeviceMapping {
+    double x_factor = 96.0 / 254;
+    double y_factor = 96.0 / 254;
+    int32_t left_offset = 0;  // tenths of a millimetre
+    int32_t top_offset = 0;
+
+    static DeviceMapping ForDpi(double dpi_x, double dpi_y, int32_t left_offset = 0,
+                                int32_t top_offset = 0);
+    int X(double v) const;
+    int Y(double v) const;
+    int W(double v) const;
+    int H(double v) const;
+};
+
+// Where pages go: BeginPage gives the painter for the next page (device pixels, origin at the
+// paper's printable top-left), EndPage finishes it.
+class PageTarget {
+public:
+    virtual ~PageTarget() = default;
+    virtual QPainter* BeginPage() = 0;
+    virtual void EndPage() = 0;
+};
+
+// Pages as images: white, sized to the page at the mapping's resolution.
+class ImagePageTarget : public PageTarget {
+public:
+    ImagePageTarget(int width_px, int height_px, double dpi);
+    ~ImagePageTarget() override;
+    QPainter* BeginPage() override;
+    void EndPage() override;
+    const std::vector<QImage>& pages() const { return pages_; }
+
+private:
+    int width_, height_;
+    double dpi_;
+    std::vector<QImage> pages_;
+    QPainter* painter_ = nullptr;
+};
+
+class ReportRenderer {
+public:
+    ReportRenderer(TLabelReport& report, const DataSetRegistry& data);
+
+    // Runs the report: "Report printer not ready" when a run of this report is active already.
+    Status Run(PageTarget& target, const DeviceMapping& mapping);
+
+    int pages() const { return pages_; }
+    // The date text of system data and DATE() (default: today, "YYYY-MM-DD").
+    std::string today;
+
+    // Font family used for a layout's family ("Arial" and its kin to the Liberation fonts).
+    static QString FamilyFor(const std::string& family);
+
+private:
+    struct RunState;
+    void StartPage();
+    void EndPage(bool last);
+    void NextColumn();
+    void PrintBand(TReportBand& band);
+    bool LayoutCondition(TReportBand& band);
+    void PrintElement(TReportElement& e, TReportBand& band);
+    void DrawText(TReportElement& e, const std::string& text, TReportBand& band);
+    void DrawRotated(TReportElement& e, const std::string& text);
+    void DrawFileList(TReportElement& e);
+    void DrawPicture(TReportElement& e, const std::string& bytes, PictureKind kind);
+    void DrawShape(TReportElement& e);
+    void DrawFrame(const LayoutFrame& frame, const QRect& rect);
+    QFont DeviceFont(const LayoutFont& font) const;
+    std::string FieldText(const TReportElement& e, const std::string& field) const;
+    LabelDataSet* DataSetFor(const TReportElement& e) const;
+    FieldLookup Lookup() const;
+    double BottomLimit() const;
+
+    TLabelReport& report_;
+    const DataSetRegistry& data_;
+    PageTarget* target_ = nullptr;
+    QPainter* painter_ = nullptr;
+    DeviceMapping map_;
+    int pages_ = 0;
+    int column_ = 1;
+    int32_t column_top_ = 0;
+    bool last_page_ = false;
+    bool page_open_ = false;
+    double stretch_ = 0;  // extra height an AutoStretch element asked of its band
+};
+
+}  // namespace zenolt::labels

@@ -1,0 +1,36 @@
+#pragma once
+// Placement arithmetic of the report engine that does not need a device: the start point of
+// rotated text and the columns of the file-name list.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "labels/LabelDataSet.h"
+
+namespace zenolt::labels {
+
+struct Offset {
+    double dx = 0, dy = 0;
+};
+
+// Start point of text drawn at `degrees` (counter-clockwise) from the rectangle's top-left
+// corner, for text w wide and h high (screen pixels); both shifts truncated toward zero.
+Offset RotatedStart(double degrees, double w, double h);
+
+struct PlacedName {
+    double x = 0;       // device pixels
+    double y = 0;       // tenths of a millimetre (before the device mapping)
+    std::string name;
+};
+
+// The file-name list: names of the data set's FILENAME field top to bottom in `rows` rows, then
+// in the next column to the right (each column as wide as its widest name + 10 device pixels).
+// A name whose right end would reach `right` is skipped and counted; after the fifth skipped name
+// no new column starts. Records marked as deleted are passed over without a trace.
+std::vector<PlacedName> PlaceFileNames(LabelDataSet& files,
+                                       const std::function<double(const std::string&)>& width,
+                                       double x, double right, double top, double line_height,
+                                       int rows);
+
+}  // namespace zenolt::labels

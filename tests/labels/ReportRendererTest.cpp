@@ -1,0 +1,368 @@
+// The report engine drawn into small images at 254 dpi, where one pixel is a tenth of a
+// millimetre: band placement, conditions, empty selections, rotated text, the file-name list.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+
+#include "labels/LabelSheet.h"
+#include "labels/MemoryDataSet.h"
+#include "labels/ReportOutput.h"
+#include "labels/ReportRenderer.h"
+#include "labels/TextPlacement.h"
+
+namespace zenolt::labels {
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "labels_render_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+}
+
+bool Dark(const QImage& img, int x, int y) {
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return false;
+    return qGray(img.pixel(x, y)) < 128;
+}
+
+// The ink's bounding box; empty when the image is blank.
+QRect Ink(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            if (qGray(img.pixel(x, y)) < 160) box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+struct RenderFixture : ::testing::Test {
+    RenderFixture() : disks("Disks"), files("Files") {
+        EnsureApp();
+        report.page.paper_size = kPaperCustom;
+        report.page.width = 2000;
+        report.page.length = 1000;
+        report.page.left_margin = report.page.top_margin = 100;
+        disks.AddRow({{"DISKNAME", "Holiday"}, {"DISKTYPE", "2"}});
+        data.Add(&disks);
+        data.Add(&files);
+    }
+    TReportBand* AddBand(const std::string& name, double height = 300, double width = 600) {
+        auto band = std::make_unique<TReportBand>();
+        band->name = name;
+        band->height = height;
+        band->width = width;
+        band->layout.band_type = BandType::kDetail;
+        report.bands.push_back(std::move(band));
+        return report.bands.back().get();
+    }
+    TReportElement* AddElement(TReportBand* band, uint16_t kind, double left, double top,
+                               double width, double height) {
+        auto e = std::make_unique<TReportElement>();
+        e->layout.kind = kind;
+        e->left = left;
+        e->top = top;
+        e->width = width;
+        e->height = height;
+        e->band = band;
+        band->elements.push_back(e.get());
+        report.elements.push_back(std::move(e));
+        return report.elements.back().get();
+    }
+    TReportElement* AddBlock(TReportBand* band, double left, double top, double w, double h) {
+        TReportElement* e = AddElement(band, kTagShape, left, top, w, h);
+        e->layout.brush_color = 0;
+        e->layout.pen_style = 5;  // no outline: the fill alone shows the rectangle
+        return e;
+    }
+    std::vector<QImage> Render(const DeviceMapping& map = DeviceMapping::ForDpi(254, 254)) {
+        ImagePageTarget target(map.W(report.PageWidth()), map.H(report.PageLength()), 254);
+        ReportRenderer renderer(report, data);
+        EXPECT_TRUE(renderer.Run(target, map).ok());
+        return target.pages();
+    }
+
+    TLabelReport report;
+    MemoryDataSet disks, files;
+    DataSetRegistry data;
+};
+
+TEST_F(RenderFixture, DefaultFontIsLiberationSans) {
+    EXPECT_EQ(QFontInfo(QFont(ReportRenderer::FamilyFor("Arial"))).family(), "Liberation Sans");
+}
+
+TEST_F(RenderFixture, BandMovedToCurrentXDrawsThereLessThePrinterOffset) {
+    TReportBand* band = AddBand("BAND1");
+    AddBlock(band, 0, 0, 50, 50);
+    band->BeforePrint = [this](TReportBand&, bool& print) {
+        report.CurrentX = 1270;
+        report.CurrentY = 200;
+        print = true;
+    };
+    // A printer whose printable area starts 3 mm from the paper's left edge.
+    const auto pages = Render(DeviceMapping::ForDpi(254, 254, 30, 0));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(Dark(pages[0], 1240 + 5, 205));
+    EXPECT_FALSE(Dark(pages[0], 1238, 205));
+    EXPECT_EQ(Ink(pages[0]).left(), 1240);
+    EXPECT_EQ(Ink(pages[0]).top(), 200);
+}
+
+TEST_F(RenderFixture, BandsFollowTheirConditions) {
+    struct Case {
+        const char* condition;
+        bool prints;
+    } cases[] = {{"", true},           {"False", false},         {"DISKTYPE = 2", true},
+                 {"DISKTYPE = 0", false}, {"DISKNAME = 'Holiday'", true}, {"garbage (", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1");
+        band->layout.expression = c.condition;
+        AddBlock(band, 0, 0, 50, 50);
+        int calls = 0;
+        band->BeforePrint = [&calls](TReportBand&, bool&) { ++calls; };
+        const auto pages = Render();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(Ink(pages[0]).isEmpty(), !c.prints);
+        EXPECT_EQ(calls, c.prints ? 1 : 0);  // a false condition never calls the handler
+        EXPECT_TRUE(band->BeforePrint);      // the band's own handler is back after the run
+    }
+}
+
+TEST_F(RenderFixture, EmptySelectionPrintsNothing) {
+    MemoryDataSet empty("Disks");
+    DataSetRegistry only;
+    only.Add(&empty);
+    TReportBand* band = AddBand("BAND1");
+    AddBlock(band, 0, 0, 50, 50);
+    int calls = 0;
+    band->BeforePrint = [&calls](TReportBand&, bool&) { ++calls; };
+    ImagePageTarget target(200, 100, 25.4);
+    ReportRenderer renderer(report, only);
+    ASSERT_TRUE(renderer.Run(target, DeviceMapping::ForDpi(25.4, 25.4)).ok());
+    EXPECT_EQ(calls, 0);
+    for (const QImage& page : target.pages()) EXPECT_TRUE(Ink(page).isEmpty());
+}
+
+TEST_F(RenderFixture, SecondRunIsRefused) {
+    TReportBand* band = AddBand("BAND1");
+    AddBlock(band, 0, 0, 50, 50);
+    Status inner;
+    band->BeforePrint = [&](TReportBand&, bool&) {
+        ImagePageTarget other(10, 10, 25.4);
+        ReportRenderer second(report, data);
+        inner = second.Run(other, DeviceMapping::ForDpi(25.4, 25.4));
+    };
+    Render();
+    EXPECT_EQ(inner.kind(), Status::Kind::kBusy);
+    EXPECT_EQ(inner.message(), "Report printer not ready");
+    EXPECT_FALSE(report.running);
+}
+
+TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
+    struct Case {
+        Alignment alignment;
+        int expect_left_min, expect_right_max;
+    } cases[] = {{Alignment::kLeft, 300, 700}, {Alignment::kRight, 900, 1300},
+                 {Alignment::kCenter, 600, 1000}};
+    for (const Case& c : cases) {
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 300, 1500);
+        TReportElement* e = AddElement(band, kTagDBText, 200, 50, 1000, 100);
+        e->layout.data_field = "DISKNAME";
+        e->layout.alignment = c.alignment;
+        e->layout.font.size = 14;
+        const QRect ink = Ink(Render()[0]);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.left(), c.expect_left_min - 100);
+        EXPECT_LE(ink.right(), c.expect_right_max);
+        EXPECT_GE(ink.top(), 150);  // band at 100, element 50 below
+        EXPECT_LE(ink.bottom(), 260);
+    }
+}
+
+TEST_F(RenderFixture, WordsWrapAndStopAtTheBandBottom) {
+    TReportBand* band = AddBand("BAND1", 140, 1500);
+    TReportElement* e = AddElement(band, kTagLabel, 0, 0, 400, 400);
+    e->layout.text = "one two three four five six seven eight nine ten";
+    e->layout.font.size = 12;  // about 42 px a line at 254 dpi: three lines fit 140
+    const QRect ink = Ink(Render()[0]);
+    EXPECT_LE(ink.right(), 100 + 400);
+    EXPECT_LE(ink.bottom(), 100 + 140);
+    EXPECT_GE(ink.bottom(), 100 + 80);  // more than one line
+}
+
+TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
+    TReportBand* band = AddBand("BAND1", 800, 800);
+    TReportElement* e = AddElement(band, kTagDBRotateLabel, 100, 50, 300, 700);
+    e->layout.escapement = 90;
+    e->layout.data_field = "DISKNAME";
+    e->layout.font.size = 20;
+    // w measured with the screen (96 dpi), mapped to this device in proportion.
+    QFont screen_font(ReportRenderer::FamilyFor("Arial"));
+    screen_font.setPixelSize(qRound(20 * 96 / 72.0));
+    const double w_screen = QFontMetricsF(screen_font).horizontalAdvance("Holiday");
+    const double w = std::trunc(w_screen) * 254 / 96;
+    const QRect ink = Ink(Render()[0]);
+    ASSERT_FALSE(ink.isEmpty());
+    const int corner_x = 100 + 100, corner_y = 100 + 50;
+    EXPECT_NEAR(ink.bottom(), corner_y + w, 12);   // the text ends near its start point...
+    EXPECT_NEAR(ink.top(), corner_y, 12);          // ...and runs up to the corner
+    EXPECT_GE(ink.left(), corner_x);
+    EXPECT_LT(ink.width(), ink.height());          // it runs upwards
+}
+
+TEST(TextPlacement, RotatedStartTable) {
+    struct Case {
+        double a, dx, dy;
+    } cases[] = {
+        {0, 0, 0},   {90, 0, 100},  {45, 0, 70},  {180, 100, 20}, {270, 20, 0},
+        {300, 17, 0}, {360, 0, 0},  {400, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Offset o = RotatedStart(c.a, 100, 20);
+        EXPECT_NEAR(o.dx, c.dx, 1e-9) << c.a;
+        EXPECT_NEAR(o.dy, c.dy, 1e-9) << c.a;
+    }
+}
+
+TEST(TextPlacement, FileListColumnsSkipsAndStop) {
+    // Names are 10 px per character; the list is 100 px wide and 3 rows high.
+    auto width = [](const std::string& s) { return double(s.size()) * 10; };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, bool>> files;  // name, deleted
+        std::vector<std::string> placed;
+        std::vector<double> xs;
+    } cases[] = {
+        {"one column then the next",
+         {{"a", false}, {"bb", false}, {"ccc", false}, {"dd", false}},
+         {"a", "bb", "ccc", "dd"},
+         {0, 0, 0, 40}},
+        {"deleted records leave no gap",
+         {{"a", false}, {"gone", true}, {"b", false}},
+         {"a", "b"},
+         {0, 0}},
+        // The skipped name still widens its column, so the next column starts past the edge.
+        {"a name too wide is skipped, the column continues",
+         {{"a", false}, {"wwwwwwwwwwww", false}, {"b", false}, {"c", false}},
+         {"a", "b"},
+         {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDataSet files("Files");
+        for (const auto& [name, deleted] : c.files) files.AddRow({{"FILENAME", name}}, deleted);
+        const auto placed = PlaceFileNames(files, width, 0, 100, 0, 40, 3);
+        std::vector<std::string> names;
+        std::vector<double> xs;
+        for (const auto& p : placed) {
+            names.push_back(p.name);
+            xs.push_back(p.x);
+        }
+        EXPECT_EQ(names, c.placed);
+        EXPECT_EQ(xs, c.xs);
+    }
+}
+
+TEST(TextPlacement, FileListStopsAtTheColumnAfterTheFifthSkip) {
+    // 40-px names in a 100-px list of 3 rows: two columns fit; the third and fourth columns
+    // skip 3 names each, and the list stops when the fourth column ends.
+    MemoryDataSet files("Files");
+    for (int i = 1; i <= 20; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "n%03d", i);
+        files.AddRow({{"FILENAME", name}});
+    }
+    auto width = [](const std::string& s) { return double(s.size()) * 10; };
+    const auto placed = PlaceFileNames(files, width, 0, 100, 0, 40, 3);
+    std::vector<double> xs, ys;
+    for (const auto& p : placed) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    EXPECT_EQ(xs, (std::vector<double>{0, 0, 0, 50, 50, 50}));
+    EXPECT_EQ(ys, (std::vector<double>{0, 40, 80, 0, 40, 80}));
+    EXPECT_EQ(files.Text("FILENAME"), "n013");  // nothing after the fourth column was read
+}
+
+TEST_F(RenderFixture, FileListDrawsInsideItsBand) {
+    for (int i = 0; i < 40; ++i) files.AddRow({{"FILENAME", "FILE" + std::to_string(i) + ".TXT"}});
+    TReportBand* band = AddBand("BAND1", 400, 1500);
+    TReportElement* e = AddElement(band, kTagDBFileRectangle, 0, 0, 1200, 300);
+    e->data_set_name = "Files";
+    e->layout.font.size = 8;
+    const QRect ink = Ink(Render()[0]);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 100);
+    EXPECT_LE(ink.right(), 100 + 1200);
+    EXPECT_LE(ink.bottom(), 100 + 300 + 5);
+    EXPECT_GT(ink.width(), 600);  // several columns
+}
+
+TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
+    QImage red(24, 12, QImage::Format_RGB32);  // 24 x 12 screen pixels
+    red.fill(Qt::black);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "BMP");
+    struct Case {
+        bool center, stretch;
+        QRect expected;  // device pixels at 254 dpi
+    } cases[] = {
+        {false, false, QRect(100, 100, 64, 32)},             // 24 px at 96 dpi = 63.5 tenths
+        {true, false, QRect(100 + 68, 100 + 84, 64, 32)},    // centred in 200 x 200
+        {false, true, QRect(100, 100, 200, 200)},
+    };
+    for (const Case& c : cases) {
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 400, 400);
+        TReportElement* e = AddElement(band, kTagImage, 0, 0, 200, 200);
+        e->picture = bmp.toStdString();
+        e->picture_kind = PictureKind::kBitmap;
+        e->layout.center = c.center;
+        e->layout.stretch = c.stretch;
+        const QRect ink = Ink(Render()[0]);
+        EXPECT_NEAR(ink.left(), c.expected.left(), 1);
+        EXPECT_NEAR(ink.top(), c.expected.top(), 1);
+        EXPECT_NEAR(ink.width(), c.expected.width(), 1);
+        EXPECT_NEAR(ink.height(), c.expected.height(), 1);
+    }
+}
+
+TEST_F(RenderFixture, RecordedPagesPlayBackLikeDirectRendering) {
+    TReportBand* band = AddBand("BAND1");
+    AddBlock(band, 200, 100, 300, 100);
+    RecordedPages pages;
+    ASSERT_TRUE(RecordReport(report, data, &pages).ok());
+    ASSERT_EQ(pages.pages.size(), 1u);
+    QImage img(200, 100, QImage::Format_RGB32);  // 25.4 dpi: a pixel per millimetre
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(25.4 / RecordedPages::kRecordDpi, 25.4 / RecordedPages::kRecordDpi);
+        p.drawPicture(0, 0, pages.pages[0]);
+    }
+    const QRect ink = Ink(img);
+    EXPECT_NEAR(ink.left(), 30, 1);
+    EXPECT_NEAR(ink.top(), 20, 1);
+    EXPECT_NEAR(ink.width(), 30, 1);
+
+    const QString file = QDir::temp().filePath("zenolt-labels-pages.znlp");
+    ASSERT_TRUE(pages.Save(file));
+    RecordedPages back;
+    ASSERT_TRUE(back.Load(file));
+    EXPECT_EQ(back.pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.width_mm, 200);
+    QFile::remove(file);
+}
+
+}  // namespace
+}  // namespace zenolt::labels
