@@ -15,7 +15,9 @@ bool MemoryByteSource::ReadAt(uint64_t offset, size_t n, std::string* out) const
 }
 
 FileByteSource::FileByteSource(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO found by the walker cannot hang the open; regular files read
+    // as usual.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

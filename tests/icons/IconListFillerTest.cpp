@@ -4,6 +4,7 @@
 #include "icons/IconListFiller.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "IconFixtures.h"
 
@@ -43,6 +44,11 @@ TEST(IconListFillerTest, EachFileAddsItsIconsInOrder) {
         {"empty file", dir.Write("empty.ico", ""), 0},
         {"missing file", dir.path() + "/gone.exe", 0},
         {"directory", dir.path(), 0},
+        {"FIFO named .exe (must not hang)", [&] {
+             const std::string fifo = dir.path() + "/pipe.exe";
+             EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             return fifo;
+         }(), 0},
     };
     IconListFiller filler;
     filler.Start();
