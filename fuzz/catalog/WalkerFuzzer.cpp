@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> dirs = {"/r"};
     // Each 3 bytes: parent choice, kind and attributes, name.
     for (size_t i = 0; i + 3 <= size && i < 3 * 4000; i += 3) {
-        const std::string& parent = dirs[data[i] % dirs.size()];
+        const std::string parent = dirs[data[i] % dirs.size()];
         const uint8_t kind = data[i + 1];
         const std::string name = std::string(1, char('a' + data[i + 2] % 26)) +
                                  std::to_string(i);
