@@ -12,7 +12,10 @@ namespace zenolt::cdx {
 
 namespace {
 
+// Free-list ends are 0 (or all ones); sibling links end only in all ones, so a zeroed link
+// is caught instead of quietly ending a walk.
 bool IsNone(uint32_t offset) { return offset == 0 || offset == kNoPage; }
+bool NoSibling(uint32_t offset) { return offset == kNoPage; }
 
 }  // namespace
 
@@ -163,7 +166,7 @@ Status TagTree::Seek(std::string_view key, uint32_t recno, Node* leaf, size_t* p
 }
 
 Status TagTree::NextLeaf(Node* leaf, bool* found) {
-    if (IsNone(leaf->right)) {
+    if (NoSibling(leaf->right)) {
         *found = false;
         return Status::Ok();
     }
@@ -189,7 +192,7 @@ Status TagTree::Insert(std::string_view key, uint32_t recno) {
                                        " is already in tag " + tag_->def.name + " with this key");
     }
     leaf.Insert(pos, key, recno, 0);
-    bool appending = pos + 1 == leaf.size() && IsNone(leaf.right);
+    bool appending = pos + 1 == leaf.size() && NoSibling(leaf.right);
     return Settle(&path, std::move(leaf), appending);
 }
 
@@ -266,7 +269,7 @@ Status TagTree::Split(Node* node, bool appending, std::vector<Node>* parts) {
         parts->push_back(std::move(part));
     }
     parts->back().right = node->right;
-    if (!IsNone(node->right)) {
+    if (!NoSibling(node->right)) {
         Node neighbour;
         Status s = Load(node->right, &neighbour);
         if (!s.ok()) return s;
@@ -328,7 +331,8 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
             changed = true;
         }
         if (!changed) return Status::Ok();
-        appending = appending && index + parts.size() == parent.size() && IsNone(parent.right);
+        appending =
+            appending && index + parts.size() == parent.size() && NoSibling(parent.right);
         node = std::move(parent);
     }
 }
@@ -356,7 +360,7 @@ Status TagTree::Erase(std::string_view key, uint32_t recno) {
 Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
     for (;;) {
         // Unlink from the level, then give the page back.
-        if (!IsNone(node.left)) {
+        if (!NoSibling(node.left)) {
             Node left;
             Status s = Load(node.left, &left);
             if (!s.ok()) return s;
@@ -364,7 +368,7 @@ Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
             s = Store(left);
             if (!s.ok()) return s;
         }
-        if (!IsNone(node.right)) {
+        if (!NoSibling(node.right)) {
             Node right;
             Status s = Load(node.right, &right);
             if (!s.ok()) return s;
@@ -477,8 +481,8 @@ Status TagTree::Check(std::unordered_set<uint32_t>* seen) {
         for (size_t i = 0; i < level.size(); ++i) {
             uint32_t left = i == 0 ? kNoPage : level[i - 1].offset;
             uint32_t right = i + 1 == level.size() ? kNoPage : level[i + 1].offset;
-            bool left_ok = i == 0 ? IsNone(level[i].left) : level[i].left == left;
-            bool right_ok = i + 1 == level.size() ? IsNone(level[i].right) : level[i].right == right;
+            bool left_ok = level[i].left == left;
+            bool right_ok = level[i].right == right;
             if (!left_ok || !right_ok) {
                 return Bad("page " + std::to_string(level[i].offset) +
                            " has wrong sibling links at level " + std::to_string(depth));
