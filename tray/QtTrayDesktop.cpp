@@ -5,27 +5,9 @@
 #include <QGuiApplication>
 #include <QImageReader>
 
+#include "tray/QtPlatformTimer.h"
+
 namespace zenolt::tray {
-
-QtPlatformTimer::QtPlatformTimer() { timer_.setTimerType(Qt::PreciseTimer); }
-
-void QtPlatformTimer::SetHandler(std::function<void()> handler) {
-    handler_ = std::move(handler);
-    timer_.disconnect();
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (handler_) handler_();
-    });
-}
-
-void QtPlatformTimer::SetInterval(int ms) { timer_.setInterval(ms); }
-
-void QtPlatformTimer::SetEnabled(bool enabled) {
-    if (enabled) {
-        timer_.start();
-    } else {
-        timer_.stop();
-    }
-}
 
 QString QtTrayDesktop::ResourcePath(const std::string& name) {
     return QStringLiteral(":/tray/") + QString::fromStdString(name) + QStringLiteral(".png");
@@ -40,12 +22,18 @@ TShiftState QtTrayDesktop::KeyState() {
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     TShiftState shift = 0;
-    if (keys & Qt::ShiftModifier) shift |= ssShift;
-    if (keys & Qt::AltModifier) shift |= ssAlt;
-    if (keys & Qt::ControlModifier) shift |= ssCtrl;
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+    if (keys & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (keys & Qt::AltModifier)
+        shift |= ssAlt;
+    if (keys & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
     return shift;
 }
 
@@ -68,7 +56,8 @@ TrayPicture QtTrayDesktop::LoadIconFile(const std::string& path) {
 
 TrayPicture QtTrayDesktop::LoadIconResource(const std::string& name, int edge) {
     // A resource that is not there gives an empty picture, as a failed load gives no icon.
-    if (!QFile::exists(ResourcePath(name))) return {};
+    if (!QFile::exists(ResourcePath(name)))
+        return {};
     return TrayPicture::Resource(name, edge);
 }
 

@@ -29,10 +29,9 @@ struct TrayServices {
 };
 
 class TTrayIcon {
-public:
+  public:
     using TNotifyEvent = std::function<void(TTrayIcon& sender)>;
-    using TMouseMoveEvent =
-        std::function<void(TTrayIcon& sender, TShiftState shift, int x, int y)>;
+    using TMouseMoveEvent = std::function<void(TTrayIcon& sender, TShiftState shift, int x, int y)>;
     using TStateChangingEvent = std::function<void(TTrayIcon& sender, TTrayIconState& newState)>;
     using TDeferredProc = std::function<void(intptr_t argument)>;
 
@@ -108,7 +107,7 @@ public:
     TTrayIconMsgWindow& MsgWindow() { return *msgWindow_; }
     TForm& OwnerForm() const { return owner_; }
 
-private:
+  private:
     friend class TTrayIconAnimation;
     friend class TTrayIconMsgWindow;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tray/TNotifyOnFormClose.h"
 #include "TrayFakes.h"
+#include "tray/TNotifyOnFormClose.h"
 
 namespace zenolt::tray::testing {
 namespace {
@@ -17,8 +17,10 @@ struct HidingRig : TrayRig {
     HidingRig() {
         app.forms = {&mainForm, &search, &about};
         for (FakeForm* f : {&mainForm, &search, &about}) f->visible = true;
-        search.SetOnClose([this](TForm&, TCloseAction&) { closedThroughHandler.push_back("search"); });
-        about.SetOnClose([this](TForm&, TCloseAction&) { closedThroughHandler.push_back("about"); });
+        search.SetOnClose(
+            [this](TForm&, TCloseAction&) { closedThroughHandler.push_back("search"); });
+        about.SetOnClose(
+            [this](TForm&, TCloseAction&) { closedThroughHandler.push_back("about"); });
         icon->SetActive(true);
         log.clear();
     }
@@ -41,8 +43,8 @@ TEST(ApplicationHidingTest, MinimiseClosesOtherFormsHidesMainAndLeavesNoTaskBarE
             order.push_back(e);
         }
     }
-    std::vector<std::string> expected = {"close about", "hide about", "close search",
-                                         "hide search", "hide main"};
+    std::vector<std::string> expected = {"close about", "hide about", "close search", "hide search",
+                                         "hide main"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(rig.closedThroughHandler, (std::vector<std::string>{"about", "search"}));
     EXPECT_FALSE(rig.app.taskBarVisible);

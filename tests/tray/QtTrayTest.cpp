@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,8 @@ TEST(QtTrayTest, CloseHandlerCanKeepTheWindowOpen) {
 
 TEST(QtTrayTest, WithoutNotificationAreaTheMenuCommandsGetAWindow) {
     App();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a notification area exists";
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "a notification area exists";
     QWidget main;
     QMenu menu;
     QMenu* drives = menu.addMenu(QStringLiteral("Drive"));
@@ -185,7 +186,8 @@ TEST(QtTrayTest, WithoutNotificationAreaTheMenuCommandsGetAWindow) {
     QStringList captions;
     for (QAbstractButton* b : host.FallbackWindow()->findChildren<QAbstractButton*>()) {
         captions << b->text();
-        if (b->text() == QStringLiteral("Search")) b->click();
+        if (b->text() == QStringLiteral("Search"))
+            b->click();
     }
     EXPECT_EQ(captions, (QStringList{"Drive", "Search", "Quit"}));
     EXPECT_EQ(searches, 1);

@@ -73,7 +73,7 @@ TEST(TimerManagerTest, ItemFiresOnFirstTickAtLeastItsIntervalAfterLastFiring) {
     rig.desktop.RunFor(2100);
     // Ticks every 150 ms: 400 ms are reached at 450, 1000 ms at 1050.
     std::vector<std::pair<std::string, double>> expected = {
-        {"click", start + 450}, {"click", start + 900},  {"frame", start + 1050},
+        {"click", start + 450},  {"click", start + 900},  {"frame", start + 1050},
         {"click", start + 1350}, {"click", start + 1800}, {"frame", start + 2100},
     };
     EXPECT_EQ(rig.fired, expected);
@@ -88,8 +88,8 @@ TEST(TimerManagerTest, RecalculationRestartsEveryEnabledItem) {
     rig.desktop.RunFor(200);
     b->SetEnabled(true);  // restarts a's count too
     rig.desktop.RunFor(400);
-    std::vector<std::pair<std::string, double>> expected = {
-        {"a", start + 200 + 300}, {"b", start + 200 + 300}};
+    std::vector<std::pair<std::string, double>> expected = {{"a", start + 200 + 300},
+                                                            {"b", start + 200 + 300}};
     EXPECT_EQ(rig.fired, expected);
 }
 
@@ -116,7 +116,8 @@ TEST(TimerManagerTest, HandlerMayAddItemsWhileTicking) {
     rig.manager.SetEnabled(true);
     int added = 0;
     rig.manager.AddItem(true, 100, [&](TTimerItem& self) {
-        if (added++ < 20) rig.manager.AddItem(true, 100, rig.Recorder("child"));
+        if (added++ < 20)
+            rig.manager.AddItem(true, 100, rig.Recorder("child"));
         self.SetEnabled(false);
     });
     rig.desktop.RunFor(1000);

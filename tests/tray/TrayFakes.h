@@ -16,17 +16,18 @@
 namespace zenolt::tray::testing {
 
 class FakeClock : public ITickClock {
-public:
+  public:
     double TickMs() override { return now; }
     double now = 1000;  // any start; nothing depends on zero
 };
 
 class FakeTimer : public IPlatformTimer {
-public:
+  public:
     void SetHandler(std::function<void()> h) override { handler = std::move(h); }
     void SetInterval(int ms) override { interval = ms; }
     void SetEnabled(bool on) override {
-        if (on && !enabled) startedAt = *clock;
+        if (on && !enabled)
+            startedAt = *clock;
         enabled = on;
     }
     const double* clock = nullptr;
@@ -37,7 +38,7 @@ public:
 };
 
 class FakeDesktop : public ITrayDesktop {
-public:
+  public:
     explicit FakeDesktop(FakeClock& clock) : clock_(clock) {}
 
     TrayPoint CursorPos() override { return cursor; }
@@ -50,7 +51,8 @@ public:
         return timer;
     }
     TrayPicture LoadIconFile(const std::string& path) override {
-        if (missingFiles.count(path)) throw EFOpenError("Cannot open file " + path);
+        if (missingFiles.count(path))
+            throw EFOpenError("Cannot open file " + path);
         return TrayPicture::File(path);
     }
     TrayPicture LoadIconResource(const std::string& name, int edge) override {
@@ -76,7 +78,8 @@ public:
                 FakeTimer* t = timers[i];
                 if (t->enabled && t->interval > 0 && clock_.now - t->startedAt >= t->interval) {
                     t->startedAt = clock_.now;
-                    if (t->handler) t->handler();
+                    if (t->handler)
+                        t->handler();
                 }
             }
             DrainQueue();
@@ -89,7 +92,7 @@ public:
     std::vector<FakeTimer*> timers;
     std::set<std::string> missingFiles;
 
-private:
+  private:
     FakeClock& clock_;
 };
 
@@ -99,7 +102,7 @@ struct NotifyRecord {
 };
 
 class FakeBackend : public ITrayBackend {
-public:
+  public:
     void Notify(NotifyRequest request, const NotifyIconData& data) override {
         records.push_back({request, data});
     }
@@ -111,7 +114,7 @@ public:
 };
 
 class FakeMenu : public ITrayPopupMenu {
-public:
+  public:
     void PopupAt(TrayPoint p) override { shownAt.push_back(p); }
     std::vector<TrayPoint> shownAt;
 };
@@ -119,7 +122,7 @@ public:
 class FakeApp;
 
 class FakeForm : public TForm {
-public:
+  public:
     FakeForm(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
     bool Visible() const override { return visible; }
     void Show() override {
@@ -140,13 +143,13 @@ public:
     }
     bool visible = false;
 
-private:
+  private:
     std::string name_;
     std::vector<std::string>& log_;
 };
 
 class FakeApp : public ITrayApplication {
-public:
+  public:
     bool HiddenWindowExists() override { return hiddenWindow; }
     bool CreateHiddenWindow() override {
         log.push_back("create hidden");
@@ -183,13 +186,12 @@ public:
     void Restore() override {
         log.push_back("restore");
         iconic = false;
-        if (onRestore) onRestore();
+        if (onRestore)
+            onRestore();
     }
     void NormalizeTopMost() override { log.push_back("normalize topmost"); }
     void ProcessMessages() override { log.push_back("process messages"); }
-    void FreezeDrawing(bool freeze) override {
-        log.push_back(freeze ? "freeze" : "unfreeze");
-    }
+    void FreezeDrawing(bool freeze) override { log.push_back(freeze ? "freeze" : "unfreeze"); }
     TForm* MainForm() override { return mainForm; }
     std::vector<TForm*> Forms() override { return forms; }
     void SetMinimizeRestoreHandlers(std::function<void()> minimize,
@@ -201,7 +203,8 @@ public:
     // The user minimises the application.
     void Minimize() {
         iconic = true;
-        if (onMinimize) onMinimize();
+        if (onMinimize)
+            onMinimize();
     }
 
     size_t CountOf(const std::string& entry) const {
@@ -233,8 +236,7 @@ struct TrayRig {
     TrayRig() {
         app.mainForm = &mainForm;
         app.forms = {&mainForm};
-        icon = std::make_unique<TTrayIcon>(&mainForm,
-                                           TrayServices{clock, desktop, backend, app});
+        icon = std::make_unique<TTrayIcon>(&mainForm, TrayServices{clock, desktop, backend, app});
     }
 
     // The notification area reports a mouse message.

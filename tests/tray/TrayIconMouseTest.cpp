@@ -118,7 +118,8 @@ TEST(TrayIconMouseTest, RightPressWithAutoPopup) {
         TrayRig rig;
         FakeMenu menu;
         rig.icon->SetAutoPopup(c.autoPopup);
-        if (c.menu) rig.icon->SetPopupMenu(&menu);
+        if (c.menu)
+            rig.icon->SetPopupMenu(&menu);
         int clicks = 0;
         rig.icon->OnClick = [&](TTrayIcon&) { ++clicks; };
         rig.desktop.cursor = {500, 700};
@@ -171,9 +172,12 @@ struct MouseLog {
                                  std::to_string(y) + " " + std::to_string(shift));
             };
         };
-        if (enter) icon.OnMouseEnter = rec("enter");
-        if (exit) icon.OnMouseExit = rec("exit");
-        if (move) icon.OnMouseMove = rec("move");
+        if (enter)
+            icon.OnMouseEnter = rec("enter");
+        if (exit)
+            icon.OnMouseExit = rec("exit");
+        if (move)
+            icon.OnMouseMove = rec("move");
     }
 };
 

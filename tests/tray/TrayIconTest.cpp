@@ -117,7 +117,8 @@ struct AnimationRig : TrayRig {
     void CollectShown() {
         shown.clear();
         for (const NotifyRecord& r : backend.records) {
-            if (r.request != NotifyRequest::kDelete) shown.push_back(r.data.icon.name);
+            if (r.request != NotifyRequest::kDelete)
+                shown.push_back(r.data.icon.name);
         }
     }
 };
@@ -159,6 +160,9 @@ TEST(TrayIconTest, IntervalChangeRestartsAtFrameZero) {
     rig.CollectShown();
     std::vector<std::string> expected = {"ZENOLT1", "ZENOLT2", "ZENOLT1"};
     EXPECT_EQ(rig.shown, expected);
+    EXPECT_EQ(rig.icon->Animation().FrameIndex(), 1u);
+    rig.icon->Animation().SetIcons({"A", "B", "C"});  // a new list starts at frame 0
+    EXPECT_EQ(rig.icon->Animation().FrameIndex(), 0u);
 }
 
 TEST(TrayIconTest, UnreadableFrameFileKeepsThePreviousPicture) {
@@ -213,6 +217,11 @@ TEST(TrayIconTest, StateChangingEventAndItsGuard) {
                      "You cannot modify the state property in the OnStateChanging event !!!");
     }
     EXPECT_EQ(icon.State(), TTrayIconState::tsDisabled);
+
+    // A handler that fails does not leave the guard set for later assignments.
+    icon.OnStateChanging = [](TTrayIcon&, TTrayIconState&) { throw std::runtime_error("x"); };
+    EXPECT_THROW(icon.SetState(TTrayIconState::tsEnabled), std::runtime_error);
+    EXPECT_NO_THROW(other.icon->SetState(TTrayIconState::tsEnabled));
     icon.OnStateChanging = nullptr;
     icon.SetState(TTrayIconState::tsEnabled);
     EXPECT_EQ(icon.State(), TTrayIconState::tsEnabled);
