@@ -3,7 +3,9 @@
 //   docked X Y W H        the icon's place in the notification area
 //   click T / dblclick T  the icon's events
 //   menu T X Y W H        the menu became visible at X,Y
+//   fallback              no notification area yet: the fallback window is showing
 // With --probe it only waits (up to 20 s) for a notification area: exit 0 when one exists.
+// --fallback-ms N shows the fallback window after N ms instead of 30 s.
 
 #include <QApplication>
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tray/QtTrayHost.h"
 
@@ -89,6 +92,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     QObject::connect(&host, &zenolt::tray::QtTrayHost::docked, [&] { place.start(); });
-    host.Start();
+    QObject::connect(&host, &zenolt::tray::QtTrayHost::fallbackShown, [] {
+        std::printf("fallback\n");
+        std::fflush(stdout);
+    });
+    int fallbackMs = zenolt::tray::QtTrayHost::kFallbackAfterMs;
+    if (argc > 2 && QByteArray(argv[1]) == "--fallback-ms") fallbackMs = std::atoi(argv[2]);
+    host.Start(fallbackMs);
     return app.exec();
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """End-to-end check of the tray icon on a real X server with a real tray host.
 
-Starts its own Xvfb on a free display, then trayer (waited for until it owns the tray), then
-the tray demo program without a D-Bus session bus, so Qt uses the X11 tray. Checks that the
-icon docks inside trayer's panel, that a click opens the menu at the cursor after the click
-wait and that a double-click opens it at once. Exits 77 (skipped) only when no X server can
-be started.
+Starts its own Xvfb on a free display and the tray demo program without a D-Bus session bus,
+so Qt uses the X11 tray. With no notification area the demo shows its fallback window; then
+trayer is started (and waited for until it owns the tray). Checks that the icon docks inside
+trayer's panel and the fallback window goes, that a click opens the menu at the cursor after
+the click wait and that a double-click opens it at once. Exits 77 (skipped) only when no X
+server can be started.
 
 usage: tray_xvfb_test.py TRAY_DEMO
 """
@@ -105,6 +106,12 @@ def xdotool(env, *args):
     subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
 
 
+def fallback_window_showing(env):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zenolt$"],
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return found.returncode == 0 and found.stdout.strip() != b""
+
+
 def now_ms():
     return int(time.time() * 1000)
 
@@ -123,6 +130,14 @@ def main():
             if shutil.which(tool) is None:
                 raise Failure("%s is not installed (see debian-packages.txt)" % tool)
         wait_for_server(xvfb, env)
+        # Started before any notification area exists: the demo waits, shows its fallback
+        # window, and moves into the tray once trayer has taken it.
+        proc = subprocess.Popen([demo, "--fallback-ms", "500"], env=env, stdout=subprocess.PIPE)
+        children.append(proc)
+        lines = Lines(proc)
+        lines.expect("fallback", 10)
+        if not fallback_window_showing(env):
+            raise Failure("the fallback window is not on the screen")
         children.append(subprocess.Popen(
             ["trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
              "--width", str(PANEL_W), "--heighttype", "pixel", "--height", str(PANEL_H),
@@ -131,12 +146,11 @@ def main():
         if subprocess.run([demo, "--probe"], env=env).returncode != 0:
             raise Failure("trayer never took the notification area of %s (Xvfb %s)"
                           % (display, "running" if xvfb.poll() is None else "gone"))
-
-        proc = subprocess.Popen([demo], env=env, stdout=subprocess.PIPE)
-        children.append(proc)
-        lines = Lines(proc)
         x, y, w, h = map(int, lines.expect("docked", 20))
         print("icon docked at %d,%d %dx%d" % (x, y, w, h))
+        time.sleep(0.3)
+        if fallback_window_showing(env):
+            raise Failure("the fallback window stayed after the icon docked")
         if not (0 <= x and x + w <= PANEL_W + 2 and 0 <= y and y + h <= PANEL_H + 2):
             raise Failure("the icon is not inside trayer's panel: %d,%d %dx%d" % (x, y, w, h))
         cx, cy = x + w // 2, y + h // 2
