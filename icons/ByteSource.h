@@ -9,7 +9,7 @@
 namespace zenolt {
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual uint64_t size() const = 0;
     // Reads exactly n bytes at offset into *out; false when they are not all there.
@@ -18,18 +18,18 @@ public:
 
 // Bytes held in memory (tests, fuzzing, icons already loaded).
 class MemoryByteSource : public ByteSource {
-public:
+  public:
     explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
     uint64_t size() const override { return bytes_.size(); }
     bool ReadAt(uint64_t offset, size_t n, std::string* out) const override;
 
-private:
+  private:
     std::string_view bytes_;
 };
 
 // A file opened for reading; size() is 0 and every read fails when it could not be opened.
 class FileByteSource : public ByteSource {
-public:
+  public:
     explicit FileByteSource(const std::string& path);
     ~FileByteSource() override;
     FileByteSource(const FileByteSource&) = delete;
@@ -39,7 +39,7 @@ public:
     uint64_t size() const override { return size_; }
     bool ReadAt(uint64_t offset, size_t n, std::string* out) const override;
 
-private:
+  private:
     int fd_ = -1;
     uint64_t size_ = 0;
 };

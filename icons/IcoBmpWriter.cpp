@@ -1,17 +1,8 @@
 #include "icons/IcoBmpWriter.h"
 
-#include <algorithm>
-
 #include "platform/Coding.h"
 
 namespace zenolt {
-
-size_t WorkingFile::Write(const void* data, size_t n) {
-    const size_t room = capacity_ > bytes_.size() ? capacity_ - bytes_.size() : 0;
-    const size_t written = std::min(n, room);
-    bytes_.append(static_cast<const char*>(data), written);
-    return written;
-}
 
 std::array<uint8_t, kColourImage16Size> BuildBitmapPixels(const IconImage16& image,
                                                           uint8_t transparent_color_map) {
@@ -22,8 +13,8 @@ std::array<uint8_t, kColourImage16Size> BuildBitmapPixels(const IconImage16& ima
             const size_t byte = size_t(row * 16 + x / 2);
             const bool high = (x % 2) == 0;
             const bool transparent = (image.mask[size_t(row * 4 + x / 8)] >> (7 - x % 8)) & 1;
-            const uint8_t own = high ? uint8_t(image.colour[byte] >> 4)
-                                     : uint8_t(image.colour[byte] & 0x0F);
+            const uint8_t own =
+                high ? uint8_t(image.colour[byte] >> 4) : uint8_t(image.colour[byte] & 0x0F);
             const uint8_t value = transparent ? t : own;
             pixels[byte] |= high ? uint8_t(value << 4) : value;
         }
@@ -53,7 +44,8 @@ bool WriteBitmapFile(const IconImage16& image,
         if (file->Write(data, size) != size) {
             *message = kMsgBitmapWrite;
             // The file is still closed; an error there would be reported over this one.
-            if (!file->Close()) *message = kMsgBitmapClose;
+            if (!file->Close())
+                *message = kMsgBitmapClose;
             return false;
         }
     }

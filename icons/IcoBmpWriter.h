@@ -19,10 +19,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "icons/IcoBmpReader.h"
+#include "icons/WorkingFile.h"
 
 namespace zenolt {
 
@@ -32,32 +32,6 @@ inline constexpr size_t kBitmapFileSize = 630;
 
 inline constexpr const char kMsgBitmapWrite[] = "BITMAP: Bitmap File Error";
 inline constexpr const char kMsgBitmapClose[] = "BITMAP: Bitmap File Closing Error";
-
-// A working file kept in memory. It can be given a capacity, past which writes come up short,
-// and made to report an error on closing: the two ways a real file fails its writer.
-class WorkingFile {
-public:
-    WorkingFile() = default;
-    static WorkingFile Failing(size_t capacity, bool close_fails) {
-        WorkingFile f;
-        f.capacity_ = capacity;
-        f.close_fails_ = close_fails;
-        return f;
-    }
-
-    // Starts the file anew (its failure settings stay).
-    void Clear() { bytes_.clear(); }
-    // Returns the count of bytes written, fewer than n when the capacity is reached.
-    size_t Write(const void* data, size_t n);
-    // False when closing reports an I/O error.
-    bool Close() const { return !close_fails_; }
-    const std::string& bytes() const { return bytes_; }
-
-private:
-    std::string bytes_;
-    size_t capacity_ = std::numeric_limits<size_t>::max();
-    bool close_fails_ = false;
-};
 
 // The 512 pixel bytes of the bitmap.
 std::array<uint8_t, kColourImage16Size> BuildBitmapPixels(const IconImage16& image,

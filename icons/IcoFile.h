@@ -26,9 +26,9 @@
 namespace zenolt {
 
 struct IcoEntry {
-    int width = 0;   // from the directory, 1..256
+    int width = 0;  // from the directory, 1..256
     int height = 0;
-    int bit_count = 0;  // of the image itself where it can be told, else the directory's
+    int bit_count = 0;      // of the image itself where it can be told, else the directory's
     std::string_view data;  // the image's bytes, cut at the file's end
 };
 

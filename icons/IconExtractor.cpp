@@ -8,7 +8,8 @@ namespace zenolt {
 
 void ForEachIcon(const ByteSource& src, const ResourceIconVisitor& visit) {
     std::string head;
-    if (!src.ReadAt(0, 6, &head)) return;
+    if (!src.ReadAt(0, 6, &head))
+        return;
     if (LooksLikeIcoFile(head)) {
         ResourceIcon icon;
         if (src.size() <= kMaxIcoFileSize && src.ReadAt(0, size_t(src.size()), &icon.icon_file)) {
@@ -16,8 +17,10 @@ void ForEachIcon(const ByteSource& src, const ResourceIconVisitor& visit) {
         }
         return;
     }
-    if (head[0] != 'M' || head[1] != 'Z') return;
-    if (ReadPeGroupIcons(src, visit)) return;
+    if (head[0] != 'M' || head[1] != 'Z')
+        return;
+    if (ReadPeGroupIcons(src, visit))
+        return;
     ReadNeGroupIcons(src, visit);
 }
 
@@ -31,13 +34,16 @@ std::vector<ResourceIcon> ExtractIcons(const ByteSource& src) {
 }
 
 std::optional<TIcon> ExtractIcon(const std::string& path, int index) {
-    if (index < 0) return std::nullopt;
+    if (index < 0)
+        return std::nullopt;
     FileByteSource src(path);
-    if (!src.is_open()) return std::nullopt;
+    if (!src.is_open())
+        return std::nullopt;
     std::optional<TIcon> found;
     int i = 0;
     ForEachIcon(src, [&](const ResourceIcon& icon) {
-        if (i++ < index) return true;
+        if (i++ < index)
+            return true;
         found = TIcon::FromFileBytes(icon.icon_file);
         return false;
     });

@@ -65,9 +65,12 @@ int main(int argc, char** argv) {
     int files = 1000, conversions = 100000;
     std::string work = (fs::temp_directory_path() / "zenolt-icons-bench").string();
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--files")) files = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--conversions")) conversions = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--work")) work = argv[i + 1];
+        if (!std::strcmp(argv[i], "--files"))
+            files = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--conversions"))
+            conversions = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--work"))
+            work = argv[i + 1];
     }
     fs::create_directories(work);
     const std::string pe_dir = work + "/pe";

@@ -136,9 +136,15 @@ TEST(IcoBmpTest, ChoosesTheFirst32By32SixteenColourEntryElseTheLast) {
         {"32x32 first", {spec(32, 4, 2), spec(16, 4, 9)}, true, 2, ""},
         {"8-bit 32x32 before 4-bit", {spec(32, 8, 9), spec(32, 4, 4)}, true, 4, ""},
         {"two 16-colour, first wins", {spec(32, 4, 3), spec(32, 4, 5)}, true, 3, ""},
-        {"none fits: the last is read", {spec(16, 4, 9), spec(48, 4, 4)}, false, 0,
+        {"none fits: the last is read",
+         {spec(16, 4, 9), spec(48, 4, 4)},
+         false,
+         0,
          kMsgGeneralConversion},
-        {"none fits: the last, 8-bit, is read", {spec(48, 4, 9), spec(32, 8, 4)}, false, 0,
+        {"none fits: the last, 8-bit, is read",
+         {spec(48, 4, 9), spec(32, 8, 4)},
+         false,
+         0,
          kMsgGeneralConversion},
     };
     for (const auto& c : cases) {
@@ -263,11 +269,9 @@ TEST(IcoBmpTest, WriterFailuresGiveTheirMessages) {
         bool close_fails;
         const char* message;  // empty: success
     } cases[] = {
-        {0, false, kMsgBitmapWrite},     {13, false, kMsgBitmapWrite},
-        {14, false, kMsgBitmapWrite},    {53, false, kMsgBitmapWrite},
-        {117, false, kMsgBitmapWrite},   {629, false, kMsgBitmapWrite},
-        {630, true, kMsgBitmapClose},    {20, true, kMsgBitmapClose},
-        {630, false, ""},
+        {0, false, kMsgBitmapWrite},  {13, false, kMsgBitmapWrite},  {14, false, kMsgBitmapWrite},
+        {53, false, kMsgBitmapWrite}, {117, false, kMsgBitmapWrite}, {629, false, kMsgBitmapWrite},
+        {630, true, kMsgBitmapClose}, {20, true, kMsgBitmapClose},   {630, false, ""},
     };
     for (const auto& c : cases) {
         WorkingFile file = WorkingFile::Failing(c.capacity, c.close_fails);
@@ -289,7 +293,8 @@ TEST(IcoBmpTest, WriterFailuresGiveTheirMessages) {
 
 TEST(IcoBmpTest, WorkingFilesAreKeptAfterAFailureAndClearedAfterASuccess) {
     TIcoBmp converter;
-    const std::string bad = MakeIcoFile({ImageSpec{32, 32, 8, false, fixtures::Solid(Palette16(3))}});
+    const std::string bad =
+        MakeIcoFile({ImageSpec{32, 32, 8, false, fixtures::Solid(Palette16(3))}});
     std::string bmp;
     ASSERT_FALSE(converter.ConvertIconBytes(bad, &bmp));
     EXPECT_EQ(converter.WorkingIconFile(), bad);

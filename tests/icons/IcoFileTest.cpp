@@ -22,8 +22,10 @@ constexpr Rgba kClear{0, 0, 0, 0};
 // The expected picture of a pattern: clear top-left 4 x 4 corner, else palette colours (black
 // and white only for one bit).
 Rgba Pattern(int bits, int x, int y) {
-    if (x < 4 && y < 4) return kClear;
-    if (bits == 1) return (x + y) % 2 ? Palette16(15) : Palette16(0);
+    if (x < 4 && y < 4)
+        return kClear;
+    if (bits == 1)
+        return (x + y) % 2 ? Palette16(15) : Palette16(0);
     return Palette16((x + 3 * y) % 16);
 }
 
@@ -32,7 +34,7 @@ TEST(IcoFileTest, EveryDepthAndPngDecodesExactly) {
         const char* name;
         int bits;
         bool png;
-    } cases[] = {{"1 bit", 1, false},  {"4 bits", 4, false},  {"8 bits", 8, false},
+    } cases[] = {{"1 bit", 1, false},    {"4 bits", 4, false},   {"8 bits", 8, false},
                  {"24 bits", 24, false}, {"32 bits", 32, false}, {"PNG", 32, true}};
     for (const auto& c : cases) {
         ImageSpec spec;
@@ -148,12 +150,48 @@ TEST(IcoFileTest, DamagedFilesShowNothingOrTheirGoodImage) {
         {"header only", file.substr(0, 6), false},
         {"entry cut", file.substr(0, 15), false},
         {"image cut", file.substr(0, 300), false},
-        {"offset past the end", [&] { std::string s = file; s[21] = 0x7F; return s; }(), false},
-        {"zero entries", [&] { std::string s = file; s[4] = 0; return s; }(), false},
-        {"huge width", [&] { std::string s = file; s[22 + 7] = 0x40; return s; }(), false},
-        {"negative height", [&] { std::string s = file; s[22 + 11] = char(0x80); return s; }(), false},
-        {"compressed 4-bit", [&] { std::string s = file; s[22 + 16] = 2; return s; }(), false},
-        {"16 bits per pixel", [&] { std::string s = file; s[22 + 14] = 16; return s; }(), false},
+        {"offset past the end",
+         [&] {
+             std::string s = file;
+             s[21] = 0x7F;
+             return s;
+         }(),
+         false},
+        {"zero entries",
+         [&] {
+             std::string s = file;
+             s[4] = 0;
+             return s;
+         }(),
+         false},
+        {"huge width",
+         [&] {
+             std::string s = file;
+             s[22 + 7] = 0x40;
+             return s;
+         }(),
+         false},
+        {"negative height",
+         [&] {
+             std::string s = file;
+             s[22 + 11] = char(0x80);
+             return s;
+         }(),
+         false},
+        {"compressed 4-bit",
+         [&] {
+             std::string s = file;
+             s[22 + 16] = 2;
+             return s;
+         }(),
+         false},
+        {"16 bits per pixel",
+         [&] {
+             std::string s = file;
+             s[22 + 14] = 16;
+             return s;
+         }(),
+         false},
         {"damaged PNG", bad_png, false},
         {"not an icon", "GIF89a and some more bytes", false},
         {"deep image cut, good one shown", cut_deep, true},
@@ -171,7 +209,8 @@ TEST(Ico16WriterTest, WritesOne16ColourImageWithNearestColoursAndAlphaMask) {
     IconPicture picture;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            picture.at(x, y) = Rgba{uint8_t(x * 8), uint8_t(y * 8), 90, uint8_t(x < 16 ? 127 : 128)};
+            picture.at(x, y) =
+                Rgba{uint8_t(x * 8), uint8_t(y * 8), 90, uint8_t(x < 16 ? 127 : 128)};
     const std::string file = WriteIco16(picture);
     ASSERT_EQ(file.size(), kIco16FileSize);
     EXPECT_EQ(file.substr(0, 6), std::string("\0\0\1\0\1\0", 6));
@@ -191,8 +230,8 @@ TEST(Ico16WriterTest, WritesOne16ColourImageWithNearestColoursAndAlphaMask) {
     const struct {
         Rgba colour;
         int index;
-    } nearest[] = {{{250, 5, 5, 255}, 9},  {{100, 100, 100, 255}, 8}, {{200, 200, 200, 255}, 7},
-                   {{0, 0, 0, 255}, 0},    {{130, 0, 0, 255}, 1},     {{0, 200, 220, 255}, 14},
+    } nearest[] = {{{250, 5, 5, 255}, 9},     {{100, 100, 100, 255}, 8}, {{200, 200, 200, 255}, 7},
+                   {{0, 0, 0, 255}, 0},       {{130, 0, 0, 255}, 1},     {{0, 200, 220, 255}, 14},
                    {{255, 255, 255, 255}, 15}};
     for (const auto& n : nearest) EXPECT_EQ(NearestStandard16(n.colour), n.index) << n.index;
 }

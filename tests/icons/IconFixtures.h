@@ -23,7 +23,7 @@ struct ImageSpec {
     Paint paint;
 };
 
-std::string MakeImage(const ImageSpec& spec);       // the bytes an icon entry points at
+std::string MakeImage(const ImageSpec& spec);  // the bytes an icon entry points at
 std::string MakeIcoFile(const std::vector<ImageSpec>& images);
 std::string MakeIcoFileFromImages(const std::vector<std::string>& images,
                                   const std::vector<ImageSpec>& specs);
@@ -50,7 +50,7 @@ namespace zenolt::fixtures {
 
 // A directory under the system's temporary directory, removed with its contents at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -59,7 +59,7 @@ public:
     // Writes a file below the directory and returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -12,8 +12,8 @@ namespace zenolt {
 namespace {
 
 using fixtures::ImageSpec;
-using fixtures::MakeImage;
 using fixtures::MakeIcoFile;
+using fixtures::MakeImage;
 using fixtures::MakeNeFile;
 using fixtures::NeGroup;
 using fixtures::Palette16;
@@ -22,8 +22,10 @@ using fixtures::Solid;
 std::string ProgramWithIcons(int count, int first_colour = 1) {
     std::vector<NeGroup> groups;
     for (int i = 0; i < count; ++i) {
-        groups.push_back({"", uint16_t(i + 1),
-                          {MakeImage(ImageSpec{32, 32, 4, false, Solid(Palette16((first_colour + i) % 16))})}});
+        groups.push_back(
+            {"",
+             uint16_t(i + 1),
+             {MakeImage(ImageSpec{32, 32, 4, false, Solid(Palette16((first_colour + i) % 16))})}});
     }
     return MakeNeFile(groups, true);
 }
@@ -31,7 +33,8 @@ std::string ProgramWithIcons(int count, int first_colour = 1) {
 TEST(IconListFillerTest, EachFileAddsItsIconsInOrder) {
     fixtures::TempDir dir;
     const std::string five = dir.Write("FIVE.EXE", ProgramWithIcons(5));
-    const std::string ico = dir.Write("disk.ico", MakeIcoFile({ImageSpec{32, 32, 4, false, Solid(Palette16(12))}}));
+    const std::string ico =
+        dir.Write("disk.ico", MakeIcoFile({ImageSpec{32, 32, 4, false, Solid(Palette16(12))}}));
     const struct {
         const char* name;
         std::string path;
@@ -44,11 +47,13 @@ TEST(IconListFillerTest, EachFileAddsItsIconsInOrder) {
         {"empty file", dir.Write("empty.ico", ""), 0},
         {"missing file", dir.path() + "/gone.exe", 0},
         {"directory", dir.path(), 0},
-        {"FIFO named .exe (must not hang)", [&] {
+        {"FIFO named .exe (must not hang)",
+         [&] {
              const std::string fifo = dir.path() + "/pipe.exe";
              EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
              return fifo;
-         }(), 0},
+         }(),
+         0},
     };
     IconListFiller filler;
     filler.Start();
@@ -73,7 +78,8 @@ TEST(IconListFillerTest, TheLimitIsCheckedOncePerFileBeforeItsIcons) {
     fixtures::TempDir dir;
     const std::string many = dir.Write("many.exe", ProgramWithIcons(199));
     const std::string ten = dir.Write("ten.exe", ProgramWithIcons(10));
-    const std::string one = dir.Write("one.ico", MakeIcoFile({ImageSpec{32, 32, 4, false, Solid(Palette16(3))}}));
+    const std::string one =
+        dir.Write("one.ico", MakeIcoFile({ImageSpec{32, 32, 4, false, Solid(Palette16(3))}}));
 
     IconListFiller filler;
     filler.Start();

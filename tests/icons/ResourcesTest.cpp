@@ -96,7 +96,8 @@ TEST(NeResourcesTest, LibrariesWithoutIconsAndDataFilesYieldNone) {
         {"library with a data resource only", MakeNeFile({}, true)},
         {"empty file", ""},
         {"MZ and nothing else", "MZ"},
-        {"MZ header pointing past the end", [] {
+        {"MZ header pointing past the end",
+         [] {
              std::string s(64, '\0');
              s[0] = 'M';
              s[1] = 'Z';
@@ -114,7 +115,7 @@ TEST(NeResourcesTest, LibrariesWithoutIconsAndDataFilesYieldNone) {
 }
 
 class PeResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
 #ifndef ZENOLT_ICON_PE_DIR
         GTEST_SKIP() << "the MinGW binutils were not found when building";
@@ -141,7 +142,8 @@ TEST_F(PeResourcesTest, ProgramsAndLibrariesOfBothWidthsListTheirIconsInDirector
         EXPECT_EQ(Names(icons), order) << name;
         ASSERT_EQ(icons.size(), files.size());
         for (size_t i = 0; i < files.size(); ++i) {
-            const std::string ico = ReadFile(std::string(ZENOLT_ICON_FILES_DIR) + "/" + files[i] + ".ico");
+            const std::string ico =
+                ReadFile(std::string(ZENOLT_ICON_FILES_DIR) + "/" + files[i] + ".ico");
             EXPECT_EQ(IcoFilePicture(icons[i].icon_file), IcoFilePicture(ico)) << name << " " << i;
             // Assembled from the resources, the icon file is the original byte for byte.
             EXPECT_EQ(icons[i].icon_file, ico) << name << " " << i;
@@ -192,12 +194,15 @@ std::string RunCommand(const std::string& command) {
 
 std::vector<std::string> WrestoolGroupNames(const std::string& path) {
     std::vector<std::string> names;
-    std::istringstream lines(RunCommand(std::string(ZENOLT_WRESTOOL) + " -l --type=14 '" + path + "'"));
+    std::istringstream lines(
+        RunCommand(std::string(ZENOLT_WRESTOOL) + " -l --type=14 '" + path + "'"));
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find("--name=");
-        if (at == std::string::npos) continue;
+        if (at == std::string::npos)
+            continue;
         std::string name = line.substr(at + 7, line.find(' ', at) - at - 7);
-        if (!name.empty() && name.front() == '\'') name = name.substr(1, name.size() - 2);
+        if (!name.empty() && name.front() == '\'')
+            name = name.substr(1, name.size() - 2);
         names.push_back(name);
     }
     return names;
@@ -225,9 +230,9 @@ TEST(IcoutilsTest, CountOrderAndImagesMatchIcoutils) {
         const auto names = WrestoolGroupNames(path);
         EXPECT_EQ(Names(icons), names) << path;
         for (size_t i = 0; i < icons.size() && i < names.size(); ++i) {
-            const std::string listed = RunCommand(std::string(ZENOLT_WRESTOOL) + " -x --type=14 --name=" +
-                                           names[i] + " '" + path + "' | " + ZENOLT_ICOTOOL +
-                                           " -l -");
+            const std::string listed =
+                RunCommand(std::string(ZENOLT_WRESTOOL) + " -x --type=14 --name=" + names[i] +
+                           " '" + path + "' | " + ZENOLT_ICOTOOL + " -l -");
             std::vector<IcoEntry> entries;
             ASSERT_TRUE(ReadIcoEntries(icons[i].icon_file, &entries));
             size_t images = 0;
