@@ -1,0 +1,72 @@
+#include "labels/WorkAreaDataSet.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "store/DbfTable.h"
+
+namespace zenolt::labels {
+
+WorkAreaDataSet::WorkAreaDataSet(TWorkArea& area, std::string name)
+    : area_(area), name_(name.empty() ? area.name() : std::move(name)) {}
+
+void WorkAreaDataSet::First() { failed_ = !area_.IsOpen() || !area_.GoTop().ok(); }
+
+void WorkAreaDataSet::Next() {
+    if (!failed_ && !area_.Eof()) failed_ = !area_.Skip().ok();
+}
+
+bool WorkAreaDataSet::Eof() const { return failed_ || !area_.IsOpen() || area_.Eof(); }
+
+bool WorkAreaDataSet::Deleted() const { return !Eof() && area_.Deleted(); }
+
+char WorkAreaDataSet::TypeOf(const std::string& field) const {
+    if (!area_.IsOpen()) return 0;
+    DbfTable* table = area_.table();
+    const int i = table ? table->FieldIndex(field) : -1;
+    return i < 0 ? 0 : table->field(i).type;
+}
+
+bool WorkAreaDataSet::HasField(const std::string& field) const { return TypeOf(field) != 0; }
+
+std::string WorkAreaDataSet::Text(const std::string& field) const {
+    const char type = TypeOf(field);
+    if (!type || Eof()) return {};
+    try {
+        switch (type) {
+            case 'C':
+                return area_.GetString(field);
+            case 'N':
+            case 'F': {
+                if (area_.IsBlank(field)) return {};
+                const double v = area_.GetDouble(field);
+                char buf[40];
+                if (v == std::floor(v) && std::fabs(v) < 1e15) {
+                    std::snprintf(buf, sizeof buf, "%.0f", v);
+                } else {
+                    std::snprintf(buf, sizeof buf, "%g", v);
+                }
+                return buf;
+            }
+            case 'D': {
+                const DbfDate d = area_.GetDate(field);
+                if (d.IsEmpty()) return {};
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+                return buf;
+            }
+            case 'L':
+                return area_.GetLogical(field) ? "True" : "False";
+            case 'M':
+                return area_.GetMemo(field);
+            default:
+                return {};
+        }
+    } catch (const std::exception&) {
+        return {};  // a damaged memo shows as empty rather than stopping the label
+    }
+}
+
+std::string WorkAreaDataSet::Bytes(const std::string& field) const { return Text(field); }
+
+}  // namespace zenolt::labels

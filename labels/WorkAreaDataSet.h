@@ -1,0 +1,35 @@
+#pragma once
+// The catalogue's work areas (Disks, Files) as data sets of a report run. Field text: character
+// fields without their trailing blanks, numbers in decimal (whole numbers without a point), dates
+// as YYYY-MM-DD (empty when blank), logicals "True"/"False", memos as their bytes.
+
+#include <string>
+
+#include "labels/LabelDataSet.h"
+#include "store/WorkArea.h"
+
+namespace zenolt::labels {
+
+class WorkAreaDataSet : public LabelDataSet {
+public:
+    // name defaults to the work area's own name ("Disks", "Files").
+    explicit WorkAreaDataSet(TWorkArea& area, std::string name = "");
+
+    const std::string& Name() const override { return name_; }
+    void First() override;
+    void Next() override;
+    bool Eof() const override;
+    bool Deleted() const override;
+    std::string Text(const std::string& field) const override;
+    std::string Bytes(const std::string& field) const override;
+    bool HasField(const std::string& field) const override;
+
+private:
+    char TypeOf(const std::string& field) const;  // 0 when there is no such field
+
+    TWorkArea& area_;
+    std::string name_;
+    bool failed_ = false;  // a walk the store refused reads as finished
+};
+
+}  // namespace zenolt::labels
