@@ -3,9 +3,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -51,12 +50,8 @@ TFastFindForm::TFastFindForm(TDataModule1& module, MessageService& messages, QWi
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
 
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence(Qt::Key_Delete)}) {
-        auto* shortcut = new QShortcut(keys, DBGrid1);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, &TFastFindForm::DeleteCurrentRecord);
-    }
+    // Delete keys reach the grid only while no cell editor is open (the editor takes them).
+    DBGrid1->installEventFilter(this);
     // A new result starts at its first row.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (model_->rowCount() > 0) {
@@ -98,6 +93,19 @@ void TFastFindForm::FitToFont() {
     const QSize fitted(std::max(int(kClientWidth * across), panel_width + 200),
                        std::max(int(kClientHeight * down), minimumSizeHint().height()));
     setFixedSize(fitted);
+}
+
+bool TFastFindForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Delete &&
+            (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+            DeleteCurrentRecord();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TFastFindForm::ShowModal() {

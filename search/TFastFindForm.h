@@ -45,6 +45,9 @@ public:
     QWidget* Panel1;
     QPushButton* BitBtn1;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SizeColumns();
     void FitToFont();

@@ -344,8 +344,10 @@ TEST_F(QuickSearchTest, DeletedRowLeavesAndDoesNotComeBack) {
         f.DBGrid1->setCurrentIndex(model.index(2, 0));  // Readme.txt on Disk Two
         recno = model.RecNo(2);
 
+        // Ctrl+Delete in the grid asks; no keeps the row.
         messages_.confirm_answer = false;
-        f.DeleteCurrentRecord();
+        QTest::keyClick(f.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(messages_.questions.size(), 1u);
         EXPECT_EQ(model.rowCount(), 3);
 
         messages_.confirm_answer = true;
