@@ -88,7 +88,11 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
         FileIterator1.Run("*.*", root_);
         Report(FileIterator1.CurDir(), true);
     } catch (...) {
-        data_.CloseCatalogue();
+        // The records stored so far stay; the first error is the one reported.
+        try {
+            data_.CloseCatalogue();
+        } catch (...) {
+        }
         throw;
     }
     data_.CloseCatalogue();

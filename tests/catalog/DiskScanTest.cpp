@@ -322,6 +322,27 @@ TEST_F(DiskScanTest, ProgressAtMostEveryHundredMilliseconds) {
     EXPECT_EQ(reports[1].dir.rfind(disk.root(), 0), 0u);
 }
 
+TEST_F(DiskScanTest, ErrorDuringTheWalkKeepsWhatWasStoredAndClosesTheCatalogue) {
+    TempTree disk;
+    for (int i = 0; i < 20; ++i) disk.File("f" + std::to_string(i));
+    TickingClock clock;
+    TDiskScan scan(data_, messages_, drives_, clock);
+    scan.SetObserver([](const ScanProgress& p) {
+        if (p.entries >= 5) throw ZenoltError(Status::IoError("medium removed"));
+    });
+    try {
+        scan.CatalogueDisk(Request(disk.root()));
+        FAIL() << "no error";
+    } catch (const ZenoltError& e) {
+        EXPECT_STREQ(e.what(), "medium removed");
+    }
+    EXPECT_FALSE(data_.IsOpen());
+    EXPECT_EQ(data_.ListDisks().size(), 1u);  // the disk record was stored before the walk
+    const size_t stored = Rows("Disk One").size();
+    EXPECT_GE(stored, 5u);
+    EXPECT_LT(stored, 21u);
+}
+
 TEST_F(DiskScanTest, HundredThousandFilesInOneDirectory) {
     TempTree disk;
     const int dir = open(disk.root().c_str(), O_RDONLY | O_DIRECTORY);
