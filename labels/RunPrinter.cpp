@@ -1,0 +1,54 @@
+#include "labels/RunPrinter.h"
+
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+
+#include "labels/ReportOutput.h"
+
+namespace zenolt::labels {
+
+RunPrinter& RunPrinter::Instance() {
+    static RunPrinter instance;
+    return instance;
+}
+
+QPrinter& RunPrinter::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+bool RunPrinter::Available() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+
+bool RunPrinter::Setup(QWidget* parent) {
+    QPrintDialog dialog(&printer(), parent);
+    dialog.setWindowTitle("Printer Setup");
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // This dialog only chooses the printer; its button must not promise a print.
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+Status RunPrinter::Print(TLabelReport& report, const DataSetRegistry& data) {
+    if (!Available()) return Status::NotFound("No printer is installed");
+    return PrintReport(report, data, printer());
+}
+
+Status RunPrinter::PrintPages(const RecordedPages& pages) {
+    if (!Available()) return Status::NotFound("No printer is installed");
+    QPrinter& p = printer();
+    const QRect paper = p.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = p.pageRect(QPrinter::DevicePixel).toRect();
+    if (!pages.PlayTo(&p, p.logicalDpiX(), p.logicalDpiY(), page.left() - paper.left(),
+                      page.top() - paper.top())) {
+        return Status::IoError("Report printer not ready");
+    }
+    return Status::Ok();
+}
+
+}  // namespace zenolt::labels

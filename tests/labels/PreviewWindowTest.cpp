@@ -1,0 +1,127 @@
+// The preview window offscreen: its commands, page moves, zoom modes, Save and Load.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include "labels/MemoryDataSet.h"
+#include "labels/TPreviewWindow.h"
+
+namespace zenolt::labels {
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "labels_preview_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+}
+
+// A report of three pages: one detail band a page.
+struct ThreePages {
+    ThreePages() : disks("Disks") {
+        for (int i = 0; i < 3; ++i) disks.AddRow({{"DISKNAME", "Disk " + std::to_string(i)}});
+        data.Add(&disks);
+        report.page.paper_size = kPaperCustom;
+        report.page.width = 1000;
+        report.page.length = 500;
+        auto band = std::make_unique<TReportBand>();
+        band->name = "BAND1";
+        band->height = 300;
+        band->width = 800;
+        band->layout.force_new_page = true;
+        report.bands.push_back(std::move(band));
+    }
+    MemoryDataSet disks;
+    DataSetRegistry data;
+    TLabelReport report;
+};
+
+TEST(PreviewWindow, CommandsAndPages) {
+    EnsureApp();
+    ThreePages three;
+    RecordedPages pages;
+    ASSERT_TRUE(RecordReport(three.report, three.data, &pages).ok());
+    // The first band starts a page of its own after the empty first page.
+    ASSERT_GE(pages.pages.size(), 3u);
+    const int n = int(pages.pages.size());
+
+    TPreviewWindow window;
+    for (const char* caption : {"Zoom to fit", "Zoom to 100%", "Zoom to page width", "First Page",
+                                "Previous page", "Next page", "Last page", "Printer setup",
+                                "Print", "Save", "Load"}) {
+        EXPECT_NE(window.Action(caption), nullptr) << caption;
+    }
+    bool has_close = false;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) has_close |= b->text() == "&Close";
+    EXPECT_TRUE(has_close);
+    window.SetWorking();
+    EXPECT_EQ(window.StatusText(), "Working...");
+    window.SetPages(pages);
+    EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kPageWidth);
+    EXPECT_EQ(window.StatusText(), QString("Page 1 of %1").arg(n));
+    EXPECT_FALSE(window.Action("Previous page")->isEnabled());
+
+    struct Step {
+        const char* action;
+        int page;
+    } steps[] = {{"Next page", 1}, {"Last page", n - 1}, {"Next page", n - 1},
+                 {"Previous page", n - 2}, {"First Page", 0}};
+    for (const Step& s : steps) {
+        window.Action(s.action)->trigger();
+        EXPECT_EQ(window.CurrentPage(), s.page) << s.action;
+    }
+    window.Action("Zoom to 100%")->trigger();
+    EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kActual);
+    EXPECT_NEAR(window.Scale(), window.logicalDpiX() / RecordedPages::kRecordDpi, 1e-9);
+    window.Action("Zoom to fit")->trigger();
+    EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kFit);
+
+    // Save, then Load what was saved; a PDF is offered too.
+    const QString file = QDir::temp().filePath("zenolt-preview-pages.znlp");
+    const QString pdf = QDir::temp().filePath("zenolt-preview-pages.pdf");
+    window.ChooseSaveFile = [&](const QString&) { return file; };
+    window.Action("Save")->trigger();
+    window.ChooseSaveFile = [&](const QString&) { return pdf; };
+    window.Action("Save")->trigger();
+    EXPECT_GT(QFile(pdf).size(), 100);
+    TPreviewWindow other;
+    QString message;
+    other.ShowMessage = [&](const QString& m) { message = m; };
+    other.ChooseLoadFile = [&](const QString&) { return file; };
+    other.Action("Load")->trigger();
+    EXPECT_EQ(int(other.pages().pages.size()), n);
+    EXPECT_TRUE(message.isEmpty());
+    other.ChooseLoadFile = [&](const QString&) { return pdf; };  // not a pages file
+    other.Action("Load")->trigger();
+    EXPECT_TRUE(message.startsWith("Cannot read"));
+    EXPECT_EQ(int(other.pages().pages.size()), n);
+    QFile::remove(file);
+    QFile::remove(pdf);
+}
+
+TEST(PreviewWindow, CatalogueReleasedBeforeTheWindowWaits) {
+    EnsureApp();
+    ThreePages three;
+    bool released = false, released_before_wait = false;
+    // Closes the window as soon as it waits for the user, noting whether the release came first.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            released_before_wait = released;
+            w->close();
+        }
+    });
+    closer.start(10);
+    ASSERT_TRUE(PreviewReport(three.report, three.data, nullptr, [&] { released = true; }).ok());
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(released_before_wait);
+}
+
+}  // namespace
+}  // namespace zenolt::labels
