@@ -73,7 +73,7 @@ class TDataModule1 {
 public:
     static constexpr const char* kCouldNotFindMessage = "Could not find the Database\n\rPlease Help";
     static constexpr const char* kDataFileFilter = "Quenmar Data|*.dbf";
-    static constexpr int kFileNameKeyLength = 100;
+    static constexpr int kFileNameKeyLength = 40;
 
     // Shows kCouldNotFindMessage, then the file choice (kDataFileFilter). Sets *chosen_file to
     // the chosen table file, or leaves it as it was when the user cancels. Returns false to give

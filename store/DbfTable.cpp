@@ -223,8 +223,14 @@ Status DbfTable::Close() {
 }
 
 int DbfTable::FieldIndex(std::string_view name) const {
+    // Called for every field access by name: compare in place, without building strings.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
     for (size_t i = 0; i < fields_.size(); ++i) {
-        if (EqualsIgnoringAsciiCase(fields_[i].name, name)) return int(i);
+        const std::string& f = fields_[i].name;  // stored upper case
+        if (f.size() != name.size()) continue;
+        size_t k = 0;
+        while (k < f.size() && f[k] == upper(name[k])) ++k;
+        if (k == f.size()) return int(i);
     }
     return -1;
 }
@@ -239,7 +245,9 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* record) {
         return Status::Ok();
     }
     if (recno < cache_first_ || recno >= cache_first_ + cache_count_) {
-        uint32_t n = uint32_t(std::max<size_t>(1, kReadCacheBytes / record_length_));
+        // Read ahead only for a walk in record order; a seek or an index walk reads one record.
+        bool sequential = cache_count_ > 0 && recno == cache_first_ + cache_count_;
+        uint32_t n = sequential ? uint32_t(std::max<size_t>(1, kReadCacheBytes / record_length_)) : 1;
         n = std::min(n, written_count_ - recno + 1);
         Status s = fileio::ReadAt(fd_, path_, header_length_ + uint64_t(recno - 1) * record_length_,
                                   size_t(n) * record_length_, &read_cache_);

@@ -86,12 +86,29 @@ void SetText(const DbfField& f, std::string* record, std::string_view value) {
 void SetInt64(const DbfField& f, std::string* record, int64_t value) {
     char buf[64];
     int n;
-    if (f.decimals > 0) {
-        n = std::snprintf(buf, sizeof buf, "%*" PRId64 ".%0*d", int(f.width) - f.decimals - 1,
-                          value, int(f.decimals), 0);
-    } else {
-        n = std::snprintf(buf, sizeof buf, "%*" PRId64, int(f.width), value);
+    if (f.decimals == 0) {
+        // Right-aligned decimal digits, written by hand: this runs for every numeric field of
+        // every appended record.
+        uint64_t v = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+        char* end = buf + sizeof buf;
+        char* p = end;
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (value < 0) *--p = '-';
+        size_t len = size_t(end - p);
+        if (len > f.width) {
+            Put(f, record, std::string(f.width, '*'));  // the xBase overflow form
+            return;
+        }
+        char* dst = record->data() + f.offset;
+        std::memset(dst, ' ', f.width - len);
+        std::memcpy(dst + f.width - len, p, len);
+        return;
     }
+    n = std::snprintf(buf, sizeof buf, "%*" PRId64 ".%0*d", int(f.width) - f.decimals - 1, value,
+                      int(f.decimals), 0);
     if (n < 0 || size_t(n) > f.width) {
         Put(f, record, std::string(f.width, '*'));  // the xBase overflow form
         return;

@@ -129,8 +129,9 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
     query_field_ = -1;
     state_ = State::kBrowse;
     recno_ = 0;
+    record_.clear();
     source_ = Source::kPhysical;
-    return GoTop();
+    return Status::Ok();  // positioned nowhere until GoTop, Seek or Go
 }
 
 Status TWorkArea::OpenIndex(bool stale) {
@@ -402,11 +403,11 @@ Status TWorkArea::RawFromIterator() {
         return Status::Ok();
     }
     const Tag& t = tags_[size_t(order_tag_)];
-    std::string key(it_->key());
-    if (!t.truncated || key.back() == ' ') {
+    if (!t.truncated || it_->key().back() == ' ') {
         cand_ = it_->recno();
         return Status::Ok();
     }
+    std::string key(it_->key());
     // Keys that fill the whole key length may differ after it: order the run by whole value.
     std::vector<std::pair<std::string, uint32_t>> run;
     const DbfField& f = table_->field(t.field);

@@ -64,7 +64,8 @@ public:
 
     // Opens the table at dbf_path with its .cdx. default_tags are used only when the index must
     // be rebuilt and the old one cannot tell its tags. NotFound when the table is missing,
-    // Corruption when it cannot be read, IoError otherwise.
+    // Corruption when it cannot be read, IoError otherwise. The area is then at Eof (no
+    // current record) in record order without a query, until GoTop, Seek or Go.
     Status Open(const std::string& dbf_path, bool writable, std::vector<TagSpec> default_tags);
     // Stores nothing pending (a record being appended is discarded), flushes and closes.
     Status Close();

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +59,15 @@ FileRecord Record(int d, int i) {
     return r;
 }
 
+// The fastest of reps runs: the machine is shared, and the minimum is the least disturbed.
 double Seconds(const std::function<void()>& f, int reps = 1) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < reps; ++i) f();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
+    double best = 1e30;
+    for (int i = 0; i < reps; ++i) {
+        auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
 }
 
 void Print(const char* what, double ours, double theirs, const char* target) {
@@ -240,14 +246,16 @@ void Sweep(const std::string& work) {
 int main(int argc, char** argv) {
     std::string work = std::filesystem::temp_directory_path() / "zenolt-bench-store";
     bool sweep = false;
+    bool append_only = false;  // for profiling our appends alone
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--disks" && i + 1 < argc) g_disks = std::atoi(argv[++i]);
         else if (a == "--names" && i + 1 < argc) g_names = std::atoi(argv[++i]);
         else if (a == "--work" && i + 1 < argc) work = argv[++i];
         else if (a == "--sweep") sweep = true;
+        else if (a == "--append-only") append_only = true;
         else {
-            std::fprintf(stderr, "usage: bench_store [--disks N] [--names M] [--work DIR] [--sweep]\n");
+            std::fprintf(stderr, "usage: bench_store [--disks N] [--names M] [--work DIR] [--sweep] [--append-only]\n");
             return 2;
         }
     }
@@ -265,6 +273,10 @@ int main(int argc, char** argv) {
         long rss_before = PeakRssKb();
         double ours_append = Seconds([&] { big = MakeCatalogue(work + "/big", g_disks, g_names); });
         long rss_after = PeakRssKb();
+        if (append_only) {
+            std::printf("ours append %.3f s, peak %.1f MB\n", ours_append, double(rss_after) / 1024);
+            return 0;
+        }
         double sqlite_append = Seconds([&] { MakeSqlite(work + "/big.sqlite", g_disks, g_names); });
         Print("append all records", ours_append, sqlite_append, "(target <= 1.5)");
         std::printf("%-44s ours %10.1f MB (process peak %.1f MB before; target < 64 MB)\n",
