@@ -1,0 +1,34 @@
+#pragma once
+// The command line's label output: loads a layout from the labels directory, places the label
+// on the sheet as Print would, and renders it to PDF, PNG or the run's printer. The caller
+// selects the disk in the catalogue and hands over its data sets (Disks and Files).
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "labels/DataSetRegistry.h"
+
+namespace zenolt::labels {
+
+struct LabelJob {
+    enum class Output { kPdf, kPng, kPrint };
+
+    std::string labels_dir;   // LabelsDir, with its trailing "/"
+    std::string layout_name;  // display name, matched without regard to case
+    int position = 1;         // label number on the sheet, left to right, top to bottom, from 1
+    Output output = Output::kPdf;
+    std::string path;         // PDF or PNG file
+    double dpi = 300;         // PNG resolution
+    std::vector<std::string> picture_dirs;  // the program's own directories
+};
+
+// Returns 0, or 1 with the message on err (a layout that cannot be loaded, a position off the
+// sheet, an output that cannot be written, no printer).
+int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& err);
+
+// The layouts of a labels directory by display name (file name without ".qr2", first character
+// upper case, the others lower case), in the order the label list shows them.
+std::vector<std::string> ListLayouts(const std::string& labels_dir);
+
+}  // namespace zenolt::labels

@@ -1,0 +1,133 @@
+// The command line's label output and the layout commands, in-process with their streams.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "labels/BuiltinLayouts.h"
+#include "labels/LabelCommand.h"
+#include "labels/LayoutCommands.h"
+#include "labels/MemoryDataSet.h"
+
+namespace zenolt::labels {
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "labels_command_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+}
+
+struct CommandFixture : ::testing::Test {
+    CommandFixture() : disks("Disks"), files("Files") {
+        EnsureApp();
+        dir = std::filesystem::temp_directory_path() / "zenolt-label-command";
+        std::filesystem::remove_all(dir);
+        FillLabelsDir((dir / "labels").string());
+        disks.AddRow({{"DISKNAME", "Backup"}, {"BOXNAME", "B"}});
+        files.AddRow({{"FILENAME", "A.TXT"}});
+        data.Add(&disks);
+        data.Add(&files);
+    }
+    ~CommandFixture() override { std::filesystem::remove_all(dir); }
+    LabelJob Job(const std::string& layout, LabelJob::Output output, const std::string& file) {
+        LabelJob job;
+        job.labels_dir = (dir / "labels").string() + "/";
+        job.layout_name = layout;
+        job.output = output;
+        job.path = (dir / file).string();
+        return job;
+    }
+
+    std::filesystem::path dir;
+    MemoryDataSet disks, files;
+    DataSetRegistry data;
+};
+
+TEST_F(CommandFixture, ListsLayoutsByDisplayName) {
+    const auto names = ListLayouts((dir / "labels").string());
+    ASSERT_EQ(names.size(), BuiltinLayouts().size());
+    EXPECT_EQ(names[7], "Optical disc a4");
+    EXPECT_EQ(names[9], "Zip disk");
+}
+
+TEST_F(CommandFixture, RendersPngAndPdf) {
+    std::ostringstream err;
+    LabelJob png = Job("zip DISK", LabelJob::Output::kPng, "label.png");  // any case
+    png.position = 4;
+    png.dpi = 100;
+    ASSERT_EQ(RunLabelJob(png, data, err), 0) << err.str();
+    QImage image(QString::fromStdString(png.path));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 850);  // Letter at 100 dpi
+    // Label 4 is the first of the second row: ink starts below the first row.
+    int top = image.height();
+    for (int y = 0; y < image.height() && top == image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 200) {
+                top = y;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(top, int((12.7 + 51) / 25.4 * 100));
+    ASSERT_EQ(RunLabelJob(Job("Optical disc", LabelJob::Output::kPdf, "label.pdf"), data, err), 0);
+    std::ifstream pdf(dir / "label.pdf");
+    std::string head(4, '\0');
+    pdf.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+}
+
+TEST_F(CommandFixture, Errors) {
+    struct Case {
+        const char* layout;
+        int position;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"No such layout", 1, "x.png", "Unknown Error [Reportfile not found]"},
+        {"Zip disk", 16, "x.png", "Position 16 is not on the sheet (1 to 15)"},
+        {"File list page", 2, "x.png", "position 2 is not on it"},
+        {"Zip disk", 1, "no/such/dir/x.png", "Cannot write"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        LabelJob job = Job(c.layout, LabelJob::Output::kPng, c.file);
+        job.position = c.position;
+        job.dpi = 50;
+        EXPECT_EQ(RunLabelJob(job, data, err), 1) << c.layout;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+TEST_F(CommandFixture, LayoutCompileAndDump) {
+    const std::string qr2 = (dir / "labels" / "Zip disk.qr2").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(LayoutDump(qr2, out, err), 0) << err.str();
+    const std::string src = (dir / "zip.json").string();
+    std::ofstream(src) << out.str();
+    const std::string back = (dir / "zip.qr2").string();
+    ASSERT_EQ(LayoutCompile(src, back, err), 0) << err.str();
+    std::string a, b;
+    ASSERT_TRUE(ReadFileBytes(qr2, &a));
+    ASSERT_TRUE(ReadFileBytes(back, &b));
+    EXPECT_EQ(a, b);
+
+    std::ofstream(src) << "{\"records\": [{\"record\": \"nope\"}]}";
+    std::ostringstream err2;
+    EXPECT_EQ(LayoutCompile(src, back, err2), 1);
+    EXPECT_NE(err2.str().find("unknown record"), std::string::npos);
+    EXPECT_EQ(LayoutDump((dir / "missing.qr2").string(), out, err2), 1);
+    std::ofstream(src) << "not a layout";
+    std::ostringstream err3;
+    EXPECT_EQ(LayoutDump(src, out, err3), 1);
+    EXPECT_NE(err3.str().find("bad version"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zenolt::labels
