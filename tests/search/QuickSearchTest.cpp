@@ -398,12 +398,16 @@ TEST_F(QuickSearchTest, RecordChangedByAnotherProgramIsNotOverwritten) {
 }
 
 TEST_F(QuickSearchTest, RowsAreReadOnDemandInOrder) {
-    // 40 records over 4 disks, many of one name, stored in an order unlike the name order.
+    // 40 records over 4 disks, many of one name or one key, stored in an order unlike the name
+    // order.
     std::vector<FileRecord> files;
     Rows expected;
     for (int disk = 0; disk < 4; ++disk) {
         for (int i = 0; i < 10; ++i) {
-            const std::string name = i % 3 == 0 ? "Same.txt" : "File" + std::to_string(9 - i);
+            // Names longer than the FILENAME key that differ only past it share one key.
+            const std::string name = i % 3 == 0   ? "Same.txt"
+                                     : i % 3 == 1 ? std::string(60, 'L') + std::to_string(9 - i)
+                                                  : "File" + std::to_string(9 - i);
             files.push_back(File("Disk " + std::to_string(disk), "Box", name, "\\", i + 1));
         }
     }
