@@ -16,7 +16,7 @@
 namespace zenolt {
 namespace {
 
-using fixtures::ImageSpec;
+using fixtures::ImageRecipe;
 using fixtures::MakeIco16;
 using fixtures::MakeIcoFile;
 using fixtures::Palette16;
@@ -118,8 +118,8 @@ TEST(IcoBmpTest, OnlyTheLowFourBitsOfTheTransparentColourMapAreUsed) {
 
 // Icon files with several entries: which one is read.
 TEST(IcoBmpTest, ChoosesTheFirst32By32SixteenColourEntryElseTheLast) {
-    auto spec = [](int size, int bits, int index) {
-        ImageSpec s;
+    auto recipe = [](int size, int bits, int index) {
+        ImageRecipe s;
         s.width = s.height = size;
         s.bits = bits;
         s.paint = fixtures::Solid(Palette16(index));
@@ -127,22 +127,22 @@ TEST(IcoBmpTest, ChoosesTheFirst32By32SixteenColourEntryElseTheLast) {
     };
     const struct {
         const char* name;
-        std::vector<ImageSpec> entries;
+        std::vector<ImageRecipe> entries;
         bool ok;
         int colour;  // of the converted bitmap
         const char* read_message;
     } cases[] = {
-        {"16x16 first, 32x32 second", {spec(16, 4, 9), spec(32, 4, 12)}, true, 12, ""},
-        {"32x32 first", {spec(32, 4, 2), spec(16, 4, 9)}, true, 2, ""},
-        {"8-bit 32x32 before 4-bit", {spec(32, 8, 9), spec(32, 4, 4)}, true, 4, ""},
-        {"two 16-colour, first wins", {spec(32, 4, 3), spec(32, 4, 5)}, true, 3, ""},
+        {"16x16 first, 32x32 second", {recipe(16, 4, 9), recipe(32, 4, 12)}, true, 12, ""},
+        {"32x32 first", {recipe(32, 4, 2), recipe(16, 4, 9)}, true, 2, ""},
+        {"8-bit 32x32 before 4-bit", {recipe(32, 8, 9), recipe(32, 4, 4)}, true, 4, ""},
+        {"two 16-colour, first wins", {recipe(32, 4, 3), recipe(32, 4, 5)}, true, 3, ""},
         {"none fits: the last is read",
-         {spec(16, 4, 9), spec(48, 4, 4)},
+         {recipe(16, 4, 9), recipe(48, 4, 4)},
          false,
          0,
          kMsgGeneralConversion},
         {"none fits: the last, 8-bit, is read",
-         {spec(48, 4, 9), spec(32, 8, 4)},
+         {recipe(48, 4, 9), recipe(32, 8, 4)},
          false,
          0,
          kMsgGeneralConversion},
@@ -163,8 +163,8 @@ TEST(IcoBmpTest, ChoosesTheFirst32By32SixteenColourEntryElseTheLast) {
 }
 
 TEST(IcoBmpTest, DeeperOrCompressedIconsFailWithBothMessages) {
-    auto spec = [](int bits, bool png) {
-        ImageSpec s;
+    auto recipe = [](int bits, bool png) {
+        ImageRecipe s;
         s.bits = bits;
         s.png = png;
         s.paint = fixtures::Solid(Rgba{10, 200, 30, 255});
@@ -172,14 +172,14 @@ TEST(IcoBmpTest, DeeperOrCompressedIconsFailWithBothMessages) {
     };
     const struct {
         const char* name;
-        ImageSpec spec;
-    } cases[] = {{"256 colours", spec(8, false)},
-                 {"true colour", spec(24, false)},
-                 {"32-bit", spec(32, false)},
-                 {"2 colours", spec(1, false)},
-                 {"PNG", spec(32, true)}};
+        ImageRecipe recipe;
+    } cases[] = {{"256 colours", recipe(8, false)},
+                 {"true colour", recipe(24, false)},
+                 {"32-bit", recipe(32, false)},
+                 {"2 colours", recipe(1, false)},
+                 {"PNG", recipe(32, true)}};
     for (const auto& c : cases) {
-        const std::string icon = MakeIcoFile({c.spec});
+        const std::string icon = MakeIcoFile({c.recipe});
         IconImage16 image;
         std::string message;
         EXPECT_FALSE(ReadIconFile16(icon, &image, &message)) << c.name;
@@ -294,7 +294,7 @@ TEST(IcoBmpTest, WriterFailuresGiveTheirMessages) {
 TEST(IcoBmpTest, WorkingFilesAreKeptAfterAFailureAndClearedAfterASuccess) {
     TIcoBmp converter;
     const std::string bad =
-        MakeIcoFile({ImageSpec{32, 32, 8, false, fixtures::Solid(Palette16(3))}});
+        MakeIcoFile({ImageRecipe{32, 32, 8, false, fixtures::Solid(Palette16(3))}});
     std::string bmp;
     ASSERT_FALSE(converter.ConvertIconBytes(bad, &bmp));
     EXPECT_EQ(converter.WorkingIconFile(), bad);

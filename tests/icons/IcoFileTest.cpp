@@ -12,7 +12,7 @@
 namespace zenolt {
 namespace {
 
-using fixtures::ImageSpec;
+using fixtures::ImageRecipe;
 using fixtures::MakeIcoFile;
 using fixtures::Palette16;
 using fixtures::Solid;
@@ -37,11 +37,11 @@ TEST(IcoFileTest, EveryDepthAndPngDecodesExactly) {
     } cases[] = {{"1 bit", 1, false},    {"4 bits", 4, false},   {"8 bits", 8, false},
                  {"24 bits", 24, false}, {"32 bits", 32, false}, {"PNG", 32, true}};
     for (const auto& c : cases) {
-        ImageSpec spec;
-        spec.bits = c.bits;
-        spec.png = c.png;
-        spec.paint = [&](int x, int y) { return Pattern(c.bits, x, y); };
-        const auto picture = IcoFilePicture(MakeIcoFile({spec}));
+        ImageRecipe recipe;
+        recipe.bits = c.bits;
+        recipe.png = c.png;
+        recipe.paint = [&](int x, int y) { return Pattern(c.bits, x, y); };
+        const auto picture = IcoFilePicture(MakeIcoFile({recipe}));
         ASSERT_TRUE(picture.has_value()) << c.name;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
@@ -56,16 +56,16 @@ TEST(IcoFileTest, EveryDepthAndPngDecodesExactly) {
 }
 
 TEST(IcoFileTest, ThirtyTwoBitAlphaIsKeptAndAnAllZeroAlphaFallsBackToTheMask) {
-    ImageSpec spec;
-    spec.bits = 32;
-    spec.paint = [](int x, int) { return Rgba{200, 100, 50, uint8_t(x * 8)}; };
-    auto picture = IcoFilePicture(MakeIcoFile({spec}));
+    ImageRecipe recipe;
+    recipe.bits = 32;
+    recipe.paint = [](int x, int) { return Rgba{200, 100, 50, uint8_t(x * 8)}; };
+    auto picture = IcoFilePicture(MakeIcoFile({recipe}));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->at(10, 3).a, 80);
     EXPECT_EQ(picture->at(31, 3), (Rgba{200, 100, 50, 248}));
 
     // Alpha 0 in every pixel: an old-style image whose transparency is its mask.
-    std::string file = MakeIcoFile({spec});
+    std::string file = MakeIcoFile({recipe});
     const size_t pixels = 22 + 40;
     for (size_t i = 0; i < 32 * 32; ++i) file[pixels + i * 4 + 3] = 0;
     picture = IcoFilePicture(file);
@@ -75,21 +75,23 @@ TEST(IcoFileTest, ThirtyTwoBitAlphaIsKeptAndAnAllZeroAlphaFallsBackToTheMask) {
 }
 
 TEST(IcoFileTest, ShowsTheDeepest32By32ImageElseTheNearestSizeScaled) {
-    auto spec = [](int size, int bits, Rgba colour, bool png = false) {
-        return ImageSpec{size, size, bits, png, Solid(colour)};
+    auto recipe = [](int size, int bits, Rgba colour, bool png = false) {
+        return ImageRecipe{size, size, bits, png, Solid(colour)};
     };
     const Rgba red = Palette16(9), green = Palette16(10), blue = Palette16(12);
     const struct {
         const char* name;
-        std::vector<ImageSpec> entries;
+        std::vector<ImageRecipe> entries;
         Rgba shown;
     } cases[] = {
-        {"deepest 32x32", {spec(32, 4, red), spec(32, 32, blue), spec(32, 8, green)}, blue},
-        {"32x32 before larger", {spec(48, 32, green), spec(32, 4, red)}, red},
-        {"nearest larger", {spec(256, 32, blue, true), spec(48, 4, red), spec(16, 32, green)}, red},
-        {"larger before smaller", {spec(16, 32, green), spec(64, 24, blue)}, blue},
-        {"largest smaller", {spec(16, 4, red), spec(24, 8, blue)}, blue},
-        {"PNG 256 alone", {spec(256, 32, green, true)}, green},
+        {"deepest 32x32", {recipe(32, 4, red), recipe(32, 32, blue), recipe(32, 8, green)}, blue},
+        {"32x32 before larger", {recipe(48, 32, green), recipe(32, 4, red)}, red},
+        {"nearest larger",
+         {recipe(256, 32, blue, true), recipe(48, 4, red), recipe(16, 32, green)},
+         red},
+        {"larger before smaller", {recipe(16, 32, green), recipe(64, 24, blue)}, blue},
+        {"largest smaller", {recipe(16, 4, red), recipe(24, 8, blue)}, blue},
+        {"PNG 256 alone", {recipe(256, 32, green, true)}, green},
     };
     for (const auto& c : cases) {
         const auto picture = IcoFilePicture(MakeIcoFile(c.entries));
@@ -101,9 +103,9 @@ TEST(IcoFileTest, ShowsTheDeepest32By32ImageElseTheNearestSizeScaled) {
 
 TEST(IcoFileTest, ScalingKeepsEdgesAndTransparency) {
     // 64 x 64, left half clear, right half red: each target pixel covers 2 x 2 source pixels.
-    ImageSpec big{64, 64, 32, false, [](int x, int) {
-                      return x < 32 ? kClear : Rgba{255, 0, 0, 255};
-                  }};
+    ImageRecipe big{64, 64, 32, false, [](int x, int) {
+                        return x < 32 ? kClear : Rgba{255, 0, 0, 255};
+                    }};
     auto picture = IcoFilePicture(MakeIcoFile({big}));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->at(15, 9).a, 0);
@@ -111,9 +113,9 @@ TEST(IcoFileTest, ScalingKeepsEdgesAndTransparency) {
 
     // 48 x 48 alternate black and white columns: each target pixel covers 1.5 source columns,
     // one whole and half of the next, so it averages them instead of picking one.
-    ImageSpec odd{48, 48, 24, false, [](int x, int) {
-                      return x % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
-                  }};
+    ImageRecipe odd{48, 48, 24, false, [](int x, int) {
+                        return x % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+                    }};
     picture = IcoFilePicture(MakeIcoFile({odd}));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->at(0, 0).r, 85) << "one black, half a white";
@@ -121,7 +123,7 @@ TEST(IcoFileTest, ScalingKeepsEdgesAndTransparency) {
     EXPECT_EQ(picture->at(2, 0).r, 170) << "one white, half a black";
 
     // 16 x 16 enlarged: a solid image stays solid and opaque.
-    ImageSpec small{16, 16, 4, false, Solid(Palette16(4))};
+    ImageRecipe small{16, 16, 4, false, Solid(Palette16(4))};
     picture = IcoFilePicture(MakeIcoFile({small}));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->at(0, 0), Palette16(4));
@@ -129,8 +131,8 @@ TEST(IcoFileTest, ScalingKeepsEdgesAndTransparency) {
 }
 
 TEST(IcoFileTest, DamagedFilesShowNothingOrTheirGoodImage) {
-    const ImageSpec good{32, 32, 4, false, Solid(Palette16(2))};
-    const ImageSpec deep{32, 32, 32, false, Solid(Palette16(12))};
+    const ImageRecipe good{32, 32, 4, false, Solid(Palette16(2))};
+    const ImageRecipe deep{32, 32, 32, false, Solid(Palette16(12))};
     const std::string file = MakeIcoFile({good});
     std::string cut_deep = MakeIcoFile({deep, good});  // the deep image's data is cut below
     {
@@ -138,7 +140,7 @@ TEST(IcoFileTest, DamagedFilesShowNothingOrTheirGoodImage) {
         const uint32_t at = uint32_t(cut_deep.size() - 50);
         for (int i = 0; i < 4; ++i) cut_deep[18 + i] = char(at >> (8 * i));
     }
-    std::string bad_png = MakeIcoFile({ImageSpec{32, 32, 32, true, Solid(Palette16(1))}});
+    std::string bad_png = MakeIcoFile({ImageRecipe{32, 32, 32, true, Solid(Palette16(1))}});
     bad_png[bad_png.size() - 30] ^= 0x55;  // damages the image data's checksum
 
     const struct {

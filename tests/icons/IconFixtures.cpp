@@ -43,14 +43,15 @@ int Nearest(const std::vector<Rgba>& palette, Rgba c) {
     return best;
 }
 
-std::string MakePng(const ImageSpec& spec) {
-    std::vector<Rgba> pixels(size_t(spec.width * spec.height));
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) pixels[size_t(y * spec.width + x)] = spec.paint(x, y);
+std::string MakePng(const ImageRecipe& recipe) {
+    std::vector<Rgba> pixels(size_t(recipe.width * recipe.height));
+    for (int y = 0; y < recipe.height; ++y)
+        for (int x = 0; x < recipe.width; ++x)
+            pixels[size_t(y * recipe.width + x)] = recipe.paint(x, y);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(spec.width);
-    image.height = png_uint_32(spec.height);
+    image.width = png_uint_32(recipe.width);
+    image.height = png_uint_32(recipe.height);
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
@@ -73,10 +74,10 @@ Paint Solid(Rgba colour) {
     return [colour](int, int) { return colour; };
 }
 
-std::string MakeImage(const ImageSpec& spec) {
-    if (spec.png)
-        return MakePng(spec);
-    const int w = spec.width, h = spec.height, bits = spec.bits;
+std::string MakeImage(const ImageRecipe& recipe) {
+    if (recipe.png)
+        return MakePng(recipe);
+    const int w = recipe.width, h = recipe.height, bits = recipe.bits;
     const std::vector<Rgba> palette = bits <= 8 ? PaletteFor(bits) : std::vector<Rgba>{};
     const size_t colour_row = size_t((w * bits + 31) / 32 * 4);
     const size_t mask_row = size_t((w + 31) / 32 * 4);
@@ -100,7 +101,7 @@ std::string MakeImage(const ImageSpec& spec) {
     for (int row = 0; row < h; ++row) {
         const int y = h - 1 - row;
         for (int x = 0; x < w; ++x) {
-            const Rgba c = spec.paint(x, y);
+            const Rgba c = recipe.paint(x, y);
             uint8_t* line = reinterpret_cast<uint8_t*>(colour.data()) + size_t(row) * colour_row;
             if (bits <= 8) {
                 const int index = Nearest(palette, c);
@@ -124,14 +125,14 @@ std::string MakeImage(const ImageSpec& spec) {
 }
 
 std::string MakeIcoFileFromImages(const std::vector<std::string>& images,
-                                  const std::vector<ImageSpec>& specs) {
+                                  const std::vector<ImageRecipe>& recipes) {
     std::string out;
     PutLE16(&out, 0);
     PutLE16(&out, 1);
     PutLE16(&out, uint16_t(images.size()));
     uint32_t offset = uint32_t(6 + 16 * images.size());
     for (size_t i = 0; i < images.size(); ++i) {
-        const ImageSpec& s = specs[i];
+        const ImageRecipe& s = recipes[i];
         out += char(s.width >= 256 ? 0 : s.width);
         out += char(s.height >= 256 ? 0 : s.height);
         out += char(s.bits == 4 ? 16 : s.bits == 1 ? 2 : 0);
@@ -146,20 +147,20 @@ std::string MakeIcoFileFromImages(const std::vector<std::string>& images,
     return out;
 }
 
-std::string MakeIcoFile(const std::vector<ImageSpec>& images) {
+std::string MakeIcoFile(const std::vector<ImageRecipe>& images) {
     std::vector<std::string> bytes;
-    for (const ImageSpec& s : images) bytes.push_back(MakeImage(s));
+    for (const ImageRecipe& s : images) bytes.push_back(MakeImage(s));
     return MakeIcoFileFromImages(bytes, images);
 }
 
 std::string MakeIco16(const std::vector<uint8_t>& index, const std::vector<bool>& transparent) {
-    ImageSpec spec;
-    spec.paint = [&](int x, int y) {
+    ImageRecipe recipe;
+    recipe.paint = [&](int x, int y) {
         Rgba c = Palette16(index[size_t(y * 32 + x)]);
         c.a = transparent[size_t(y * 32 + x)] ? 0 : 255;
         return c;
     };
-    return MakeIcoFile({spec});
+    return MakeIcoFile({recipe});
 }
 
 std::string MakeNeFile(const std::vector<NeGroup>& groups, bool with_other_resource) {

@@ -15,7 +15,7 @@ using Paint = std::function<Rgba(int x, int y)>;
 // One image of an icon file. Paletted depths take the nearest colour of their palette:
 // 1 bit black and white, 4 bits the standard 16 colours, 8 bits those 16 + a 6x6x6 cube +
 // greys. Alpha below 128 sets the mask bit; 32-bit images also keep the alpha itself.
-struct ImageSpec {
+struct ImageRecipe {
     int width = 32;
     int height = 32;
     int bits = 4;
@@ -23,10 +23,10 @@ struct ImageSpec {
     Paint paint;
 };
 
-std::string MakeImage(const ImageSpec& spec);  // the bytes an icon entry points at
-std::string MakeIcoFile(const std::vector<ImageSpec>& images);
+std::string MakeImage(const ImageRecipe& recipe);  // the bytes an icon entry points at
+std::string MakeIcoFile(const std::vector<ImageRecipe>& images);
 std::string MakeIcoFileFromImages(const std::vector<std::string>& images,
-                                  const std::vector<ImageSpec>& specs);
+                                  const std::vector<ImageRecipe>& recipes);
 
 // A 32 x 32, 16-colour icon file given each pixel's palette index (top row first) and
 // transparency, with the standard palette.

@@ -11,7 +11,7 @@
 namespace zenolt {
 namespace {
 
-using fixtures::ImageSpec;
+using fixtures::ImageRecipe;
 using fixtures::MakeIcoFile;
 using fixtures::MakeImage;
 using fixtures::MakeNeFile;
@@ -22,10 +22,10 @@ using fixtures::Solid;
 std::string ProgramWithIcons(int count, int first_colour = 1) {
     std::vector<NeGroup> groups;
     for (int i = 0; i < count; ++i) {
-        groups.push_back(
-            {"",
-             uint16_t(i + 1),
-             {MakeImage(ImageSpec{32, 32, 4, false, Solid(Palette16((first_colour + i) % 16))})}});
+        groups.push_back({"",
+                          uint16_t(i + 1),
+                          {MakeImage(ImageRecipe{32, 32, 4, false,
+                                                 Solid(Palette16((first_colour + i) % 16))})}});
     }
     return MakeNeFile(groups, true);
 }
@@ -34,7 +34,7 @@ TEST(IconListFillerTest, EachFileAddsItsIconsInOrder) {
     fixtures::TempDir dir;
     const std::string five = dir.Write("FIVE.EXE", ProgramWithIcons(5));
     const std::string ico =
-        dir.Write("disk.ico", MakeIcoFile({ImageSpec{32, 32, 4, false, Solid(Palette16(12))}}));
+        dir.Write("disk.ico", MakeIcoFile({ImageRecipe{32, 32, 4, false, Solid(Palette16(12))}}));
     const struct {
         const char* name;
         std::string path;
@@ -79,7 +79,7 @@ TEST(IconListFillerTest, TheLimitIsCheckedOncePerFileBeforeItsIcons) {
     const std::string many = dir.Write("many.exe", ProgramWithIcons(199));
     const std::string ten = dir.Write("ten.exe", ProgramWithIcons(10));
     const std::string one =
-        dir.Write("one.ico", MakeIcoFile({ImageSpec{32, 32, 4, false, Solid(Palette16(3))}}));
+        dir.Write("one.ico", MakeIcoFile({ImageRecipe{32, 32, 4, false, Solid(Palette16(3))}}));
 
     IconListFiller filler;
     filler.Start();

@@ -17,7 +17,7 @@
 namespace zenolt {
 namespace {
 
-using fixtures::ImageSpec;
+using fixtures::ImageRecipe;
 using fixtures::MakeImage;
 using fixtures::MakeNeFile;
 using fixtures::NeGroup;
@@ -25,7 +25,7 @@ using fixtures::Palette16;
 using fixtures::Solid;
 
 std::string Image16(int index, int size = 32) {
-    return MakeImage(ImageSpec{size, size, 4, false, Solid(Palette16(index))});
+    return MakeImage(ImageRecipe{size, size, 4, false, Solid(Palette16(index))});
 }
 
 std::vector<std::string> Names(const std::vector<ResourceIcon>& icons) {
