@@ -42,8 +42,8 @@ LayoutBytes ReportRecord(uint8_t paper, uint8_t units = 0, double length = 150, 
     return b;
 }
 
-struct Fixture : ::testing::Test {
-    Fixture() {
+struct LayoutLoader : ::testing::Test {
+    LayoutLoader() {
         loader.Report = &report;
         loader.Messages = &messages;
         loader.OnLoadReport = [this](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
@@ -56,7 +56,7 @@ struct Fixture : ::testing::Test {
     LabelSheetGeometry geometry;
 };
 
-TEST_F(Fixture, EmptyLayoutClearsReportAndKeepsGeometry) {
+TEST_F(LayoutLoader, EmptyLayoutClearsReportAndKeepsGeometry) {
     ASSERT_TRUE(Load(LayoutBytes().Word(1028).Raw(Geometry(2, 5, 100, 50).str()).Word(256)));
     EXPECT_EQ(geometry.Columns, 2);
     EXPECT_EQ(geometry.Rows, 5);
@@ -72,7 +72,7 @@ TEST_F(Fixture, EmptyLayoutClearsReportAndKeepsGeometry) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(Fixture, GeometryClampedAndShortBlockIgnored) {
+TEST_F(LayoutLoader, GeometryClampedAndShortBlockIgnored) {
     ASSERT_TRUE(Load(LayoutBytes().Word(1028).Raw(Geometry(5000, -3, 70, 40).str()).Word(256)));
     EXPECT_EQ(geometry.Columns, kMaxSheetColumns);
     EXPECT_EQ(geometry.Rows, 0);
@@ -80,7 +80,7 @@ TEST_F(Fixture, GeometryClampedAndShortBlockIgnored) {
     EXPECT_EQ(geometry.Columns, kMaxSheetColumns);
 }
 
-TEST_F(Fixture, Messages) {
+TEST_F(LayoutLoader, Messages) {
     struct Case {
         const char* name;
         std::function<bool(TLayoutLoader&)> load;
@@ -115,7 +115,7 @@ TEST_F(Fixture, Messages) {
     EXPECT_EQ(loader.LastMessage(), "Cannot find /nonexistent/y.qr2");
 }
 
-TEST_F(Fixture, BadVersionLeavesReportUnchanged) {
+TEST_F(LayoutLoader, BadVersionLeavesReportUnchanged) {
     LayoutBytes b;
     b.Word(1028).Band(1, 2, 10, 10, "").Word(256);
     ASSERT_TRUE(Load(b));
@@ -128,7 +128,7 @@ TEST_F(Fixture, BadVersionLeavesReportUnchanged) {
     EXPECT_EQ(report.bands.size(), 2u);
 }
 
-TEST_F(Fixture, BandNamingAndReferences) {
+TEST_F(LayoutLoader, BandNamingAndReferences) {
     LayoutBytes b;
     b.Word(1028).Band(1, 2, 10, 10, "").Band(2, 2, 10, 10, "BAND1").Band(3, 2, 10, 10, "");
     b.Band(4, 1, 10, 10, "Header");
@@ -147,7 +147,7 @@ TEST_F(Fixture, BandNamingAndReferences) {
     EXPECT_EQ(report.FindBand("band1"), report.bands[0].get());
 }
 
-TEST_F(Fixture, ElementsFindTheirBandsAndUnitsApply) {
+TEST_F(LayoutLoader, ElementsFindTheirBandsAndUnitsApply) {
     LayoutBytes b;
     b.Word(1028).Band(1, 2, 25.4, 100, "");  // before the report record: the start unit (MM)
     b.Raw(ReportRecord(1, 1).str());         // inches from here on
@@ -169,7 +169,7 @@ TEST_F(Fixture, ElementsFindTheirBandsAndUnitsApply) {
     EXPECT_DOUBLE_EQ(report.page.left_margin, 2540);
 }
 
-TEST_F(Fixture, PaperSizeDecidesPageSizeAndOptionsGainHeaderFooter) {
+TEST_F(LayoutLoader, PaperSizeDecidesPageSizeAndOptionsGainHeaderFooter) {
     ASSERT_TRUE(Load(LayoutBytes().Word(1028).Raw(ReportRecord(1).str()).Word(256)));
     EXPECT_DOUBLE_EQ(report.PageWidth(), 2159);
     EXPECT_DOUBLE_EQ(report.PageLength(), 2794);
@@ -179,7 +179,7 @@ TEST_F(Fixture, PaperSizeDecidesPageSizeAndOptionsGainHeaderFooter) {
     EXPECT_DOUBLE_EQ(report.PageLength(), 1500);
 }
 
-TEST_F(Fixture, PicturesFoundByBareNameInProgramDirectory) {
+TEST_F(LayoutLoader, PicturesFoundByBareNameInProgramDirectory) {
     const auto dir = std::filesystem::temp_directory_path() / "zenolt-labels-pictures";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "logo.bmp") << "BMdata";
@@ -195,7 +195,7 @@ TEST_F(Fixture, PicturesFoundByBareNameInProgramDirectory) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(Fixture, DataSetByTableDefinitionNumber) {
+TEST_F(LayoutLoader, DataSetByTableDefinitionNumber) {
     LayoutBytes b;
     b.Word(1028).Word(50).Word(1542).Pstr256("").Word(3).Pstr256("").Pstr256("DATA\\Files.dbf");
     b.Zeros(1542 - 770);
