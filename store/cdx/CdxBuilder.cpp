@@ -100,6 +100,45 @@ Status ValidateTags(const std::vector<TagDefinition>& tags,
     return Status::Ok();
 }
 
+bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
+    int c = a.key.compare(b.key);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+}
+
+uint64_t BigEndianWord(const std::string& key, size_t from) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        w = (w << 8) | (from + i < key.size() ? uint8_t(key[from + i]) : 0);
+    }
+    return w;
+}
+
+// Sorts by (key, recno). Entries in table order are often sorted already; otherwise a compact
+// array of 16-byte key prefixes is sorted, so most comparisons touch no key memory.
+void SortEntries(std::vector<IndexEntry>* entries) {
+    if (std::is_sorted(entries->begin(), entries->end(), EntryLess)) return;
+    struct Item {
+        uint64_t high;
+        uint64_t low;
+        uint32_t index;
+    };
+    std::vector<Item> items;
+    items.reserve(entries->size());
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const std::string& key = (*entries)[i].key;
+        items.push_back({BigEndianWord(key, 0), BigEndianWord(key, 8), uint32_t(i)});
+    }
+    std::sort(items.begin(), items.end(), [entries](const Item& a, const Item& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return EntryLess((*entries)[a.index], (*entries)[b.index]);
+    });
+    std::vector<IndexEntry> sorted;
+    sorted.reserve(entries->size());
+    for (const Item& item : items) sorted.push_back(std::move((*entries)[item.index]));
+    *entries = std::move(sorted);
+}
+
 }  // namespace
 
 class CdxBuilder::LevelWriter {
@@ -280,10 +319,7 @@ Status CdxBuilder::Write(const std::vector<TagDefinition>& tags,
     std::vector<std::pair<uint32_t, uint32_t>> headers;  // tag header offset, root
     for (size_t t = 0; t < tags.size(); ++t) {
         std::vector<IndexEntry>& entries = (*entries_per_tag)[t];
-        std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-            int c = a.key.compare(b.key);
-            return c != 0 ? c < 0 : a.recno < b.recno;
-        });
+        SortEntries(&entries);
         for (size_t i = 1; i < entries.size(); ++i) {
             if (entries[i].recno == entries[i - 1].recno && entries[i].key == entries[i - 1].key) {
                 return Status::InvalidArgument("tag " + tags[t].name + ": record " +

@@ -84,9 +84,9 @@ bool PageCache::ValidPage(uint32_t offset) const {
            uint64_t(offset) + kPageSize <= end_;
 }
 
-Status PageCache::Get(uint32_t offset, std::shared_ptr<Page>* page) {
+Status PageCache::Get(uint32_t offset, Page** page) {
     size_t slot = offset / kPageSize;
-    if (offset % kPageSize == 0 && slot < slots_.size() && slots_[slot]) {
+    if (offset % kPageSize == 0 && slot < slots_.size() && slots_[slot] != nullptr) {
         slots_[slot]->referenced = true;
         *page = slots_[slot];
         return Status::Ok();
@@ -95,37 +95,48 @@ Status PageCache::Get(uint32_t offset, std::shared_ptr<Page>* page) {
         return Status::Corruption(path_ + ": page offset " + std::to_string(offset) +
                                   " is not a page of the file");
     }
-    auto fresh = std::make_shared<Page>();
-    fresh->offset = offset;
-    Status s = ReadRaw(offset, kPageSize, fresh->data);
+    Page* frame = nullptr;
+    Status s = TakeFrame(&frame);
     if (!s.ok()) return s;
-    Remember(fresh);
-    *page = std::move(fresh);
-    return Evict();
-}
-
-std::shared_ptr<Page> PageCache::Append() {
-    auto page = std::make_shared<Page>();
-    page->offset = uint32_t(end_);
-    std::memset(page->data, 0, kPageSize);
-    page->dirty = true;
-    end_ += kPageSize;
-    Remember(page);
-    return page;
-}
-
-void PageCache::Remember(std::shared_ptr<Page> page) {
-    size_t slot = page->offset / kPageSize;
+    s = ReadRaw(offset, kPageSize, frame->data);
+    if (!s.ok()) return s;
+    frame->offset = offset;
+    frame->referenced = true;
     if (slot >= slots_.size()) slots_.resize(std::max<size_t>(slot + 1, slots_.size() * 5 / 4));
-    if (!slots_[slot]) ++cached_;
-    slots_[slot] = std::move(page);
+    slots_[slot] = frame;
+    *page = frame;
+    return Status::Ok();
+}
+
+Status PageCache::Append(Page** page) {
+    // A file whose length is not whole pages (another writer's) grows from the next boundary.
+    uint64_t at = (end_ + kPageSize - 1) / kPageSize * kPageSize;
+    if (at + kPageSize > kNoPage - kPageSize) {
+        return Status::Limit(path_ + ": the index would pass 4 GiB");
+    }
+    Page* frame = nullptr;
+    Status s = TakeFrame(&frame);
+    if (!s.ok()) return s;
+    std::memset(frame->data, 0, kPageSize);
+    frame->offset = uint32_t(at);
+    frame->dirty = true;
+    frame->referenced = true;
+    end_ = at + kPageSize;
+    size_t slot = at / kPageSize;
+    if (slot >= slots_.size()) slots_.resize(std::max<size_t>(slot + 1, slots_.size() * 5 / 4));
+    slots_[slot] = frame;
+    *page = frame;
+    return Status::Ok();
 }
 
 void PageCache::Drop(uint32_t offset) {
     size_t slot = offset / kPageSize;
-    if (slot < slots_.size() && slots_[slot]) {
-        slots_[slot].reset();
-        --cached_;
+    if (slot < slots_.size() && slots_[slot] != nullptr) {
+        Page* frame = slots_[slot];
+        frame->offset = kNoPage;
+        frame->dirty = false;
+        frame->referenced = false;
+        slots_[slot] = nullptr;
     }
 }
 
@@ -136,30 +147,37 @@ Status PageCache::WriteBack(Page* page) {
     return s;
 }
 
-Status PageCache::Evict() {
-    // Clock: a page used since the last pass gets another round; pages someone still holds stay.
-    // Two full turns clear every mark, so a third finds a victim unless all are held.
-    size_t budget = slots_.size() * 3;
-    while (cached_ > limit_ && budget-- > 0) {
-        hand_ = hand_ + 1 < slots_.size() ? hand_ + 1 : 0;
-        std::shared_ptr<Page>& page = slots_[hand_];
-        if (!page || page.use_count() > 1) continue;
-        if (page->referenced) {
-            page->referenced = false;
+Status PageCache::TakeFrame(Page** frame) {
+    if (frames_.size() < limit_) {
+        frames_.push_back(std::make_unique<Page>());
+        *frame = frames_.back().get();
+        return Status::Ok();
+    }
+    // Clock: a page used since the hand last passed gets another round. One turn clears every
+    // mark, so the second turn at the latest finds a victim.
+    for (;;) {
+        hand_ = hand_ + 1 < frames_.size() ? hand_ + 1 : 0;
+        Page* victim = frames_[hand_].get();
+        if (victim->referenced) {
+            victim->referenced = false;
             continue;
         }
-        Status s = WriteBack(page.get());
-        if (!s.ok()) return s;
-        page.reset();
-        --cached_;
+        if (victim->offset != kNoPage) {
+            Status s = WriteBack(victim);
+            if (!s.ok()) return s;
+            slots_[victim->offset / kPageSize] = nullptr;
+        }
+        victim->offset = kNoPage;
+        victim->dirty = false;
+        *frame = victim;
+        return Status::Ok();
     }
-    return Status::Ok();
 }
 
 Status PageCache::Flush() {
     std::vector<Page*> dirty;
-    for (auto& page : slots_) {
-        if (page && page->dirty) dirty.push_back(page.get());
+    for (Page* page : slots_) {
+        if (page != nullptr && page->dirty) dirty.push_back(page);
     }
     for (Page* page : dirty) {
         Status s = WriteBack(page);

@@ -13,9 +13,9 @@
 namespace zenolt::cdx {
 
 struct Page {
-    uint32_t offset = 0;
+    uint32_t offset = 0xFFFFFFFFu;  // all ones: the frame holds no page
     bool dirty = false;
-    bool referenced = true;  // used since the clock hand last passed
+    bool referenced = false;  // used since the clock hand last passed
     uint8_t data[512];
 };
 
@@ -31,6 +31,7 @@ public:
     const std::string& path() const { return path_; }
     uint64_t file_size() const { return end_; }
     uint64_t page_count() const { return end_ / 512; }
+    // Frames kept in memory (at least 16); set before use.
     void set_limit(size_t pages) { limit_ = pages < 16 ? 16 : pages; }
 
     // Reads raw bytes outside the page cache (headers).
@@ -39,11 +40,11 @@ public:
 
     // True when offset may name a page of this file.
     bool ValidPage(uint32_t offset) const;
-    // The page at offset; Corruption when the offset is not a page of the file. The pointer
-    // stays valid while held (a held page is never evicted).
-    Status Get(uint32_t offset, std::shared_ptr<Page>* page);
-    // A new zeroed page at the end of the file.
-    std::shared_ptr<Page> Append();
+    // The page at offset; Corruption when the offset is not a page of the file. The pointer is
+    // good until the next Get or Append (which may reuse its frame).
+    Status Get(uint32_t offset, Page** page);
+    // A new zeroed page at the end of the file; Limit when offsets would pass 32 bits.
+    Status Append(Page** page);
     void MarkDirty(Page* page) { page->dirty = true; }
     // Forgets a cached copy without writing it.
     void Drop(uint32_t offset);
@@ -51,18 +52,18 @@ public:
     Status Flush();
 
 private:
-    Status Evict();
+    // A frame for a new page: a fresh one while under the limit, else the clock's victim,
+    // written back first when changed.
+    Status TakeFrame(Page** frame);
     Status WriteBack(Page* page);
-    void Remember(std::shared_ptr<Page> page);
 
     std::string path_;
     int fd_ = -1;
     bool read_only_ = false;
     uint64_t end_ = 0;
-    size_t limit_ = 16384;  // pages (8 MiB)
-    // Cached pages by page number (offset / 512); evicted by the clock algorithm.
-    std::vector<std::shared_ptr<Page>> slots_;
-    size_t cached_ = 0;
+    size_t limit_ = 32768;  // frames (16 MiB of pages)
+    std::vector<std::unique_ptr<Page>> frames_;
+    std::vector<Page*> slots_;  // cached page by page number (offset / 512)
     size_t hand_ = 0;
 };
 

@@ -37,7 +37,7 @@ Status TagTree::Bad(const std::string& what) const {
 }
 
 Status TagTree::Load(uint32_t offset, Node* node) {
-    std::shared_ptr<Page> page;
+    Page* page = nullptr;
     Status s = cache_->Get(offset, &page);
     if (!s.ok()) return Bad(s.message());
     s = DecodeNode(page->data, offset, tag_->def.key_length, node);
@@ -49,11 +49,11 @@ Status TagTree::TryStore(const Node& node, bool* stored) {
     uint8_t buffer[kPageSize];
     *stored = EncodeNode(node, buffer);
     if (!*stored) return Status::Ok();
-    std::shared_ptr<Page> page;
+    Page* page = nullptr;
     Status s = cache_->Get(node.offset, &page);
     if (!s.ok()) return s;
     std::memcpy(page->data, buffer, kPageSize);
-    cache_->MarkDirty(page.get());
+    cache_->MarkDirty(page);
     return Status::Ok();
 }
 
@@ -81,11 +81,13 @@ Status TagTree::LoadParent(std::vector<Level>* path, uint32_t child, Node* paren
 
 Status TagTree::Allocate(Node* node) {
     if (IsNone(tag_->free_head)) {
-        node->offset = cache_->Append()->offset;
-        return Status::Ok();
+        Page* page = nullptr;
+        Status s = cache_->Append(&page);
+        if (s.ok()) node->offset = page->offset;
+        return s;
     }
     uint32_t offset = tag_->free_head;
-    std::shared_ptr<Page> page;
+    Page* page = nullptr;
     Status s = cache_->Get(offset, &page);
     if (!s.ok()) return Bad("free list: " + s.message());
     uint32_t next = DecodeLE32(page->data);
@@ -100,12 +102,12 @@ Status TagTree::Allocate(Node* node) {
 }
 
 Status TagTree::Free(uint32_t offset) {
-    std::shared_ptr<Page> page;
+    Page* page = nullptr;
     Status s = cache_->Get(offset, &page);
     if (!s.ok()) return s;
     std::memset(page->data, 0, kPageSize);
     EncodeLE32(page->data, tag_->free_head);
-    cache_->MarkDirty(page.get());
+    cache_->MarkDirty(page);
     tag_->free_head = offset;
     tag_->header_dirty = true;
     return Status::Ok();
@@ -117,7 +119,7 @@ Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>
     const size_t entry = key_length + 8u;
     uint32_t offset = tag_->root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        std::shared_ptr<Page> page;
+        Page* page = nullptr;
         Status s = cache_->Get(offset, &page);
         if (!s.ok()) return Bad(s.message());
         const uint8_t* p = page->data;
@@ -499,7 +501,7 @@ Status TagTree::Check(std::unordered_set<uint32_t>* seen) {
         if (!seen->insert(free).second) {
             return Bad("free page " + std::to_string(free) + " is also in use");
         }
-        std::shared_ptr<Page> page;
+        Page* page = nullptr;
         s = cache_->Get(free, &page);
         if (!s.ok()) return Bad(s.message());
         free = DecodeLE32(page->data);

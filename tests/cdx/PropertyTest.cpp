@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CdxTestUtil.h"
+#include "store/cdx/CdxIndex.h"
 #include "store/cdx/CompoundIndex.h"
 
 namespace zenolt::cdx {
@@ -26,6 +27,7 @@ struct PropertyCase {
     uint32_t max_recno;  // wide record numbers change the leaf bit layout
     int batches;
     int ops_per_batch;
+    size_t cache_pages = 0;  // 0: the default; small caches evict inside every change
 };
 
 class IndexModelTest : public ::testing::TestWithParam<PropertyCase> {
@@ -97,7 +99,12 @@ TEST_P(IndexModelTest, AgreesWithModel) {
     ASSERT_TRUE(s.ok()) << s.message();
 
     std::unique_ptr<CompoundIndex> index;
-    ASSERT_TRUE(CompoundIndex::Open(path, &index).ok());
+    auto open = [&] {
+        Status opened = CompoundIndex::Open(path, &index);
+        ASSERT_TRUE(opened.ok()) << opened.message();
+        if (c.cache_pages != 0) static_cast<CdxIndex*>(index.get())->SetCachePages(c.cache_pages);
+    };
+    open();
     for (int batch = 0; batch < c.batches; ++batch) {
         // The last batches mostly erase, down to an empty tag and back up.
         const bool draining = batch >= c.batches - 2;
@@ -129,8 +136,7 @@ TEST_P(IndexModelTest, AgreesWithModel) {
         if (batch % 2 == 1) {
             ASSERT_TRUE(index->Flush().ok());
             index.reset();
-            s = CompoundIndex::Open(path, &index);
-            ASSERT_TRUE(s.ok()) << s.message();
+            open();
             for (int t = 0; t < 2; ++t) ExpectMatchesModel(index.get(), t, model[t]);
         }
     }
@@ -141,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PropertyCase{10, 1, 1000, 6, 800}, PropertyCase{25, 2, 100000, 6, 800},
                       PropertyCase{25, 3, 30, 6, 800}, PropertyCase{100, 4, 5000, 6, 600},
                       PropertyCase{240, 5, 60000, 6, 500}, PropertyCase{240, 6, 3000000, 6, 500},
-                      PropertyCase{1, 7, 200, 4, 300}),
+                      PropertyCase{1, 7, 200, 4, 300}, PropertyCase{25, 8, 100000, 6, 800, 16},
+                      PropertyCase{240, 9, 60000, 6, 500, 16}),
     [](const auto& info) {
         return "Key" + std::to_string(info.param.key_length) + "Seed" +
                std::to_string(info.param.seed);
