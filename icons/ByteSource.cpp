@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace zenolt {
+namespace zenolt::icon_bytes {
 
 bool MemoryByteSource::ReadAt(uint64_t offset, size_t n, std::string* out) const {
     if (offset > bytes_.size() || bytes_.size() - offset < n)
@@ -51,4 +51,4 @@ bool FileByteSource::ReadAt(uint64_t offset, size_t n, std::string* out) const {
     return true;
 }
 
-}  // namespace zenolt
+}  // namespace zenolt::icon_bytes

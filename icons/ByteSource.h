@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zenolt {
+namespace zenolt::icon_bytes {
 
 class ByteSource {
   public:
@@ -44,4 +44,10 @@ class FileByteSource : public ByteSource {
     uint64_t size_ = 0;
 };
 
+}  // namespace zenolt::icon_bytes
+
+namespace zenolt {
+using icon_bytes::ByteSource;
+using icon_bytes::FileByteSource;
+using icon_bytes::MemoryByteSource;
 }  // namespace zenolt

@@ -1,0 +1,114 @@
+// The Drive submenu and the drive selection: what happens when the user picks a drive.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include "app/HandlerGuard.h"
+#include "app/RadioGroup.h"
+#include "app/Settings.h"
+#include "app/TMainForm.h"
+#include "catalog/DiskTitle.h"
+#include "catalog/FileIterator.h"
+#include "platform/Text.h"
+#include "store/Catalogue.h"
+
+namespace zenolt {
+namespace {
+
+// Closes the catalogue when the preparation ends, normally or by an error.
+class CatalogueCloser {
+public:
+    explicit CatalogueCloser(TDataModule1& data) : data_(data) {}
+    ~CatalogueCloser() { data_.CloseCatalogue(); }
+    CatalogueCloser(const CatalogueCloser&) = delete;
+    CatalogueCloser& operator=(const CatalogueCloser&) = delete;
+
+private:
+    TDataModule1& data_;
+};
+
+}  // namespace
+
+// "cd label.QR2" is listed as "Cd label": the name after the last separator, cut at its last
+// dot, capitalized.
+std::string LayoutDisplayName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\:") + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return Capitalize(name);
+}
+
+void TMainForm::RebuildDriveMenu() {
+    Drive1_->clear();
+    for (const Drive& drive : services_.drives->ListDrives()) {
+        QAction* item = Drive1_->addAction(QString::fromStdString(drive.caption));
+        item->setObjectName(QStringLiteral("DriveItem"));
+        connect(item, &QAction::triggered, this,
+                [this, drive] { Guarded(this, [this, &drive] { DriveItemClick(drive); }); });
+    }
+    // Without drives the item has no submenu to open.
+    Drive1_->menuAction()->setEnabled(!Drive1_->isEmpty());
+}
+
+void TMainForm::DriveItemClick(const Drive& drive) {
+    if (!CatalogueReady) FirstUsePreparation();
+
+    current_drive_ = drive;
+    CurrentDriveRoot = services_.drives->MountRoot(drive);
+    w_.DiskTitle->setText(QString::fromStdString(ReadDiskTitle(drive, *services_.drives)));
+    w_.DiskComments->setText(QStringLiteral("Disk Comments"));
+
+    const int kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
+    const int index = services_.settings->ReadInteger(kDefaultsSection, LabelValueName(kind),
+                                                      LabelDefaultAtSelection(kind));
+    w_.LabelComboBox->setCurrentIndex(index >= 0 && index < w_.LabelComboBox->count() ? index
+                                                                                      : -1);
+    CurrentDriveKind = kind;
+    LabelComboBoxChange();
+
+    w_.PageControl1->setCurrentWidget(w_.RG->isVisibleTo(this) ? w_.LabelSheet : w_.IconSheet);
+    SetSelectedIcon(TIcon::Default());
+    w_.Memo1->clear();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::FirstUsePreparation() {
+    WaitCursor wait;
+    DataModule1->SetPathParameter(DataDir);
+    {
+        DataModule1->OpenCatalogue(CatalogueAccess::kRead);
+        CatalogueCloser closer(*DataModule1);
+        RefreshCounts();
+        for (const std::string& box : DataModule1->ListBoxes()) {
+            w_.DefaultBox->addItem(QString::fromStdString(box));
+        }
+    }
+    const int box = services_.settings->ReadInteger(kDefaultsSection, kDefaultBoxValue, 0);
+    w_.DefaultBox->setCurrentIndex(box >= 0 && box < w_.DefaultBox->count() ? box : 0);
+
+    filler_.Start();
+    TFileIterator FileIterator2;
+    FileIterator2.OnFoundFile = [this](const std::string& path, const DirEntry&) {
+        FileIterator2FoundFile(path);
+    };
+    FileIterator2.Run("*.ico", IconsDir);
+
+    TFileIterator FileIterator3;
+    FileIterator3.OnFoundFile = [this](const std::string& path, const DirEntry&) {
+        FileIterator3FoundFile(path);
+    };
+    FileIterator3.Run("*.qr2", LabelsDir);
+    CatalogueReady = true;
+}
+
+void TMainForm::FileIterator3FoundFile(const std::string& path) {
+    w_.LabelComboBox->addItem(QString::fromStdString(LayoutDisplayName(path)));
+}
+
+}  // namespace zenolt

@@ -1,0 +1,68 @@
+// The icon list of the Icons page, Extract Icons, and the choice of the label icon.
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+
+#include "app/HandlerGuard.h"
+#include "app/TMainForm.h"
+#include "catalog/FileIterator.h"
+
+namespace zenolt {
+namespace {
+
+QImage ToImage(const IconPicture& picture) {
+    QImage image(kIconSide, kIconSide, QImage::Format_RGBA8888);
+    for (int y = 0; y < kIconSide; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < kIconSide; ++x) {
+            const Rgba& p = picture.at(x, y);
+            line[4 * x] = p.r;
+            line[4 * x + 1] = p.g;
+            line[4 * x + 2] = p.b;
+            line[4 * x + 3] = p.a;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+void TMainForm::FileIterator2FoundFile(const std::string& path) {
+    filler_.FileIterator2FoundFile(path);
+    AppendNewIcons();
+}
+
+void TMainForm::AppendNewIcons() {
+    const auto& items = filler_.Items();
+    for (; icons_shown_ < items.size(); ++icons_shown_) {
+        const QPixmap pixmap = QPixmap::fromImage(ToImage(items[icons_shown_].picture));
+        w_.ListView2->addItem(new QListWidgetItem(QIcon(pixmap), QStringLiteral(" ")));
+    }
+}
+
+void TMainForm::SpeedButton2Click() {
+    const std::string root = MountedRootOrThrow();
+    WaitCursor wait;
+    filler_.Start();
+    TFileIterator FileIterator2;
+    FileIterator2.OnFoundFile = [this](const std::string& path, const DirEntry&) {
+        FileIterator2FoundFile(path);
+    };
+    for (const char* mask : {"*.exe", "*.dll", "*.ico"}) FileIterator2.Run(mask, root);
+    repaint();
+}
+
+void TMainForm::ListView2Click() {
+    const int row = w_.ListView2->currentRow();
+    if (row < 0 || size_t(row) >= filler_.Items().size()) return;
+    SetSelectedIcon(TIcon::FromPicture(filler_.Items()[size_t(row)].picture));
+}
+
+void TMainForm::SetSelectedIcon(const TIcon& icon) {
+    sel_icon_ = icon;
+    const std::optional<IconPicture> picture = icon.Picture();
+    w_.SelIcon->setPixmap(picture ? QPixmap::fromImage(ToImage(*picture)) : QPixmap());
+}
+
+}  // namespace zenolt

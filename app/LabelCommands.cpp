@@ -1,0 +1,178 @@
+// The layout choice and the two label commands, Print and Preview: make sure the disk is in the
+// catalogue, select it, render the chosen layout to the printer or the preview, release it.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStatusBar>
+
+#include "app/HandlerGuard.h"
+#include "app/RadioGroup.h"
+#include "app/Settings.h"
+#include "app/TMainForm.h"
+#include "catalog/DiskScan.h"
+#include "icons/IcoBmp.h"
+#include "labels/DataSetRegistry.h"
+#include "labels/ReportOutput.h"
+#include "labels/TLabelReport.h"
+#include "labels/TLayoutLoader.h"
+#include "labels/WorkAreaDataSet.h"
+#include "store/Catalogue.h"
+
+namespace zenolt {
+namespace {
+
+constexpr const char* kNoPrinterMessage =
+    "No printer is installed. Add a printer in the system's printer settings, then print again.";
+
+// Lifts the selection and closes the catalogue however the command ends.
+class SelectionReleaser {
+public:
+    explicit SelectionReleaser(TDataModule1& data) : data_(data) {}
+    ~SelectionReleaser() {
+        try {
+            data_.ClearSelection();
+        } catch (...) {
+            data_.CloseCatalogue();  // the command's own error is the one to show
+        }
+    }
+    SelectionReleaser(const SelectionReleaser&) = delete;
+    SelectionReleaser& operator=(const SelectionReleaser&) = delete;
+
+private:
+    TDataModule1& data_;
+};
+
+bool PrinterAvailable(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat ||
+           !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+}  // namespace
+
+void TMainForm::LabelComboBoxChange() {
+    WaitCursor wait;
+    const std::string path =
+        labels::LayoutPathFor(LabelsDir, w_.LabelComboBox->currentText().toStdString());
+    LayoutLoader1->LoadReport(path);  // a failure has shown its message; the report is kept
+
+    const int columns = std::max(0, LabelSheetGeometry.Columns);
+    const int count = columns * std::max(0, LabelSheetGeometry.Rows);
+    QStringList captions;
+    for (int i = 0; i < count; ++i) captions.append(QString());
+    w_.RG->SetItems(captions, columns);
+    w_.RG->SetItemIndex(0);
+    w_.RG->setVisible(count >= 2);
+}
+
+std::string TMainForm::MountedRootOrThrow() {
+    if (!current_drive_) throw ZenoltError(Status::Kind::kNotFound, "No drive has been chosen.");
+    CurrentDriveRoot = services_.drives->MountRoot(*current_drive_);
+    if (CurrentDriveRoot.empty()) {
+        throw ZenoltError(Status::Kind::kNotFound,
+                          "There is no disk in " + current_drive_->caption + ".");
+    }
+    return CurrentDriveRoot;
+}
+
+void TMainForm::ShowScanProgress(const ScanProgress& progress) {
+    // Painted at once: the scan runs without handling events.
+    statusBar()->showMessage(QStringLiteral("%1 entries  %2")
+                                 .arg(progress.entries)
+                                 .arg(QString::fromStdString(progress.dir)));
+    statusBar()->repaint();
+}
+
+void TMainForm::EnsureCatalogued() {
+    const std::string title = w_.DiskTitle->text().toStdString();
+    std::string comment = w_.DiskComments->text().toStdString();
+    if (comment == kCommentPlaceholder) comment.clear();
+    const std::string box = w_.DefaultBox->currentText().toStdString();
+    const std::string memo = w_.Memo1->toPlainText().toStdString();
+
+    if (title == LastCataloguedTitle) {
+        std::optional<std::string> graphic;
+        std::string bitmap;
+        if (TIcoBmp converter; converter.ConvertIcon(sel_icon_, &bitmap)) graphic = bitmap;
+        // A disk no longer stored is not catalogued again here: the label shows what is stored.
+        DataModule1->UpdateDiskDescription(title, comment, box, memo, graphic);
+        return;
+    }
+
+    CatalogueRequest request;
+    request.root = MountedRootOrThrow();
+    request.title = title;
+    request.comment = w_.DiskComments->text().toStdString();
+    request.box = box;
+    request.memo = memo;
+    request.icon = &sel_icon_;
+    request.subdirs_only = SubdirectoriesOnly(w_.FilestoCat->ItemIndex(), CurrentDriveKind);
+    request.write_title = ShouldWriteTitle(w_.WriteLabel->isChecked(), CurrentDriveKind);
+    request.include_archives = w_.CatalogArch->isChecked();
+    request.disk_kind = CurrentDriveKind;
+
+    TDiskScan scan(*DataModule1, *services_.messages, *services_.drives);
+    scan.SetObserver([this](const ScanProgress& progress) { ShowScanProgress(progress); });
+    const CatalogueResult result = scan.CatalogueDisk(request);
+    statusBar()->clearMessage();
+    // A kept disk prints from its stored record, and the next Print asks again rather than
+    // overwriting the kept disk's description with the window's fields.
+    if (result == CatalogueResult::kCatalogued) LastCataloguedTitle = title;
+}
+
+void TMainForm::RunLabelCommand(bool preview) {
+    if (!preview && !PrinterAvailable(*services_.printer)) {
+        services_.messages->ShowMessage("Zenolt", kNoPrinterMessage, MessageKind::kError);
+        return;
+    }
+    WaitCursor wait;
+    if (!current_drive_) throw ZenoltError(Status::Kind::kNotFound, "No drive has been chosen.");
+    EnsureCatalogued();
+
+    const std::string title = w_.DiskTitle->text().toStdString();
+    labels::RecordedPages pages;
+    {
+        DataModule1->SelectDisk(title);
+        SelectionReleaser release(*DataModule1);
+        RefreshCounts();
+
+        labels::WorkAreaDataSet disks(DataModule1->DiskArea);
+        labels::WorkAreaDataSet files(DataModule1->FileArea);
+        labels::DataSetRegistry data;
+        data.Add(&disks);
+        data.Add(&files);
+        if (w_.RG->isVisibleTo(this)) {
+            labels::AttachBand1Handler(*LabelReport1, LabelSheetGeometry, w_.RG->ItemIndex());
+        }
+        if (preview) {
+            // Recorded now, shown after the catalogue is released: no lock while the user looks.
+            ThrowIfError(labels::RecordReport(*LabelReport1, data, &pages));
+        } else {
+            ThrowIfError(labels::PrintReport(*LabelReport1, data, *services_.printer));
+        }
+    }
+    if (preview) {
+        if (services_.show_preview) services_.show_preview(pages);
+        return;
+    }
+
+    const char* name = LabelValueName(CurrentDriveKind);
+    const int stored = services_.settings->ReadInteger(kDefaultsSection, name,
+                                                       LabelDefaultAfterPrint(CurrentDriveKind));
+    const int chosen = w_.LabelComboBox->currentIndex();
+    if (stored != chosen) {
+        services_.settings->WriteInteger(kDefaultsSection, name, chosen);
+        ThrowIfError(services_.settings->Flush());
+    }
+    if (w_.Autohide->isChecked()) hide();
+}
+
+void TMainForm::PrintBtn1Click() { RunLabelCommand(false); }
+
+void TMainForm::PreviewBtnClick() { RunLabelCommand(true); }
+
+}  // namespace zenolt

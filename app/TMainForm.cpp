@@ -1,0 +1,171 @@
+#include "app/TMainForm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/AboutBox.h"
+#include "app/HandlerGuard.h"
+#include "app/RadioGroup.h"
+#include "app/Settings.h"
+#include "help/HelpWindow.h"
+#include "labels/TLabelReport.h"
+#include "labels/TLayoutLoader.h"
+#include "search/QuickSearch.h"
+#include "search/SearchInput.h"
+#include "store/Catalogue.h"
+#include "zenolt_config.h"
+
+namespace zenolt {
+
+TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
+    : QMainWindow(parent),
+      services_(services),
+      LabelReport1(std::make_unique<labels::TLabelReport>()),
+      LayoutLoader1(std::make_unique<labels::TLayoutLoader>()) {
+    setObjectName(QStringLiteral("MainForm"));
+    w_ = BuildMainFormWidgets(this, QStringLiteral(ZENOLT_WEB_ADDRESS));
+    SetSelectedIcon(TIcon::Default());
+
+    PopupMenu1_ = new QMenu(this);
+    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    Drive1_ = PopupMenu1_->addMenu(tr("Drive"));
+    Drive1_->setObjectName(QStringLiteral("Drive1"));
+    // The drives are asked for each time the menu opens: a stick appears when it is plugged in.
+    connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { Guarded(this, [this] { RebuildDriveMenu(); }); });
+    QAction* search = PopupMenu1_->addAction(tr("Search"));
+    search->setObjectName(QStringLiteral("QuickSearch1"));
+    QAction* help = PopupMenu1_->addAction(tr("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    PopupMenu1_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    QAction* quit = PopupMenu1_->addAction(tr("Quit"));
+    quit->setObjectName(QStringLiteral("Quit1"));
+
+    const auto guard = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guarded(this, [this, handler] { (this->*handler)(); }); };
+    };
+    connect(search, &QAction::triggered, this, guard(&TMainForm::QuickSearch1Click));
+    connect(help, &QAction::triggered, this, guard(&TMainForm::Help1Click));
+    connect(quit, &QAction::triggered, this, guard(&TMainForm::Quit1Click));
+    connect(w_.Printer1, &QAction::triggered, this, guard(&TMainForm::Printer1Click));
+    connect(w_.About1, &QAction::triggered, this, guard(&TMainForm::About1Click));
+    connect(w_.CancelBtn, &QPushButton::clicked, this, guard(&TMainForm::CancelBtnClick));
+    connect(w_.HelpBtn, &QPushButton::clicked, this, guard(&TMainForm::HelpBtnClick));
+    connect(w_.OKBtn, &QPushButton::clicked, this, guard(&TMainForm::PrintBtn1Click));
+    connect(w_.BitBtn1, &QPushButton::clicked, this, guard(&TMainForm::PreviewBtnClick));
+    connect(w_.SpeedButton2, &QToolButton::clicked, this, guard(&TMainForm::SpeedButton2Click));
+    connect(w_.ListView2, &QListWidget::itemClicked, this, guard(&TMainForm::ListView2Click));
+    connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));
+    // The user's choice only: the program sets the index itself and then calls the handler.
+    connect(w_.LabelComboBox, &QComboBox::activated, this,
+            guard(&TMainForm::LabelComboBoxChange));
+
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::SetDataModule(TDataModule1* data_module) { DataModule1 = data_module; }
+
+void TMainForm::FormCreate() {
+    LastCataloguedTitle.clear();
+    CatalogueReady = false;
+    const ProgramDirs dirs = services_.install_dir ? DeriveProgramDirs(*services_.install_dir)
+                                                   : ReadProgramDirs(*services_.settings);
+    InstallDir = dirs.install;
+    LabelsDir = dirs.labels;
+    DataDir = dirs.data;
+    IconsDir = dirs.icons;
+
+    const ShellOptions options = ReadShellOptions(*services_.settings);
+    w_.Autohide->setChecked(options.auto_hide);
+    w_.CatalogArch->setChecked(options.catalog_arch);
+    w_.FilestoCat->SetItemIndex(options.files_to_cat);
+    w_.WriteLabel->setChecked(options.write_label);
+
+    LayoutLoader1->Report = LabelReport1.get();
+    LayoutLoader1->UseDataModules = true;
+    LayoutLoader1->SaveLoadPrinterSetup = false;
+    LayoutLoader1->Messages = services_.messages;
+    LayoutLoader1->PictureDirs = {LabelsDir, InstallDir};
+    LayoutLoader1->OnLoadReport = [this](std::istream& stream) {
+        labels::LayoutLoader1LoadReport(stream, &LabelSheetGeometry);
+    };
+    hide();
+}
+
+void TMainForm::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    ShellOptions options;
+    options.auto_hide = w_.Autohide->isChecked();
+    options.catalog_arch = w_.CatalogArch->isChecked();
+    options.write_label = w_.WriteLabel->isChecked();
+    options.files_to_cat = w_.FilestoCat->ItemIndex();
+    WriteShellOptions(*services_.settings, options, w_.DefaultBox->currentIndex());
+    ThrowIfError(services_.settings->Flush());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // The close box, like Quit, ends the program; it does not merely hide the window.
+    Guarded(this, [this] { FormClose(); });
+    event->accept();
+    emit closing();
+}
+
+void TMainForm::CancelBtnClick() { hide(); }
+
+void TMainForm::Quit1Click() { close(); }
+
+int TMainForm::CurrentHelpContext() const {
+    const QWidget* page = w_.PageControl1->currentWidget();
+    if (page == w_.IconSheet) return kHelpContextIcons;
+    if (page == w_.OptionSheet) return kHelpContextOptions;
+    if (page == w_.TabSheet1) return kHelpContextMemo;
+    return kHelpContextLabel;
+}
+
+void TMainForm::HelpBtnClick() {
+    if (help_) help_->ShowContext(CurrentHelpContext());
+}
+
+void TMainForm::Help1Click() {
+    if (help_) help_->ShowContents();
+}
+
+void TMainForm::Printer1Click() {
+    if (services_.printer_setup && services_.printer) services_.printer_setup(*services_.printer);
+}
+
+void TMainForm::About1Click() {
+    TAboutBox::ShowModal(
+        QStringLiteral(ZENOLT_WEB_ADDRESS),
+        [this](const QString& address) {
+            if (services_.open_address) services_.open_address(address.toStdString());
+        },
+        this);
+}
+
+void TMainForm::StaticText3Click() {
+    if (services_.open_address) services_.open_address(ZENOLT_WEB_ADDRESS);
+}
+
+void TMainForm::QuickSearch1Click() {
+    if (DataModule1 == nullptr || FastFindForm == nullptr || services_.search_input == nullptr) {
+        return;
+    }
+    zenolt::QuickSearch1Click(*DataModule1, *FastFindForm, *services_.search_input);
+}
+
+void TMainForm::RefreshCounts() {
+    w_.StatusPanel0->setText(QStringLiteral("Disks: %1").arg(DataModule1->DiskCount()));
+    w_.StatusPanel1->setText(QStringLiteral("Files: %1").arg(DataModule1->FileCount()));
+}
+
+}  // namespace zenolt

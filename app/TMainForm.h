@@ -1,0 +1,146 @@
+#pragma once
+// TMainForm: the main window and the shell state the program shares. The window is created at
+// start-up and only shown and hidden; it appears when the user picks a drive from the tray menu.
+//
+// Its handlers are split by subject: TMainForm.cpp (creation, closing, menus, buttons),
+// DriveSelection.cpp (the Drive submenu and DriveItemClick), IconList.cpp (the icon list and
+// Extract Icons), LabelCommands.cpp (the layout choice, Print and Preview).
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MainFormWidgets.h"
+#include "app/SettingsDirs.h"
+#include "icons/IconListFiller.h"
+#include "icons/TIcon.h"
+#include "labels/LabelSheet.h"
+#include "platform/Drives.h"
+
+class QMenu;
+class QPrinter;
+
+namespace zenolt {
+
+class MessageService;
+class SearchInput;
+class Settings;
+class TDataModule1;
+class TFastFindForm;
+class THelpWindow;
+struct ScanProgress;
+
+namespace labels {
+class TLabelReport;
+class TLayoutLoader;
+struct RecordedPages;
+}  // namespace labels
+
+// What the window works with, handed in by the program (or by a test).
+struct MainFormServices {
+    Settings* settings = nullptr;
+    std::optional<std::string> install_dir;  // overrides "Install" for the run
+    DriveService* drives = nullptr;
+    MessageService* messages = nullptr;  // message boxes and the overwrite question
+    SearchInput* search_input = nullptr;
+    QPrinter* printer = nullptr;         // the run's one printer
+    std::function<void(const std::string& address)> open_address;
+    // Shows recorded pages in the preview window and returns when it closes.
+    std::function<void(labels::RecordedPages& pages)> show_preview;
+    // Asks for a printer and sets it up; false when cancelled.
+    std::function<bool(QPrinter& printer)> printer_setup;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(const MainFormServices& services, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Start-up steps 5 and 6: the data module and the quick-search window come after the window.
+    void SetDataModule(TDataModule1* data_module);
+    void SetFastFindForm(TFastFindForm* form) { FastFindForm = form; }
+    void SetHelpWindow(THelpWindow* help) { help_ = help; }
+
+    MainFormWidgets& Widgets() { return w_; }
+    QMenu* PopupMenu1() const { return PopupMenu1_; }
+    QMenu* DriveMenu() const { return Drive1_; }
+
+    // ---- shell state
+    std::string InstallDir, LabelsDir, DataDir, IconsDir;
+    std::string LastCataloguedTitle;
+    bool CatalogueReady = false;
+    std::string CurrentDriveRoot;  // mount point with "/", looked up at each use; "" = none
+    int CurrentDriveKind = dkFloppy;
+    labels::LabelSheetGeometry LabelSheetGeometry;
+
+    // ---- handlers
+    void FormCreate();
+    void FormClose();
+    void CancelBtnClick();
+    void HelpBtnClick();
+    void Help1Click();
+    void Quit1Click();
+    void Printer1Click();
+    void About1Click();
+    void StaticText3Click();
+    void QuickSearch1Click();
+
+    void RebuildDriveMenu();
+    void DriveItemClick(const Drive& drive);
+    void FileIterator3FoundFile(const std::string& path);
+
+    void FileIterator2FoundFile(const std::string& path);
+    void SpeedButton2Click();
+    void ListView2Click();
+    const TIcon& SelectedIcon() const { return sel_icon_; }
+
+    void LabelComboBoxChange();
+    void PrintBtn1Click();
+    void PreviewBtnClick();
+
+    // The help context of the page showing (1101 to 1104).
+    int CurrentHelpContext() const;
+
+signals:
+    // The program ends when the main window closes.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FirstUsePreparation();
+    void RefreshCounts();
+    void SetSelectedIcon(const TIcon& icon);
+    void AppendNewIcons();
+    // The drive's root now; throws with a message naming the drive when nothing is mounted.
+    std::string MountedRootOrThrow();
+    // Both label commands; preview shows the pages instead of printing them.
+    void RunLabelCommand(bool preview);
+    void EnsureCatalogued();
+    void ShowScanProgress(const ScanProgress& progress);
+
+    MainFormServices services_;
+    MainFormWidgets w_;
+    QMenu* PopupMenu1_ = nullptr;
+    QMenu* Drive1_ = nullptr;
+    TDataModule1* DataModule1 = nullptr;
+    TFastFindForm* FastFindForm = nullptr;
+    THelpWindow* help_ = nullptr;
+
+    std::optional<Drive> current_drive_;
+    IconListFiller filler_;
+    size_t icons_shown_ = 0;  // items of the filler already in ListView2
+    TIcon sel_icon_;
+    std::unique_ptr<labels::TLabelReport> LabelReport1;
+    std::unique_ptr<labels::TLayoutLoader> LayoutLoader1;
+    bool closed_ = false;
+};
+
+}  // namespace zenolt
