@@ -7,6 +7,7 @@
 
 #include "app/BuiltinDefaults.h"
 #include "app/CommandLine.h"
+#include "app/LabelCommandLine.h"
 #include "app/Program.h"
 #include "platform/Status.h"
 
@@ -51,6 +52,9 @@ bool ParseProgramOptions(const std::vector<std::string>& args, zenolt::ProgramOp
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     zenolt::RegisterBuiltinDefaults();
+    if (zenolt::IsLabelCommandLine(args)) {
+        return zenolt::RunLabelCommandLine(argc, argv, args, std::cout, std::cerr);
+    }
     zenolt::ProgramOptions options;
     std::string error;
     if (!ParseProgramOptions(args, &options, &error)) {
