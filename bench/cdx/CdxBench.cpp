@@ -127,14 +127,8 @@ int main(int argc, char** argv) {
                 records, build, Cpu() - c0,
                 double(std::filesystem::file_size(path)) / 1e6);
 
-    // Open cost does not grow with the file.
-    t0 = Now();
-    const int kOpens = 1000;
-    for (int i = 0; i < kOpens; ++i) {
-        std::unique_ptr<CompoundIndex> index;
-        Die(CompoundIndex::Open(path, &index));
-    }
-    double open_big = (Now() - t0) / kOpens;
+    // Open cost does not grow with the file: opens of both sizes interleaved, so that both
+    // see the same machine.
     const std::string small = path + ".small.cdx";
     std::vector<std::vector<IndexEntry>> few(2);
     for (uint32_t r = 1; r <= 1000; ++r) {
@@ -142,12 +136,20 @@ int main(int argc, char** argv) {
         few[1].push_back({FileKey(rng), r});
     }
     Die(CompoundIndex::Build(small, kTags, std::move(few)));
-    t0 = Now();
+    double open_big = 0;
+    double open_small = 0;
+    const int kOpens = 2000;
     for (int i = 0; i < kOpens; ++i) {
-        std::unique_ptr<CompoundIndex> index;
-        Die(CompoundIndex::Open(small, &index));
+        for (int which = 0; which < 2; ++which) {
+            t0 = Now();
+            std::unique_ptr<CompoundIndex> index;
+            Die(CompoundIndex::Open(which == 0 ? path : small, &index));
+            index.reset();
+            (which == 0 ? open_big : open_small) += Now() - t0;
+        }
     }
-    double open_small = (Now() - t0) / kOpens;
+    open_big /= kOpens;
+    open_small /= kOpens;
     std::printf("open+close at %u / at 1000:      %8.1f us / %.1f us (ratio %.2f)\n", records,
                 open_big * 1e6, open_small * 1e6, open_big / open_small);
 

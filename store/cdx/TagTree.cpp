@@ -193,12 +193,41 @@ Status TagTree::Insert(std::string_view key, uint32_t recno) {
         return Status::InvalidArgument("record " + std::to_string(recno) +
                                        " is already in tag " + tag_->def.name + " with this key");
     }
+    if (pos == 0 && !path.empty() && path.back().index > 0) {
+        // The entry falls between this leaf and the one before it under the same parent: it
+        // goes to the end of that one while it has room, so that a run of entries inserted
+        // at one place (the records of a new disk) fills pages instead of splitting them.
+        Node parent;
+        s = Load(path.back().offset, &parent);
+        if (!s.ok()) return s;
+        size_t index = path.back().index;
+        if (!parent.leaf && index < parent.size() && parent.children[index - 1] == leaf.left) {
+            Node left;
+            s = Load(leaf.left, &left);
+            if (!s.ok()) return s;
+            if (left.leaf && left.size() > 0 &&
+                CompareEntry(left.key(left.size() - 1), left.recnos.back(), key, recno) < 0) {
+                left.Insert(left.size(), key, recno, 0);
+                if (Fits(left)) {
+                    path.back().index = index - 1;
+                    return Settle(&path, std::move(left), 0);
+                }
+            }
+        }
+    }
+    // An entry that ends its leaf, or follows an equal key, continues a run: a split cuts right
+    // there, so the pages the run leaves behind stay full.
+    const bool run = pos == leaf.size() || (pos > 0 && leaf.key(pos - 1) == key);
     leaf.Insert(pos, key, recno, 0);
-    bool appending = pos + 1 == leaf.size() && NoSibling(leaf.right);
-    return Settle(&path, std::move(leaf), appending);
+    return Settle(&path, std::move(leaf), run ? RunCut(pos, leaf.size()) : 0);
 }
 
-Status TagTree::Split(Node* node, bool appending, std::vector<Node>* parts) {
+size_t TagTree::RunCut(size_t last_new, size_t n) {
+    // After the new entries, or before the last one when it ends the page.
+    return last_new + 1 < n ? last_new + 1 : n - 1;
+}
+
+Status TagTree::Split(Node* node, size_t cut, std::vector<Node>* parts) {
     const size_t n = node->size();
     auto fits_split = [&](size_t at) {
         Node left = *node;
@@ -208,11 +237,10 @@ Status TagTree::Split(Node* node, bool appending, std::vector<Node>* parts) {
         left.MoveTail(at, &right);
         return Fits(left) && Fits(right);
     };
-    // Cut points: after all but the last entry when appending (pages stay full), else the middle,
-    // then outwards from it.
+    // Cut points: the run's cut when there is one, else the middle, then outwards from it.
     size_t at = 0;
-    if (appending && n >= 2 && fits_split(n - 1)) {
-        at = n - 1;
+    if (cut >= 1 && cut < n && fits_split(cut)) {
+        at = cut;
     } else {
         for (size_t d = 0; d < n && at == 0; ++d) {
             size_t lo = n / 2 >= d ? n / 2 - d : 0;
@@ -282,7 +310,7 @@ Status TagTree::Split(Node* node, bool appending, std::vector<Node>* parts) {
     return Status::Ok();
 }
 
-Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
+Status TagTree::Settle(std::vector<Level>* path, Node node, size_t cut) {
     for (;;) {
         std::vector<Node> parts;
         bool stored = false;
@@ -307,7 +335,7 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
                 tag_->header_dirty = true;
                 path->push_back({root.offset, 0});
             }
-            s = Split(&node, appending, &parts);
+            s = Split(&node, cut, &parts);
             if (!s.ok()) return s;
             for (const Node& part : parts) {
                 s = Store(part);
@@ -333,8 +361,7 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, bool appending) {
             changed = true;
         }
         if (!changed) return Status::Ok();
-        appending =
-            appending && index + parts.size() == parent.size() && NoSibling(parent.right);
+        if (cut != 0) cut = RunCut(index + parts.size() - 1, parent.size());
         node = std::move(parent);
     }
 }
@@ -353,7 +380,7 @@ Status TagTree::Erase(std::string_view key, uint32_t recno) {
     if (leaf.size() == 0 && !leaf.root) {
         s = RemoveEmpty(&path, std::move(leaf));
     } else {
-        s = Settle(&path, std::move(leaf), false);
+        s = Settle(&path, std::move(leaf), 0);
     }
     if (!s.ok()) return s;
     return ShrinkRoot();
@@ -387,7 +414,7 @@ Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
         s = LoadParent(path, node.offset, &parent, &index);
         if (!s.ok()) return s;
         parent.Erase(index);
-        if (parent.size() > 0) return Settle(path, std::move(parent), false);
+        if (parent.size() > 0) return Settle(path, std::move(parent), 0);
         if (parent.root) {
             // The tag is empty again: the root becomes an empty leaf.
             parent.leaf = true;

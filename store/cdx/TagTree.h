@@ -59,9 +59,10 @@ private:
     Status Allocate(Node* node);
     Status Free(uint32_t offset);
     // Stores node, splitting it when it does not fit, and brings the entries of its ancestors up
-    // to date. appending: the change was an append at the right edge of the tree.
-    Status Settle(std::vector<Level>* path, Node node, bool appending);
-    Status Split(Node* node, bool appending, std::vector<Node>* parts);
+    // to date. cut: where a split should cut (0: in the middle), see RunCut.
+    Status Settle(std::vector<Level>* path, Node node, size_t cut);
+    static size_t RunCut(size_t last_new, size_t n);
+    Status Split(Node* node, size_t cut, std::vector<Node>* parts);
     // Removes an emptied page from its level and its parent's entry.
     Status RemoveEmpty(std::vector<Level>* path, Node node);
     Status ShrinkRoot();

@@ -233,6 +233,33 @@ TEST(CompoundIndexChanges, AppendsKeepPagesFullAndFreedPagesAreReused) {
     EXPECT_EQ(std::filesystem::file_size(grown), grown_size);
 }
 
+TEST(CompoundIndexChanges, RunOfEqualKeysInTheMiddleFillsPages) {
+    // The records of one new disk: many entries with one key, inserted amid existing keys.
+    TempDir dir;
+    const std::string path = dir.File("run.cdx");
+    std::vector<IndexEntry> base;
+    for (uint32_t r = 1; r <= 20000; ++r) {
+        base.push_back({Pad("Disk " + std::to_string((r * 7919u) % 20011u), 25), r});
+    }
+    ASSERT_TRUE(CompoundIndex::Build(path, {{"DISKNAME", "DISKNAME", 25}}, {base}).ok());
+    const auto before = std::filesystem::file_size(path);
+    const uint32_t kRun = 5000;
+    {
+        auto index = OpenOrDie(path);
+        for (uint32_t r = 20001; r <= 20000 + kRun; ++r) {
+            ASSERT_TRUE(index->Insert(0, Pad("Disk 10000x", 25), r).ok());
+        }
+        ASSERT_TRUE(index->Flush().ok());
+        Status s = index->Check();
+        ASSERT_TRUE(s.ok()) << s.message();
+    }
+    // An equal key stores no key bytes; record numbers past 16383 need 4-byte infos: 122 to a
+    // full leaf. Splitting in the middle instead would leave the run's pages half full.
+    const double full_pages = kRun / 122.0;
+    const double added = double(std::filesystem::file_size(path) - before) / 512;
+    EXPECT_LT(added, 1.3 * full_pages + 4) << added;
+}
+
 TEST(CompoundIndexChanges, SmallCacheWritesBackAndRereads) {
     // A cache far smaller than the tree: pages are evicted and read back all the time.
     TempDir dir;
