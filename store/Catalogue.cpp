@@ -235,8 +235,8 @@ void TDataModule1::SelectDisk(std::string_view title, CatalogueAccess access) {
 
 void TDataModule1::ClearSelection() {
     if (IsOpen()) {
-        ThrowIfError(DiskArea.Query(""));
-        ThrowIfError(FileArea.Query(""));
+        ThrowIfError(DiskArea.LiftQuery());
+        ThrowIfError(FileArea.LiftQuery());
     }
     CloseCatalogue();
 }
@@ -251,7 +251,7 @@ void TDataModule1::DeleteDisk(std::string_view title) {
             ThrowIfError(a->Delete());
             ThrowIfError(a->Skip());  // marked records stay in view, so nothing is skipped
         }
-        ThrowIfError(a->Query(""));
+        ThrowIfError(a->LiftQuery());
         ThrowIfError(a->Pack());
     }
     ClearSelection();
@@ -359,7 +359,7 @@ void TDataModule1::FindFilesByName(std::string_view text) {
 void TDataModule1::ClearFileSearch() {
     if (!IsOpen()) return;
     FileArea.SetHideDeleted(false);
-    ThrowIfError(FileArea.Query(""));
+    ThrowIfError(FileArea.LiftQuery());
     ThrowIfError(FileArea.SetOrder("DISKNAME"));
 }
 

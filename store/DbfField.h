@@ -12,7 +12,9 @@
 //   M  10 bytes: the first FPT block number in ASCII digits right-aligned, blanks when empty.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace zenolt {
 
@@ -26,6 +28,16 @@ struct DbfField {
     // The small-integer rule: N with width <= 4 and no decimals.
     bool IsSmallInteger() const { return type == 'N' && width <= 4 && decimals == 0; }
 };
+
+// A field's bytes without the trailing blanks that pad it. Wide fields are mostly padding, so
+// the blanks are skipped eight at a time.
+inline std::string_view TrimFieldBlanks(std::string_view s) {
+    static const char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    size_t n = s.size();
+    while (n >= 8 && std::memcmp(s.data() + n - 8, kBlanks, 8) == 0) n -= 8;
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
+}
 
 // Shorthands for table layouts built in code.
 inline DbfField CharField(std::string name, uint8_t width) { return {std::move(name), 'C', width, 0, 0}; }

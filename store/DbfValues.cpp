@@ -33,7 +33,7 @@ void Put(const DbfField& f, std::string* record, std::string_view bytes) {
 }  // namespace
 
 std::string GetText(const DbfField& f, std::string_view record) {
-    return std::string(TrimTrailingBlanks(Raw(f, record)));
+    return std::string(TrimFieldBlanks(Raw(f, record)));
 }
 
 int64_t GetInt64(const DbfField& f, std::string_view record) {

@@ -307,6 +307,17 @@ std::string TWorkArea::QuoteLiteral(std::string_view field, std::string_view lit
     return std::string(field) + " =\"" + std::string(literal) + "\"";
 }
 
+Status TWorkArea::LiftQuery() {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    query_text_.clear();
+    query_field_ = -1;
+    s = SetupSource();
+    if (s.ok() && recno_ != 0) need_reposition_ = true;
+    return s;
+}
+
 Status TWorkArea::Query(std::string_view expression) {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     Status s = PostIfPending();
@@ -341,7 +352,7 @@ bool TWorkArea::Accepts(std::string_view record) const {
     if (query_field_ < 0) return true;
     const DbfField& f = table_->field(query_field_);
     std::string_view raw = record.substr(f.offset, f.width);
-    if (query_exact_) return TrimTrailingBlanks(raw) == query_literal_;
+    if (query_exact_) return TrimFieldBlanks(raw) == query_literal_;
     return raw.substr(0, std::min(raw.size(), query_literal_.size())) == query_literal_ &&
            query_literal_.size() <= raw.size();
 }
@@ -458,7 +469,7 @@ Status TWorkArea::RawAdvance() {
 }
 
 Status TWorkArea::Settle() {
-    std::string rec;
+    std::string& rec = scratch_;  // reused: a walk allocates nothing per record
     while (cand_ != 0) {
         Status s = table_->ReadRecord(cand_, &rec);
         if (!s.ok()) {
@@ -470,7 +481,7 @@ Status TWorkArea::Settle() {
         }
         if (Accepts(rec)) {
             recno_ = cand_;
-            record_ = std::move(rec);
+            record_.swap(rec);
             return Status::Ok();
         }
         s = RawAdvance();

@@ -79,7 +79,9 @@ public:
     // with key; found says whether that record's key really starts with key. Without an order,
     // InvalidArgument.
     Status Seek(std::string_view key, bool* found);
-    Status Query(std::string_view expression);  // "" lifts it; InvalidArgument when malformed
+    // Sets the query and moves to its first record; "" lifts it. InvalidArgument when malformed.
+    Status Query(std::string_view expression);
+    Status LiftQuery();  // like Query(""), but the current record stays current
     const std::string& QueryExpression() const { return query_text_; }
     void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
     bool HideDeleted() const { return hide_deleted_; }
@@ -181,6 +183,7 @@ private:
     uint32_t recno_ = 0;
     std::string record_;  // current record bytes
     std::string before_;  // the record as stored, while editing
+    std::string scratch_;  // the record being looked at by Settle()
     State state_ = State::kBrowse;
     // The walk: candidates come from the record numbers, a list, or a tag (within a key range).
     Source source_ = Source::kPhysical;

@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
     std::string work = std::filesystem::temp_directory_path() / "zenolt-bench-store";
     bool sweep = false;
     bool append_only = false;  // for profiling our appends alone
+    bool profile_queries = false;  // our selections and searches in a loop, for a profiler
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--disks" && i + 1 < argc) g_disks = std::atoi(argv[++i]);
@@ -254,8 +255,9 @@ int main(int argc, char** argv) {
         else if (a == "--work" && i + 1 < argc) work = argv[++i];
         else if (a == "--sweep") sweep = true;
         else if (a == "--append-only") append_only = true;
+        else if (a == "--profile-queries") profile_queries = true;
         else {
-            std::fprintf(stderr, "usage: bench_store [--disks N] [--names M] [--work DIR] [--sweep] [--append-only]\n");
+            std::fprintf(stderr, "usage: bench_store [--disks N] [--names M] [--work DIR] [--sweep] [--append-only] [--profile-queries]\n");
             return 2;
         }
     }
@@ -313,6 +315,18 @@ int main(int argc, char** argv) {
         // Disk selection with its walk.
         dm.SetPathParameter(big);
         std::string disk = DiskName(g_disks / 2);
+        if (profile_queries) {
+            for (int i = 0; i < 3000; ++i) {
+                dm.SelectDisk(disk);
+                OursWalk(dm);
+                dm.ClearSelection();
+                dm.OpenCatalogue(CatalogueAccess::kRead);
+                dm.FindFilesByName("Doc0042");
+                OursWalk(dm);
+                dm.CloseCatalogue();
+            }
+            return 0;
+        }
         long ours_rows = 0, sqlite_rows = 0;
         double ours_select = Seconds([&] {
             dm.SelectDisk(disk);
