@@ -85,6 +85,7 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
         ScanBoxName = request.box;
         ScanArchives = request.include_archives;
         last_report_ = clock_.Steady();
+        file_dir_.clear();
         FileIterator1.Run("*.*", root_);
         Report(FileIterator1.CurDir(), true);
     } catch (...) {
@@ -132,8 +133,7 @@ void TDiskScan::FileIterator1ProcessDir(const std::string& dir) {
         parent += '\\';
     }
     files.SetString("SUBDIRECTO", parent);
-    files.SetBlank("SIZE");
-    files.SetBlank("DATETIME");
+    // SIZE and DATETIME stay as Append left them: blank.
     ThrowIfError(files.Post());
     Report(dir, false);
 }
@@ -142,13 +142,19 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
     if (ScanSubdirsOnly) return;
     const size_t slash = path.rfind('/');
     const std::string_view dir_part = std::string_view(path).substr(0, slash + 1);
-    const std::vector<std::string_view> parts =
-        Components(dir_part.substr(std::min(root_.size(), dir_part.size())));
-    std::string subdir = "\\";
-    for (std::string_view part : parts) {
-        subdir += AsciiUpper(part);
-        subdir += '\\';
+    if (dir_part != file_dir_) {
+        // Files come directory by directory: the stored path is made once per directory.
+        file_dir_ = dir_part;
+        const std::vector<std::string_view> parts =
+            Components(dir_part.substr(std::min(root_.size(), dir_part.size())));
+        file_subdir_ = "\\";
+        for (std::string_view part : parts) {
+            file_subdir_ += AsciiUpper(part);
+            file_subdir_ += '\\';
+        }
+        file_indent_ = int64_t(parts.size()) + 1;
     }
+    const std::string& subdir = file_subdir_;
     const std::string file_name = Capitalize(entry.name);
 
     StartRecord();
@@ -157,7 +163,7 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
     files.SetDate("DATETIME", ToDbfDate(ToLocalDateTime(entry.mtime).date));
     files.SetInt("SIZE", entry.size);
     files.SetString("TYPE", LowerExtension(entry.name));
-    files.SetInt("INDENTLEVE", int64_t(parts.size()) + 1);
+    files.SetInt("INDENTLEVE", file_indent_);
     files.SetInt("ATTR", entry.attributes);
     files.SetString("SUBDIRECTO", subdir);
     ThrowIfError(files.Post());

@@ -105,6 +105,11 @@ private:
     bool ScanSubdirsOnly = false;
     bool ScanArchives = false;
     uint32_t record_counter_ = 0;
+
+    // The directory of the last file and its stored forms.
+    std::string file_dir_;
+    std::string file_subdir_;
+    int64_t file_indent_ = 1;
 };
 
 // Extension of a file name without its dot, lower case; empty without a dot.

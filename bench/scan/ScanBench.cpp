@@ -28,6 +28,28 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// User + system CPU seconds of a usage record.
+double CpuSeconds(const struct rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double CpuNow(int who) {
+    struct rusage u {};
+    getrusage(who, &u);
+    return CpuSeconds(u);
+}
+
+// Wall and CPU time of one measured run. On a shared machine the CPU figures are the steadier.
+struct Timing {
+    double wall = 1e9;
+    double cpu = 1e9;
+    void Keep(double w, double c) {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+};
+
 // 20 top directories, the rest spread below them; files spread evenly over all directories.
 void MakeTree(const std::string& root, int files, int dirs) {
     std::filesystem::create_directories(root);
@@ -49,27 +71,33 @@ void MakeTree(const std::string& root, int files, int dirs) {
     }
 }
 
-double TimeFind(const std::string& root) {
+double TimeFind(const std::string& root, double* cpu) {
     const std::string command = "find '" + root + "' -printf '%s %T@\\n' >/dev/null";
+    const double cpu_before = CpuNow(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) std::cerr << "find failed\n";
-    return Seconds(Clock::now() - start);
+    const double wall = Seconds(Clock::now() - start);
+    *cpu = CpuNow(RUSAGE_CHILDREN) - cpu_before;
+    return wall;
 }
 
-double TimeWalk(const std::string& root, uint64_t* entries) {
+double TimeWalk(const std::string& root, uint64_t* entries, double* cpu) {
     zenolt::TFileIterator walker;
     uint64_t count = 0;
     walker.OnProcessDir = [&](const std::string&) { ++count; };
     walker.OnFoundFile = [&](const std::string&, const zenolt::DirEntry&) { ++count; };
+    const double cpu_before = CpuNow(RUSAGE_SELF);
     const auto start = Clock::now();
     walker.Run("*.*", root);
     const double t = Seconds(Clock::now() - start);
+    *cpu = CpuNow(RUSAGE_SELF) - cpu_before;
     *entries = count;
     return t;
 }
 
 // Runs the catalogue command in a child; returns its time and peak resident memory in KiB.
-double TimeCatalog(const std::string& root, const std::string& install, long* peak_kib) {
+double TimeCatalog(const std::string& root, const std::string& install, long* peak_kib,
+                   double* cpu) {
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -87,6 +115,7 @@ double TimeCatalog(const std::string& root, const std::string& install, long* pe
     const double t = Seconds(Clock::now() - start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::cerr << "catalog failed\n";
     *peak_kib = usage.ru_maxrss;
+    *cpu = CpuSeconds(usage);
     return t;
 }
 
@@ -115,26 +144,35 @@ int main(int argc, char** argv) {
         std::cout << "generating " << files << " files in " << dirs << " directories...\n";
         MakeTree(tree, files, dirs);
     }
-    TimeFind(tree);  // warm the cache
+    double cpu = 0;
+    TimeFind(tree, &cpu);  // warm the cache
     uint64_t entries = 0;
-    TimeWalk(tree, &entries);
+    TimeWalk(tree, &entries, &cpu);
 
-    double find = 1e9, walk = 1e9, catalog = 1e9;
+    Timing find, walk, catalog;
     long peak = 0;
     for (int round = 0; round < 3; ++round) {
-        find = std::min(find, TimeFind(tree));
-        walk = std::min(walk, TimeWalk(tree, &entries));
+        double w = TimeFind(tree, &cpu);
+        find.Keep(w, cpu);
+        w = TimeWalk(tree, &entries, &cpu);
+        walk.Keep(w, cpu);
         long kib = 0;
-        catalog = std::min(catalog, TimeCatalog(tree, work + "/install", &kib));
+        w = TimeCatalog(tree, work + "/install", &kib, &cpu);
+        catalog.Keep(w, cpu);
         peak = std::max(peak, kib);
     }
     std::printf("entries            %llu\n", static_cast<unsigned long long>(entries));
-    std::printf("find -printf       %8.3f s\n", find);
-    std::printf("walk               %8.3f s  ratio %.2f (target <= 1.2)  %.0f entries/s\n", walk,
-                walk / find, double(entries) / walk);
-    std::printf("zenolt catalog     %8.3f s  ratio %.2f (target <= 2.0)  %.0f entries/s\n",
-                catalog, catalog / find, double(entries) / catalog);
-    std::printf("catalog peak RSS   %8.1f MB (target < 64)\n", double(peak) / 1024.0);
+    std::printf("                   wall (best of 3)          cpu (best of 3)\n");
+    std::printf("find -printf       %7.3f s                 %7.3f s\n", find.wall, find.cpu);
+    std::printf("walk               %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (target <= 1.2)"
+                "  %.0f entries/s\n",
+                walk.wall, walk.wall / find.wall, walk.cpu, walk.cpu / find.cpu,
+                double(entries) / walk.wall);
+    std::printf("zenolt catalog     %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (target <= 2.0)"
+                "  %.0f entries/s\n",
+                catalog.wall, catalog.wall / find.wall, catalog.cpu, catalog.cpu / find.cpu,
+                double(entries) / catalog.wall);
+    std::printf("catalog peak RSS   %7.1f MB (target < 64)\n", double(peak) / 1024.0);
     if (keep.empty()) std::filesystem::remove_all(work);
     return 0;
 }
