@@ -36,7 +36,19 @@ bool RunPrinter::Setup(QWidget* parent) {
 
 Status RunPrinter::Print(TLabelReport& report, const DataSetRegistry& data) {
     if (!Available()) return Status::NotFound("No printer is installed");
-    return PrintReport(report, data, printer());
+    QPrinter& p = printer();
+    if (!report.printer_name.empty()) {
+        // A layout that names its printer: the installed one of that name, whatever its case.
+        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+            if (info.printerName().compare(QString::fromStdString(report.printer_name),
+                                           Qt::CaseInsensitive) == 0) {
+                p.setPrinterName(info.printerName());
+                p.setCopyCount(std::max(1, report.copies));
+                p.setDuplex(report.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+            }
+        }
+    }
+    return PrintReport(report, data, p);
 }
 
 Status RunPrinter::PrintPages(const RecordedPages& pages) {

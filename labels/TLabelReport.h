@@ -79,6 +79,7 @@ public:
     int copies = 1;
     bool duplex = false;
     uint8_t output_bin = 0;
+    std::string printer_name;  // from a printer-selection record, when the loader applies it
     bool snap_to_grid = true;
     bool show_progress = false;
     std::vector<std::string> description;

@@ -134,6 +134,7 @@ void TLayoutLoader::Apply(const LayoutDocument& doc) {
     report.Clear();
     table_names_.clear();
     PrinterName.clear();
+    report.printer_name.clear();
     Units units = start_units;
     for (const LayoutRecord& rec : doc.records) {
         if (IsElementTag(rec.tag)) {
@@ -153,6 +154,7 @@ void TLayoutLoader::Apply(const LayoutDocument& doc) {
             report.output_bin = p[0];
             report.copies = int(int32_t(DecodeLE32(p + 1)));
             PrinterName = Cp1252ToUtf8(block.substr(6, p[5]));
+            report.printer_name = PrinterName;
             report.duplex = p[261] != 0;
         } else if (rec.tag == kTagUserBlock && OnLoadReport) {
             std::istringstream stream(rec.user_block);

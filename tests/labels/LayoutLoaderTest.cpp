@@ -206,6 +206,22 @@ TEST_F(LayoutLoader, DataSetByTableDefinitionNumber) {
     EXPECT_EQ(report.elements[0]->data_set_name, "Files");
 }
 
+TEST_F(LayoutLoader, PrinterSelectionOnlyWhenAsked) {
+    LayoutBytes b;
+    b.Word(1028).Word(102).Word(262).Byte(2).I32(3).Pstr256("Office Laser").Byte(1).Word(256);
+    for (bool apply : {false, true}) {
+        SCOPED_TRACE(apply);
+        TLabelReport fresh;
+        loader.Report = &fresh;
+        loader.SaveLoadPrinterSetup = apply;
+        ASSERT_TRUE(Load(b));
+        EXPECT_EQ(fresh.printer_name, apply ? "Office Laser" : "");
+        EXPECT_EQ(fresh.copies, apply ? 3 : 1);
+        EXPECT_EQ(fresh.output_bin, apply ? 2 : 0);
+        EXPECT_EQ(fresh.duplex, apply);
+    }
+}
+
 TEST(LayoutWriter, RoundTripIsByteForByte) {
     // A document with every kind, built as a layout editor would, for each version.
     for (uint16_t version : {1026, 1027, 1028}) {
