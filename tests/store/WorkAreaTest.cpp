@@ -252,3 +252,35 @@ TEST_F(WorkAreaTest, MissingOrDamagedIndexIsRebuilt) {
 
 }  // namespace
 }  // namespace zenolt
+
+namespace zenolt {
+namespace {
+
+TEST(WorkAreaLongRun, IndexStaysCompleteAcrossAHundredThousandAppends) {
+    // Long runs of appends write the index out and reopen it along the way.
+    testing_store::TempDir dir;
+    std::string path = dir / "L.dbf";
+    ASSERT_TRUE(DbfTable::Create(path, {CharField("DISKNAME", 12)}, true).ok());
+    TWorkArea area("L");
+    ASSERT_TRUE(area.Open(path, true, {{"DISKNAME", "DISKNAME"}}).ok());
+    ASSERT_TRUE(area.SetOrder("DISKNAME").ok());
+    const int n = 110000;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(area.Append().ok());
+        area.SetString("DISKNAME", std::to_string((i * 7919) % n));
+        ASSERT_TRUE(area.Post().ok());
+    }
+    Status s = area.CheckIndex();
+    EXPECT_TRUE(s.ok()) << s.message();
+    bool found = false;
+    ASSERT_TRUE(area.Seek("12345       ", &found).ok());
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(area.Close().ok());
+    ASSERT_TRUE(area.Open(path, false, {}).ok());
+    EXPECT_EQ(area.RecCount(), uint32_t(n));
+    s = area.CheckIndex();
+    EXPECT_TRUE(s.ok()) << s.message();
+}
+
+}  // namespace
+}  // namespace zenolt
