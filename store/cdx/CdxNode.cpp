@@ -186,12 +186,13 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Nod
         return Status::Ok();
     }
 
+    if (n == 0) return Status::Ok();  // an empty leaf's layout bytes mean nothing
     int rec_bits = page[20];
     int dup_bits = page[21];
     int trail_bits = page[22];
     int bytes = page[23];
-    if (n > 0 && (bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
-                  rec_bits + dup_bits + trail_bits > bytes * 8)) {
+    if (bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
+        rec_bits + dup_bits + trail_bits > bytes * 8) {
         return Bad(offset, "impossible leaf bit layout " + std::to_string(rec_bits) + "/" +
                                std::to_string(dup_bits) + "/" + std::to_string(trail_bits) +
                                " in " + std::to_string(bytes) + " bytes");

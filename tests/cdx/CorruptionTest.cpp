@@ -159,3 +159,26 @@ TEST(CorruptIndex, EveryBrokenFieldIsCorruption) {
 
 }  // namespace
 }  // namespace zenolt::cdx
+
+namespace zenolt::cdx {
+namespace {
+
+TEST(CorruptIndex, EmptyLeafIgnoresItsLayoutBytes) {
+    // An empty root leaf's bit counts mean nothing; garbage there must not be used for shifts.
+    TempDir dir;
+    const std::string path = dir.File("empty.cdx");
+    ASSERT_TRUE(CompoundIndex::Build(path, {{"NAME", "NAME", 25}}, {{}}).ok());
+    std::string b = ReadAll(path);
+    const uint32_t root = LE32(b, kTagHeader);
+    for (size_t i = 20; i < 24; ++i) b[root + i] = char(0xFF);
+    WriteAll(path, b);
+    std::unique_ptr<CompoundIndex> index;
+    ASSERT_TRUE(CompoundIndex::Open(path, &index).ok());
+    EXPECT_TRUE(testing::Walk(index.get(), 0).empty());
+    EXPECT_TRUE(index->Check().ok());
+    EXPECT_TRUE(index->Insert(0, Pad("x", 25), 1).ok());
+    EXPECT_EQ(testing::Walk(index.get(), 0).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zenolt::cdx
