@@ -13,6 +13,10 @@ function(zenolt_library name)
     if(ARG_LIBS)
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     endif()
+    # Only libraries that link Qt themselves need moc; the engines skip the scan.
+    if(NOT "${ARG_LIBS}" MATCHES "Qt6::")
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    endif()
 endfunction()
 
 # zenolt_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...]): a GoogleTest program whose
