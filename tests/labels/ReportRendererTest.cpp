@@ -14,6 +14,7 @@
 #include "labels/ReportOutput.h"
 #include "labels/ReportRenderer.h"
 #include "labels/TextPlacement.h"
+#include "labels/WmfPicture.h"
 
 namespace zenolt::labels {
 namespace {
@@ -362,6 +363,73 @@ TEST_F(RenderFixture, RecordedPagesPlayBackLikeDirectRendering) {
     EXPECT_EQ(back.pages.size(), 1u);
     EXPECT_DOUBLE_EQ(back.width_mm, 200);
     QFile::remove(file);
+}
+
+}  // namespace
+}  // namespace zenolt::labels
+
+namespace zenolt::labels {
+namespace {
+
+// A placeable metafile 100 x 100 units at 96 units an inch: a white square over the whole
+// picture and a black one from (40,40) to (60,60).
+std::string SmallWmf() {
+    std::string b;
+    auto w16 = [&b](int v) {
+        b.push_back(char(v & 0xFF));
+        b.push_back(char((v >> 8) & 0xFF));
+    };
+    auto w32 = [&](uint32_t v) {
+        w16(int(v & 0xFFFF));
+        w16(int(v >> 16));
+    };
+    w32(0x9AC6CDD7);
+    w16(0);
+    w16(0), w16(0), w16(100), w16(100);
+    w16(96);
+    w32(0);
+    uint16_t checksum = 0;
+    for (size_t i = 0; i < b.size(); i += 2) {
+        checksum ^= uint16_t(uint8_t(b[i]) | (uint8_t(b[i + 1]) << 8));
+    }
+    w16(checksum);
+    w16(1), w16(9), w16(0x0300), w32(48), w16(2), w32(7), w16(0);  // header: 48 words in all
+    w32(7), w16(0x02FC), w16(0), w32(0xFFFFFF), w16(0);             // solid white brush
+    w32(4), w16(0x012D), w16(0);                                    // select it
+    w32(7), w16(0x041B), w16(100), w16(100), w16(0), w16(0);        // rectangle
+    w32(7), w16(0x02FC), w16(0), w32(0x000000), w16(0);             // solid black brush
+    w32(4), w16(0x012D), w16(1);                                    // select it
+    w32(7), w16(0x041B), w16(60), w16(60), w16(40), w16(40);        // rectangle
+    w32(3), w16(0);                                                 // end
+    return b;
+}
+
+TEST(WmfPicture, DrawsThroughLibwmf) {
+    EnsureApp();
+    const QImage image = RenderWmf(SmallWmf());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(image.width(), 100, 2);
+    EXPECT_NEAR(image.height(), 100, 2);
+    EXPECT_LT(qGray(image.pixel(50, 50)), 64);
+    EXPECT_GT(qGray(image.pixel(10, 10)), 192);
+    EXPECT_GT(qGray(image.pixel(90, 50)), 192);
+    EXPECT_TRUE(RenderWmf("not a metafile at all").isNull());
+    EXPECT_TRUE(RenderWmf(std::string()).isNull());
+}
+
+TEST_F(RenderFixture, MetafilePicturesDrawAndEmfStaysEmpty) {
+    struct Case {
+        PictureKind kind;
+        bool ink;
+    } cases[] = {{PictureKind::kWmf, true}, {PictureKind::kEmf, false}};
+    for (const Case& c : cases) {
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 400, 400);
+        TReportElement* e = AddElement(band, kTagImage, 0, 0, 300, 300);
+        e->picture = SmallWmf();
+        e->picture_kind = c.kind;
+        EXPECT_EQ(Ink(Render()[0]).isEmpty(), !c.ink);
+    }
 }
 
 }  // namespace
