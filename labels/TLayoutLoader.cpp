@@ -70,6 +70,15 @@ std::string TLayoutLoader::ReportMessage(const std::string& key, const std::stri
 }
 
 bool TLayoutLoader::LoadReport(const std::string& file_name) {
+    struct Busy {
+        explicit Busy(const std::function<void(bool)>& f) : f_(f) {
+            if (f_) f_(true);
+        }
+        ~Busy() {
+            if (f_) f_(false);
+        }
+        const std::function<void(bool)>& f_;
+    } busy(OnBusy);
     const std::string path = std::string(CutUtf8ToChars(file_name, 255));
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {

@@ -32,6 +32,9 @@ public:
     MessageService* Messages = nullptr;
     // The program's own directories, searched for pictures by bare name.
     std::vector<std::string> PictureDirs;
+    // Called with true before a file is read and false after, also on failure: the window shows
+    // the hourglass cursor meanwhile.
+    std::function<void(bool busy)> OnBusy;
     // Printer chosen by a printer-selection record when SaveLoadPrinterSetup is set.
     std::string PrinterName;
 

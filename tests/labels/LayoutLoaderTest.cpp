@@ -110,9 +110,12 @@ TEST_F(LayoutLoader, Messages) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0], c.message);
     }
+    std::vector<bool> busy;
+    loader.OnBusy = [&busy](bool b) { busy.push_back(b); };
     loader.RuntimeMessages["Reportfile not found"] = "Cannot find %s";
     EXPECT_FALSE(loader.LoadReport("/nonexistent/y.qr2"));
     EXPECT_EQ(loader.LastMessage(), "Cannot find /nonexistent/y.qr2");
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));  // the cursor comes back on failure too
 }
 
 TEST_F(LayoutLoader, BadVersionLeavesReportUnchanged) {
