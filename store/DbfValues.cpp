@@ -26,7 +26,7 @@ std::string_view Trimmed(std::string_view s) {
 
 void Put(const DbfField& f, std::string* record, std::string_view bytes) {
     // bytes.size() <= f.width; right-aligned numbers are passed already padded.
-    std::memcpy(record->data() + f.offset, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(record->data() + f.offset, bytes.data(), bytes.size());
     std::memset(record->data() + f.offset + bytes.size(), ' ', f.width - bytes.size());
 }
 
