@@ -3,16 +3,18 @@
 #include "icons/IcoFile.h"
 #include "icons/NeResources.h"
 #include "icons/PeResources.h"
+#include "platform/FileByteSource.h"
 
 namespace zenolt {
 
-void ForEachIcon(const ByteSource& src, const ResourceIconVisitor& visit) {
+void ForEachIcon(ByteSource& src, const ResourceIconVisitor& visit) {
     std::string head;
-    if (!src.ReadAt(0, 6, &head))
+    if (!src.ReadExact(0, 6, &head))
         return;
     if (LooksLikeIcoFile(head)) {
         ResourceIcon icon;
-        if (src.size() <= kMaxIcoFileSize && src.ReadAt(0, size_t(src.size()), &icon.icon_file)) {
+        if (src.size() <= kMaxIcoFileSize &&
+            src.ReadExact(0, size_t(src.size()), &icon.icon_file)) {
             visit(icon);
         }
         return;
@@ -24,7 +26,7 @@ void ForEachIcon(const ByteSource& src, const ResourceIconVisitor& visit) {
     ReadNeGroupIcons(src, visit);
 }
 
-std::vector<ResourceIcon> ExtractIcons(const ByteSource& src) {
+std::vector<ResourceIcon> ExtractIcons(ByteSource& src) {
     std::vector<ResourceIcon> icons;
     ForEachIcon(src, [&](const ResourceIcon& icon) {
         icons.push_back(icon);
@@ -36,12 +38,12 @@ std::vector<ResourceIcon> ExtractIcons(const ByteSource& src) {
 std::optional<TIcon> ExtractIcon(const std::string& path, int index) {
     if (index < 0)
         return std::nullopt;
-    FileByteSource src(path);
-    if (!src.is_open())
+    const auto src = FileByteSource::Open(path, FileByteSource::Links::kFollow);
+    if (!src)
         return std::nullopt;
     std::optional<TIcon> found;
     int i = 0;
-    ForEachIcon(src, [&](const ResourceIcon& icon) {
+    ForEachIcon(*src, [&](const ResourceIcon& icon) {
         if (i++ < index)
             return true;
         found = TIcon::FromFileBytes(icon.icon_file);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "icons/ByteSource.h"
+#include "platform/ByteSource.h"
 #include "icons/ResourceIcon.h"
 #include "icons/TIcon.h"
 
@@ -19,10 +19,10 @@ namespace zenolt {
 inline constexpr uint64_t kMaxIcoFileSize = uint64_t(16) << 20;
 
 // Visits the icons of src in file order; returning false from visit stops.
-void ForEachIcon(const ByteSource& src, const ResourceIconVisitor& visit);
+void ForEachIcon(ByteSource& src, const ResourceIconVisitor& visit);
 
 // All icons of src (icon files and programs with few icons; large ones prefer ForEachIcon).
-std::vector<ResourceIcon> ExtractIcons(const ByteSource& src);
+std::vector<ResourceIcon> ExtractIcons(ByteSource& src);
 
 // Icon index (from 0) of the file at path, as an icon object keeping its file bytes; nothing
 // when the file cannot be read or has fewer icons.

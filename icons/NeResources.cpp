@@ -20,12 +20,12 @@ const uint8_t* U8(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
 }
 
-bool ReadNeHeaderOffset(const ByteSource& src, uint32_t* offset) {
+bool ReadNeHeaderOffset(ByteSource& src, uint32_t* offset) {
     std::string mz, sig;
-    if (!src.ReadAt(0, 64, &mz) || mz[0] != 'M' || mz[1] != 'Z')
+    if (!src.ReadExact(0, 64, &mz) || mz[0] != 'M' || mz[1] != 'Z')
         return false;
     *offset = DecodeLE32(U8(mz) + 0x3C);
-    return src.ReadAt(*offset, 2, &sig) && sig == "NE";
+    return src.ReadExact(*offset, 2, &sig) && sig == "NE";
 }
 
 struct NeResource {
@@ -36,17 +36,17 @@ struct NeResource {
 
 }  // namespace
 
-bool IsNeFile(const ByteSource& src) {
+bool IsNeFile(ByteSource& src) {
     uint32_t header;
     return ReadNeHeaderOffset(src, &header);
 }
 
-bool ReadNeGroupIcons(const ByteSource& src, const ResourceIconVisitor& visit) {
+bool ReadNeGroupIcons(ByteSource& src, const ResourceIconVisitor& visit) {
     uint32_t header;
     if (!ReadNeHeaderOffset(src, &header))
         return false;
     std::string ne;
-    if (!src.ReadAt(header, 0x40, &ne))
+    if (!src.ReadExact(header, 0x40, &ne))
         return false;
     const uint64_t table_start = uint64_t(header) + DecodeLE16(U8(ne) + 0x24);
     if (table_start >= src.size())
@@ -54,7 +54,7 @@ bool ReadNeGroupIcons(const ByteSource& src, const ResourceIconVisitor& visit) {
     std::string table;
     const size_t table_size =
         size_t(std::min<uint64_t>(kMaxResourceTable, src.size() - table_start));
-    if (!src.ReadAt(table_start, table_size, &table))
+    if (!src.ReadExact(table_start, table_size, &table))
         return false;
 
     ByteReader in(table);
@@ -101,7 +101,7 @@ bool ReadNeGroupIcons(const ByteSource& src, const ResourceIconVisitor& visit) {
         if (r.offset >= src.size())
             return false;
         const uint64_t n = std::min({r.length, src.size() - r.offset, kMaxResourceData});
-        return src.ReadAt(r.offset, size_t(n), out);
+        return src.ReadExact(r.offset, size_t(n), out);
     };
     const IconImageLookup lookup = [&](uint16_t id, std::string* image) {
         const auto it = icons.find(uint16_t(id & 0x7FFF));

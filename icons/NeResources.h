@@ -15,15 +15,15 @@
 // One icon per group-icon resource (type 14), in table order; its images are the icon
 // resources (type 3) it names by ID.
 
-#include "icons/ByteSource.h"
+#include "platform/ByteSource.h"
 #include "icons/ResourceIcon.h"
 
 namespace zenolt {
 
-bool IsNeFile(const ByteSource& src);
+bool IsNeFile(ByteSource& src);
 
 // Visits the group icons of an NE file. False when src is not an NE file with a readable
 // resource table.
-bool ReadNeGroupIcons(const ByteSource& src, const ResourceIconVisitor& visit);
+bool ReadNeGroupIcons(ByteSource& src, const ResourceIconVisitor& visit);
 
 }  // namespace zenolt

@@ -29,12 +29,12 @@ struct PeImage {
     std::string resources;  // the resource directory's bytes from its start
 };
 
-bool ReadPeHeaderOffset(const ByteSource& src, uint32_t* offset) {
+bool ReadPeHeaderOffset(ByteSource& src, uint32_t* offset) {
     std::string mz, sig;
-    if (!src.ReadAt(0, 64, &mz) || mz[0] != 'M' || mz[1] != 'Z')
+    if (!src.ReadExact(0, 64, &mz) || mz[0] != 'M' || mz[1] != 'Z')
         return false;
     *offset = DecodeLE32(U8(mz) + 0x3C);
-    return src.ReadAt(*offset, 4, &sig) && sig == std::string("PE\0\0", 4);
+    return src.ReadExact(*offset, 4, &sig) && sig == std::string("PE\0\0", 4);
 }
 
 // The file offset of an RVA and how many bytes of its section follow it there.
@@ -53,27 +53,27 @@ bool MapRva(const PeImage& pe, uint32_t rva, uint64_t* offset, uint64_t* availab
     return false;
 }
 
-bool ReadRva(const ByteSource& src, const PeImage& pe, uint32_t rva, uint32_t size, size_t cap,
+bool ReadRva(ByteSource& src, const PeImage& pe, uint32_t rva, uint32_t size, size_t cap,
              std::string* out) {
     uint64_t offset, available;
     if (!MapRva(pe, rva, &offset, &available))
         return false;
     if (size > available || size > cap)
         return false;
-    return src.ReadAt(offset, size, out);
+    return src.ReadExact(offset, size, out);
 }
 
-bool LoadPe(const ByteSource& src, PeImage* pe) {
+bool LoadPe(ByteSource& src, PeImage* pe) {
     uint32_t header;
     if (!ReadPeHeaderOffset(src, &header))
         return false;
     std::string file_header;
-    if (!src.ReadAt(uint64_t(header) + 4, 20, &file_header))
+    if (!src.ReadExact(uint64_t(header) + 4, 20, &file_header))
         return false;
     const uint16_t section_count = DecodeLE16(U8(file_header) + 2);
     const uint16_t optional_size = DecodeLE16(U8(file_header) + 16);
     std::string optional;
-    if (!src.ReadAt(uint64_t(header) + 24, optional_size, &optional) || optional.size() < 2) {
+    if (!src.ReadExact(uint64_t(header) + 24, optional_size, &optional) || optional.size() < 2) {
         return false;
     }
     const uint16_t magic = DecodeLE16(U8(optional));
@@ -100,7 +100,7 @@ bool LoadPe(const ByteSource& src, PeImage* pe) {
     if (section_count > kMaxSections)
         return false;
     std::string table;
-    if (!src.ReadAt(uint64_t(header) + 24 + optional_size, size_t(section_count) * 40, &table)) {
+    if (!src.ReadExact(uint64_t(header) + 24 + optional_size, size_t(section_count) * 40, &table)) {
         return false;
     }
     for (size_t i = 0; i < section_count; ++i) {
@@ -114,7 +114,7 @@ bool LoadPe(const ByteSource& src, PeImage* pe) {
         return false;
     available = std::min<uint64_t>(
         {available, kMaxResourceDirectory, src.size() - std::min(src.size(), offset)});
-    return src.ReadAt(offset, size_t(available), &pe->resources);
+    return src.ReadExact(offset, size_t(available), &pe->resources);
 }
 
 struct DirEntry {
@@ -218,12 +218,12 @@ std::string Utf16Name(const std::string& res, uint32_t offset) {
 
 }  // namespace
 
-bool IsPeFile(const ByteSource& src) {
+bool IsPeFile(ByteSource& src) {
     uint32_t header;
     return ReadPeHeaderOffset(src, &header);
 }
 
-bool ReadPeGroupIcons(const ByteSource& src, const ResourceIconVisitor& visit) {
+bool ReadPeGroupIcons(ByteSource& src, const ResourceIconVisitor& visit) {
     PeImage pe;
     if (!LoadPe(src, &pe))
         return false;

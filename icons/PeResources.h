@@ -18,16 +18,16 @@
 // One icon per group-icon resource (type 14), in directory order, from its first language;
 // its images are the icon resources (type 3) it names by ID.
 
-#include "icons/ByteSource.h"
+#include "platform/ByteSource.h"
 #include "icons/ResourceIcon.h"
 
 namespace zenolt {
 
 // True when src starts with an "MZ" header whose extended header is a PE header.
-bool IsPeFile(const ByteSource& src);
+bool IsPeFile(ByteSource& src);
 
 // Visits the group icons of a PE file. False when src is not a PE file with readable resources
 // (no icon visited then).
-bool ReadPeGroupIcons(const ByteSource& src, const ResourceIconVisitor& visit);
+bool ReadPeGroupIcons(ByteSource& src, const ResourceIconVisitor& visit);
 
 }  // namespace zenolt

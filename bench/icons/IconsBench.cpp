@@ -24,6 +24,7 @@
 #include "icons/IcoBmp.h"
 #include "icons/IcoFile.h"
 #include "icons/IconExtractor.h"
+#include "platform/FileByteSource.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
     size_t pictures = 0;
     const double ours_list = Best([&] {
         for (const std::string& path : paths) {
-            zenolt::FileByteSource src(path);
-            zenolt::ForEachIcon(src, [&](const zenolt::ResourceIcon& icon) {
+            const auto src = zenolt::FileByteSource::Open(path);
+            if (!src) continue;
+            zenolt::ForEachIcon(*src, [&](const zenolt::ResourceIcon& icon) {
                 pictures += zenolt::IcoFilePicture(icon.icon_file).has_value();
                 return true;
             });
@@ -109,8 +111,9 @@ int main(int argc, char** argv) {
     const double ours_extract = Best([&] {
         int n = 0;
         for (const std::string& path : paths) {
-            zenolt::FileByteSource src(path);
-            zenolt::ForEachIcon(src, [&](const zenolt::ResourceIcon& icon) {
+            const auto src = zenolt::FileByteSource::Open(path);
+            if (!src) continue;
+            zenolt::ForEachIcon(*src, [&](const zenolt::ResourceIcon& icon) {
                 std::ofstream(out + "/i" + std::to_string(n++) + ".ico", std::ios::binary)
                     << icon.icon_file;
                 return true;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/archive/ByteSource.h"
+#include "platform/ByteSource.h"
 #include "catalog/archive/TArchiveObject.h"
 
 namespace zenolt {

@@ -3,7 +3,7 @@
 #include "catalog/archive/ArcReader.h"
 #include "catalog/archive/ArchiveReadContext.h"
 #include "catalog/archive/ArjReader.h"
-#include "catalog/archive/FileByteSource.h"
+#include "platform/FileByteSource.h"
 #include "catalog/archive/LzhReader.h"
 #include "catalog/archive/ZipReader.h"
 #include "catalog/archive/ZooReader.h"

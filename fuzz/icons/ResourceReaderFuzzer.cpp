@@ -7,7 +7,7 @@
 #include "icons/IconExtractor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const zenolt::MemoryByteSource src(std::string_view(reinterpret_cast<const char*>(data), size));
+    zenolt::MemoryByteSource src(std::string_view(reinterpret_cast<const char*>(data), size));
     zenolt::ForEachIcon(src, [](const zenolt::ResourceIcon& icon) {
         (void)zenolt::IcoFilePicture(icon.icon_file);
         return true;

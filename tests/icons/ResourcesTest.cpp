@@ -13,6 +13,7 @@
 #include "icons/IconExtractor.h"
 #include "icons/NeResources.h"
 #include "icons/PeResources.h"
+#include "platform/FileByteSource.h"
 
 namespace zenolt {
 namespace {
@@ -135,10 +136,10 @@ TEST_F(PeResourcesTest, ProgramsAndLibrariesOfBothWidthsListTheirIconsInDirector
     // The icons behind those names: folder, dvd, floppy, cd, music, each of the icons dir.
     const std::vector<std::string> files = {"folder", "dvd", "floppy", "cd", "music"};
     for (const char* name : {"multi64.exe", "multi32.dll"}) {
-        FileByteSource src(Fixture(name));
-        ASSERT_TRUE(src.is_open()) << name;
-        EXPECT_TRUE(IsPeFile(src)) << name;
-        const auto icons = ExtractIcons(src);
+        const auto src = FileByteSource::Open(Fixture(name));
+        ASSERT_TRUE(src) << name;
+        EXPECT_TRUE(IsPeFile(*src)) << name;
+        const auto icons = ExtractIcons(*src);
         EXPECT_EQ(Names(icons), order) << name;
         ASSERT_EQ(icons.size(), files.size());
         for (size_t i = 0; i < files.size(); ++i) {
@@ -149,9 +150,10 @@ TEST_F(PeResourcesTest, ProgramsAndLibrariesOfBothWidthsListTheirIconsInDirector
             EXPECT_EQ(icons[i].icon_file, ico) << name << " " << i;
         }
     }
-    FileByteSource data(Fixture("data64.dll"));
-    EXPECT_TRUE(IsPeFile(data));
-    EXPECT_TRUE(ExtractIcons(data).empty());
+    const auto data = FileByteSource::Open(Fixture("data64.dll"));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(IsPeFile(*data));
+    EXPECT_TRUE(ExtractIcons(*data).empty());
 }
 
 TEST_F(PeResourcesTest, ExtractIconGivesTheNthIconOrNothing) {
@@ -225,8 +227,9 @@ TEST(IcoutilsTest, CountOrderAndImagesMatchIcoutils) {
     files.push_back(std::string(ZENOLT_ICON_PE_DIR) + "/multi32.dll");
 #endif
     for (const std::string& path : files) {
-        FileByteSource src(path);
-        const auto icons = ExtractIcons(src);
+        const auto src = FileByteSource::Open(path);
+        ASSERT_TRUE(src) << path;
+        const auto icons = ExtractIcons(*src);
         const auto names = WrestoolGroupNames(path);
         EXPECT_EQ(Names(icons), names) << path;
         for (size_t i = 0; i < icons.size() && i < names.size(); ++i) {

@@ -6,15 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "catalog/archive/ByteSource.h"
+#include "platform/ByteSource.h"
 
 namespace zenolt {
 
 class FileByteSource : public ByteSource {
-public:
+  public:
+    // Whether a symbolic link named by the path is opened. The disk scan never follows links;
+    // a path the user names (an icon file, say) may well be one.
+    enum class Links { kRefuse, kFollow };
+
     // Opens path read-only. Empty when it cannot be opened, is not a regular file (a directory,
-    // a FIFO that would block, a device) or is a symbolic link, which the scan never follows.
-    static std::unique_ptr<FileByteSource> Open(const std::string& path);
+    // a FIFO, which never blocks the open, a device) or is a symbolic link and links are refused.
+    static std::unique_ptr<FileByteSource> Open(const std::string& path,
+                                                Links links = Links::kRefuse);
 
     ~FileByteSource() override;
     FileByteSource(const FileByteSource&) = delete;
@@ -23,7 +28,7 @@ public:
     uint64_t size() const override { return size_; }
     size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) override;
 
-private:
+  private:
     static constexpr size_t kWindow = 64 * 1024;
 
     FileByteSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
