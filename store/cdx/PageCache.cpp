@@ -176,9 +176,12 @@ Status PageCache::TakeFrame(Page** frame) {
 
 Status PageCache::Flush() {
     std::vector<Page*> dirty;
-    for (Page* page : slots_) {
-        if (page != nullptr && page->dirty) dirty.push_back(page);
+    for (auto& frame : frames_) {
+        if (frame->offset != kNoPage && frame->dirty) dirty.push_back(frame.get());
     }
+    // In file order: the writes then run forward through the file.
+    std::sort(dirty.begin(), dirty.end(),
+              [](const Page* a, const Page* b) { return a->offset < b->offset; });
     for (Page* page : dirty) {
         Status s = WriteBack(page);
         if (!s.ok()) return s;
