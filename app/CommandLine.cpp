@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
+#include "icons/IconExtractor.h"
 #include "icons/TIcon.h"
 #include "platform/Clock.h"
 #include "platform/LinuxDriveService.h"
@@ -35,7 +36,8 @@ constexpr const char* kUsage =
     "      --box NAME               storage box\n"
     "      --comment TEXT           disk comment\n"
     "      --memo TEXT              free text kept with the disk\n"
-    "      --icon FILE              label icon (.ico)\n"
+    "      --icon FILE[#N]          label icon: an .ico file, or icon N (from 0) of a program\n"
+    "                               or library (default 0)\n"
     "      --files auto|all|dirs    what to record (default: the \"Files to Catalog\" setting)\n"
     "      --archives, --no-archives      list archive contents (default: the setting)\n"
     "      --write-title, --no-write-title  write the title file (default: the setting)\n"
@@ -169,6 +171,36 @@ struct Run {
     }
 };
 
+// --icon FILE[#N]. An icon file is taken byte for byte, as before; a program or library (told by
+// its "MZ" start), or any file given with #N, yields its icon N through the icon readers. "#"
+// followed by anything but digits belongs to the file name.
+TIcon LabelIcon(const std::string& arg) {
+    std::string path = arg;
+    std::optional<int> index;
+    const size_t hash = arg.rfind('#');
+    if (hash != std::string::npos && hash + 1 < arg.size() &&
+        arg.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
+        if (arg.size() - hash - 1 > 9) throw UsageError{"--icon FILE#N: N is too large"};
+        index = std::stoi(arg.substr(hash + 1));
+        path = arg.substr(0, hash);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ZenoltError(Status::NotFound(path + ": cannot be read"));
+    char head[2] = {};
+    in.read(head, 2);
+    const bool program = in.gcount() == 2 && head[0] == 'M' && head[1] == 'Z';
+    if (!index && !program) {
+        in.clear();  // a file shorter than two bytes ended the read
+        in.seekg(0);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return TIcon::FromFileBytes(std::move(bytes));
+    }
+    const int n = index.value_or(0);
+    std::optional<TIcon> icon = ExtractIcon(path, n);
+    if (!icon) throw ZenoltError(Status::NotFound(path + ": has no icon " + std::to_string(n)));
+    return *icon;
+}
+
 int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
     const Parsed p = Parse(args, first,
                            {"--title", "--kind", "--box", "--comment", "--memo", "--files",
@@ -211,12 +243,7 @@ int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
     if (root.back() != '/') root += '/';
 
     std::optional<TIcon> icon;
-    if (const auto icon_file = p.Value("--icon")) {
-        std::ifstream in(*icon_file, std::ios::binary);
-        if (!in) throw ZenoltError(Status::NotFound(*icon_file + ": cannot be read"));
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        icon = TIcon::FromFileBytes(std::move(bytes));
-    }
+    if (const auto icon_arg = p.Value("--icon")) icon = LabelIcon(*icon_arg);
 
     CatalogueRequest request;
     request.root = root;

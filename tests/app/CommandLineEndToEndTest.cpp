@@ -6,8 +6,11 @@
 #include <sstream>
 
 #include "app/CommandLine.h"
+#include "icons/IcoBmp.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
+#include "store/Catalogue.h"
+#include "tests/icons/IconFixtures.h"
 
 namespace zenolt {
 namespace {
@@ -186,6 +189,69 @@ TEST_F(CommandLineEndToEndTest, UsageAndFailures) {
         EXPECT_EQ(Run(c.args), c.code) << c.args[0] << " " << err_.str();
         EXPECT_NE(err_.str().find(c.err), std::string::npos) << err_.str();
     }
+}
+
+// --icon FILE[#N]: an icon file as it is, or icon N of a program; the disk's label bitmap shows
+// which icon was taken, and a failed run stores no disk.
+TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
+    using fixtures::ImageRecipe;
+    const auto recipe = [](int colour) {
+        return ImageRecipe{32, 32, 4, false, fixtures::Solid(fixtures::Palette16(colour))};
+    };
+    const auto bitmap = [](const std::string& ico) {
+        std::string bmp;
+        EXPECT_TRUE(TIcoBmp().ConvertIconBytes(ico, &bmp));
+        return bmp;
+    };
+    const std::string blue = fixtures::MakeIcoFile({recipe(9)});
+    const std::string red = fixtures::MakeIcoFile({recipe(12)});
+    const std::string green = fixtures::MakeIcoFile({recipe(10)});
+    const std::string dir = home_ + "/icons/";
+    fs::create_directories(dir);
+    std::ofstream(dir + "blue.ico", std::ios::binary) << blue;
+    std::ofstream(dir + "odd#name.ico", std::ios::binary) << blue;
+    std::ofstream(dir + "two.exe", std::ios::binary)
+        << fixtures::MakeNeFile({{"", 1, {fixtures::MakeImage(recipe(12))}},
+                                 {"", 2, {fixtures::MakeImage(recipe(10))}}});
+    std::ofstream(dir + "notes.txt") << "MZ is not enough";
+    ASSERT_NE(bitmap(red), bitmap(green));
+
+    struct Case {
+        std::string icon;
+        int code;
+        std::string bitmap_or_error;
+    };
+    const std::vector<Case> cases = {
+        {"blue.ico", kExitOk, bitmap(blue)},
+        {"blue.ico#0", kExitOk, bitmap(blue)},
+        {"odd#name.ico", kExitOk, bitmap(blue)},  // "#" without digits is part of the name
+        {"two.exe", kExitOk, bitmap(red)},        // a program: its first icon
+        {"two.exe#1", kExitOk, bitmap(green)},
+        {"two.exe#2", kExitFailure, "two.exe: has no icon 2"},
+        {"blue.ico#1", kExitFailure, "blue.ico: has no icon 1"},
+        {"notes.txt#0", kExitFailure, "notes.txt: has no icon 0"},
+        {"missing.ico#0", kExitFailure, "missing.ico: cannot be read"},
+        {"two.exe#12345678901", kExitUsage, "N is too large"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({"catalog", disk_, "--title", c.icon, "--icon", dir + c.icon,
+                       "--no-write-title"}),
+                  c.code)
+            << c.icon << ": " << err_.str();
+        if (c.code != kExitOk) {
+            EXPECT_NE(err_.str().find(c.bitmap_or_error), std::string::npos) << err_.str();
+        }
+    }
+    TDataModule1 data;
+    data.SetPathParameter(home_ + "/.local/share/Brennick/data/");
+    data.OpenCatalogue(CatalogueAccess::kRead);
+    for (const Case& c : cases) {
+        ASSERT_EQ(data.FindDisk(c.icon), c.code == kExitOk) << c.icon;
+        if (c.code == kExitOk) {
+            EXPECT_EQ(data.DiskArea.GetMemo("DISKGRAPHI"), c.bitmap_or_error) << c.icon;
+        }
+    }
+    data.CloseCatalogue();
 }
 
 TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {
