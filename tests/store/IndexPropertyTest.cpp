@@ -145,7 +145,11 @@ TEST_P(IndexProperty, WalksAndSeeksAgreeWithTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IndexProperty,
                          ::testing::Values(Config{1, 240, 12, 300}, Config{2, 240, 12, 300},
-                                           Config{3, 40, 12, 300}, Config{4, 100, 8, 500}));
+                                           Config{3, 40, 12, 300}, Config{4, 100, 8, 500}),
+                         [](const auto& info) {
+                             return "seed" + std::to_string(info.param.seed) + "_key" +
+                                    std::to_string(info.param.name_key);
+                         });
 
 }  // namespace
 }  // namespace zenolt
