@@ -2,7 +2,9 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace zenolt::labels {
@@ -10,6 +12,26 @@ namespace zenolt::labels {
 namespace {
 constexpr size_t kMaxWmfBytes = 16u << 20;
 constexpr unsigned kMaxSide = 4096;  // a damaged size field cannot ask for a huge image
+
+// libwmf hands the image it drew to the caller and exports nothing to free it with; its parts
+// are plain allocations (the struct, the row table, one contiguous pixel block).
+void FreeGdImage(void* image) {
+    auto* im = static_cast<gdImage*>(image);
+    if (!im) return;
+    if (im->_tpixels) {
+        std::free(im->_tpixels);
+    } else if (im->tpixels) {
+        for (int y = 0; y < im->sy; ++y) std::free(im->tpixels[y]);
+    }
+    std::free(im->tpixels);
+    std::free(im->polyInts);
+    std::free(im->style);
+    if (im->clip) {
+        std::free(im->clip->list);
+        std::free(im->clip);
+    }
+    std::free(im);
+}
 }  // namespace
 
 QImage RenderWmf(const std::string& bytes) {
@@ -52,6 +74,8 @@ QImage RenderWmf(const std::string& bytes) {
                 }
             }
         }
+        FreeGdImage(gd->gd_image);
+        gd->gd_image = nullptr;
     }
     wmf_api_destroy(api);
     return image;
