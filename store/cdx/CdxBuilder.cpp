@@ -169,7 +169,7 @@ public:
         ++pages_;
         return Status::Ok();
     }
-    Node& page() { return pending_; }
+    CdxNode& page() { return pending_; }
     bool has_page() const { return has_pending_; }
 
     Status Finish(uint32_t* last_offset) {
@@ -191,7 +191,7 @@ private:
     }
 
     CdxBuilder* out_;
-    Node pending_;
+    CdxNode pending_;
     bool has_pending_ = false;
     size_t pages_ = 0;
 };
@@ -224,7 +224,7 @@ Status CdxBuilder::PutBytes(const uint8_t* data, size_t n) {
     return Status::Ok();
 }
 
-Status CdxBuilder::PutPage(const Node& node) {
+Status CdxBuilder::PutPage(const CdxNode& node) {
     // Pages arrive in file order (see LevelWriter::Reserve).
     if (node.offset != end_) {
         return Status::InvalidArgument("internal: page " + std::to_string(node.offset) +
@@ -253,7 +253,7 @@ Status CdxBuilder::WriteTag(const TagDefinition& tag, const std::vector<IndexEnt
     size_t key_bytes = 0;
     uint32_t max_recno = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        Node& leaf = leaves.page();
+        CdxNode& leaf = leaves.page();
         const IndexEntry& e = entries[i];
         std::string_view prev = leaf.size() == 0 ? std::string_view() : leaf.key(leaf.size() - 1);
         size_t more = LeafKeyBytes(prev, e.key);
@@ -310,7 +310,7 @@ Status CdxBuilder::Write(const std::vector<TagDefinition>& tags,
     s = PutBytes(zeros, sizeof zeros);
     if (!s.ok()) return s;
 
-    Node directory;
+    CdxNode directory;
     directory.leaf = true;
     directory.root = true;
     directory.key_length = kTagNameLength;

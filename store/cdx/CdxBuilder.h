@@ -26,7 +26,7 @@ private:
 
     Status WriteTag(const TagDefinition& tag, const std::vector<IndexEntry>& entries,
                     uint32_t* root);
-    Status PutPage(const Node& node);
+    Status PutPage(const CdxNode& node);
     Status PutBytes(const uint8_t* data, size_t n);
     Status FlushBuffer();
     Status WriteAt(uint64_t offset, const uint8_t* data, size_t n);

@@ -81,7 +81,7 @@ Status CdxIndex::ReadHeader(uint32_t offset, bool directory, TagState* state) {
 
 Status CdxIndex::ReadDirectory() {
     TagTree tree(&cache_, &directory_);
-    Node leaf;
+    CdxNode leaf;
     size_t pos = 0;
     bool found = false;
     Status s = tree.Seek(std::string(directory_.def.key_length, '\0'), 0, &leaf, &pos, &found);

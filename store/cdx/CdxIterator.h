@@ -29,7 +29,7 @@ private:
 
     PageCache* cache_;
     TagState* tag_;
-    Node leaf_;
+    CdxNode leaf_;
     size_t pos_ = 0;
     bool valid_ = false;
     uint64_t steps_ = 0;  // leaves walked since the last seek, against loops in the chain

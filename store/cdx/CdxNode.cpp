@@ -80,27 +80,27 @@ int CompareEntry(std::string_view a, uint32_t arec, std::string_view b, uint32_t
 
 int CountBits(uint16_t key_length) { return std::max(1, BitWidth(key_length)); }
 
-void Node::Insert(size_t i, std::string_view key, uint32_t recno, uint32_t child) {
+void CdxNode::Insert(size_t i, std::string_view key, uint32_t recno, uint32_t child) {
     assert(key.size() == key_length && i <= size());
     keys.insert(i * key_length, key.data(), key.size());
     recnos.insert(recnos.begin() + std::ptrdiff_t(i), recno);
     if (!leaf) children.insert(children.begin() + std::ptrdiff_t(i), child);
 }
 
-void Node::Erase(size_t i) {
+void CdxNode::Erase(size_t i) {
     assert(i < size());
     keys.erase(i * key_length, key_length);
     recnos.erase(recnos.begin() + std::ptrdiff_t(i));
     if (!leaf) children.erase(children.begin() + std::ptrdiff_t(i));
 }
 
-void Node::SetKey(size_t i, std::string_view key, uint32_t recno) {
+void CdxNode::SetKey(size_t i, std::string_view key, uint32_t recno) {
     assert(key.size() == key_length && i < size());
     keys.replace(i * key_length, key_length, key);
     recnos[i] = recno;
 }
 
-void Node::MoveTail(size_t from, Node* other) {
+void CdxNode::MoveTail(size_t from, CdxNode* other) {
     assert(other->size() == 0 && from <= size());
     other->keys.assign(keys, from * key_length);
     other->recnos.assign(recnos.begin() + std::ptrdiff_t(from), recnos.end());
@@ -112,7 +112,7 @@ void Node::MoveTail(size_t from, Node* other) {
     }
 }
 
-size_t Node::LowerBound(std::string_view key, uint32_t recno) const {
+size_t CdxNode::LowerBound(std::string_view key, uint32_t recno) const {
     size_t lo = 0;
     size_t hi = size();
     while (lo < hi) {
@@ -136,7 +136,7 @@ size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno) {
     return size_t(LayoutFor(key_length, max_recno).bytes);
 }
 
-size_t LeafBytes(const Node& node) {
+size_t LeafBytes(const CdxNode& node) {
     uint32_t max_recno = 0;
     size_t key_bytes = 0;
     for (size_t i = 0; i < node.size(); ++i) {
@@ -152,12 +152,12 @@ size_t LeafBytes(const Node& node) {
 
 size_t InteriorCapacity(uint16_t key_length) { return kInteriorSpace / (key_length + 8u); }
 
-bool Fits(const Node& node) {
+bool Fits(const CdxNode& node) {
     if (node.leaf) return LeafBytes(node) <= kLeafSpace;
     return node.size() <= InteriorCapacity(node.key_length);
 }
 
-Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Node* node) {
+Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, CdxNode* node) {
     node->offset = offset;
     node->key_length = key_length;
     node->keys.clear();
@@ -233,7 +233,7 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Nod
     return Status::Ok();
 }
 
-bool EncodeNode(const Node& node, uint8_t* page) {
+bool EncodeNode(const CdxNode& node, uint8_t* page) {
     std::memset(page, 0, kPageSize);
     EncodeLE16(page, uint16_t((node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0)));
     EncodeLE16(page + 2, uint16_t(node.size()));

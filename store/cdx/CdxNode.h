@@ -1,6 +1,6 @@
 #pragma once
 // One index page in decoded form: keys expanded to their full length, record numbers and (for an
-// interior page) child offsets. Tree operations work on a Node and encode it back into its page.
+// interior page) child offsets. Tree operations work on a CdxNode and encode it back into its page.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace zenolt::cdx {
 
-struct Node {
+struct CdxNode {
     uint32_t offset = 0;
     bool leaf = true;
     bool root = false;
@@ -30,7 +30,7 @@ struct Node {
     void Erase(size_t i);
     void SetKey(size_t i, std::string_view key, uint32_t recno);
     // Moves entries [from, size()) to the end of other (which must be empty).
-    void MoveTail(size_t from, Node* other);
+    void MoveTail(size_t from, CdxNode* other);
 
     // Index of the first entry >= (key, recno); size() when none. key has key_length bytes.
     size_t LowerBound(std::string_view key, uint32_t recno) const;
@@ -48,14 +48,14 @@ size_t LeafKeyBytes(std::string_view prev, std::string_view key);
 size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno);
 
 // Bytes of key data and infos that the entries of a leaf need; fits when <= kLeafSpace.
-size_t LeafBytes(const Node& node);
+size_t LeafBytes(const CdxNode& node);
 // Largest number of entries an interior page of this key length holds.
 size_t InteriorCapacity(uint16_t key_length);
-bool Fits(const Node& node);
+bool Fits(const CdxNode& node);
 
 // Decodes a 512-byte page. Corruption names the page offset and what is wrong.
-Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Node* node);
+Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, CdxNode* node);
 // Encodes a node into a 512-byte page; false (page contents undefined) when it does not fit.
-bool EncodeNode(const Node& node, uint8_t* page);
+bool EncodeNode(const CdxNode& node, uint8_t* page);
 
 }  // namespace zenolt::cdx

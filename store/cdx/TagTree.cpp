@@ -36,7 +36,7 @@ Status TagTree::Bad(const std::string& what) const {
     return Status::Corruption(cache_->path() + ", tag " + tag_->def.name + ": " + what);
 }
 
-Status TagTree::Load(uint32_t offset, Node* node) {
+Status TagTree::Load(uint32_t offset, CdxNode* node) {
     Page* page = nullptr;
     Status s = cache_->Get(offset, &page);
     if (!s.ok()) return Bad(s.message());
@@ -45,7 +45,7 @@ Status TagTree::Load(uint32_t offset, Node* node) {
     return Status::Ok();
 }
 
-Status TagTree::TryStore(const Node& node, bool* stored) {
+Status TagTree::TryStore(const CdxNode& node, bool* stored) {
     uint8_t buffer[kPageSize];
     *stored = EncodeNode(node, buffer);
     if (!*stored) return Status::Ok();
@@ -57,7 +57,7 @@ Status TagTree::TryStore(const Node& node, bool* stored) {
     return Status::Ok();
 }
 
-Status TagTree::Store(const Node& node) {
+Status TagTree::Store(const CdxNode& node) {
     bool stored = false;
     Status s = TryStore(node, &stored);
     if (s.ok() && !stored) {
@@ -66,7 +66,7 @@ Status TagTree::Store(const Node& node) {
     return s;
 }
 
-Status TagTree::LoadParent(std::vector<Level>* path, uint32_t child, Node* parent,
+Status TagTree::LoadParent(std::vector<Level>* path, uint32_t child, CdxNode* parent,
                            size_t* index) {
     Level up = path->back();
     path->pop_back();
@@ -79,7 +79,7 @@ Status TagTree::LoadParent(std::vector<Level>* path, uint32_t child, Node* paren
     return Status::Ok();
 }
 
-Status TagTree::Allocate(Node* node) {
+Status TagTree::Allocate(CdxNode* node) {
     if (IsNone(tag_->free_head)) {
         Page* page = nullptr;
         Status s = cache_->Append(&page);
@@ -114,7 +114,7 @@ Status TagTree::Free(uint32_t offset) {
 }
 
 Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>* path,
-                        Node* leaf) {
+                        CdxNode* leaf) {
     const uint16_t key_length = tag_->def.key_length;
     const size_t entry = key_length + 8u;
     uint32_t offset = tag_->root;
@@ -151,7 +151,7 @@ Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>
     return Bad("more than " + std::to_string(kMaxDepth) + " levels (a loop in the child links)");
 }
 
-Status TagTree::Seek(std::string_view key, uint32_t recno, Node* leaf, size_t* pos, bool* found) {
+Status TagTree::Seek(std::string_view key, uint32_t recno, CdxNode* leaf, size_t* pos, bool* found) {
     std::vector<Level> path;
     Status s = Descend(key, recno, &path, leaf);
     if (!s.ok()) return s;
@@ -167,7 +167,7 @@ Status TagTree::Seek(std::string_view key, uint32_t recno, Node* leaf, size_t* p
     return Status::Ok();
 }
 
-Status TagTree::NextLeaf(Node* leaf, bool* found) {
+Status TagTree::NextLeaf(CdxNode* leaf, bool* found) {
     if (NoSibling(leaf->right)) {
         *found = false;
         return Status::Ok();
@@ -185,7 +185,7 @@ Status TagTree::NextLeaf(Node* leaf, bool* found) {
 
 Status TagTree::Insert(std::string_view key, uint32_t recno) {
     std::vector<Level> path;
-    Node leaf;
+    CdxNode leaf;
     Status s = Descend(key, recno, &path, &leaf);
     if (!s.ok()) return s;
     size_t pos = leaf.LowerBound(key, recno);
@@ -197,12 +197,12 @@ Status TagTree::Insert(std::string_view key, uint32_t recno) {
         // The entry falls between this leaf and the one before it under the same parent: it
         // goes to the end of that one while it has room, so that a run of entries inserted
         // at one place (the records of a new disk) fills pages instead of splitting them.
-        Node parent;
+        CdxNode parent;
         s = Load(path.back().offset, &parent);
         if (!s.ok()) return s;
         size_t index = path.back().index;
         if (!parent.leaf && index < parent.size() && parent.children[index - 1] == leaf.left) {
-            Node left;
+            CdxNode left;
             s = Load(leaf.left, &left);
             if (!s.ok()) return s;
             if (left.leaf && left.size() > 0 &&
@@ -227,11 +227,11 @@ size_t TagTree::RunCut(size_t last_new, size_t n) {
     return last_new + 1 < n ? last_new + 1 : n - 1;
 }
 
-Status TagTree::Split(Node* node, size_t cut, std::vector<Node>* parts) {
+Status TagTree::Split(CdxNode* node, size_t cut, std::vector<CdxNode>* parts) {
     const size_t n = node->size();
     auto fits_split = [&](size_t at) {
-        Node left = *node;
-        Node right;
+        CdxNode left = *node;
+        CdxNode right;
         right.leaf = node->leaf;
         right.key_length = node->key_length;
         left.MoveTail(at, &right);
@@ -258,7 +258,7 @@ Status TagTree::Split(Node* node, size_t cut, std::vector<Node>* parts) {
         while (begin < n) {
             size_t end = begin + 1;
             while (end < n) {
-                Node probe;
+                CdxNode probe;
                 probe.leaf = node->leaf;
                 probe.key_length = node->key_length;
                 probe.keys.assign(node->keys, begin * node->key_length,
@@ -276,7 +276,7 @@ Status TagTree::Split(Node* node, size_t cut, std::vector<Node>* parts) {
 
     parts->clear();
     for (size_t p = 0; p < ranges.size(); ++p) {
-        Node part;
+        CdxNode part;
         part.leaf = node->leaf;
         part.key_length = node->key_length;
         auto [b, e] = ranges[p];
@@ -300,7 +300,7 @@ Status TagTree::Split(Node* node, size_t cut, std::vector<Node>* parts) {
     }
     parts->back().right = node->right;
     if (!NoSibling(node->right)) {
-        Node neighbour;
+        CdxNode neighbour;
         Status s = Load(node->right, &neighbour);
         if (!s.ok()) return s;
         neighbour.left = parts->back().offset;
@@ -310,9 +310,9 @@ Status TagTree::Split(Node* node, size_t cut, std::vector<Node>* parts) {
     return Status::Ok();
 }
 
-Status TagTree::Settle(std::vector<Level>* path, Node node, size_t cut) {
+Status TagTree::Settle(std::vector<Level>* path, CdxNode node, size_t cut) {
     for (;;) {
-        std::vector<Node> parts;
+        std::vector<CdxNode> parts;
         bool stored = false;
         Status s = TryStore(node, &stored);
         if (!s.ok()) return s;
@@ -321,7 +321,7 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, size_t cut) {
         } else {
             if (node.root) {
                 // Root growth: a new root above with one entry for the old one, then split.
-                Node root;
+                CdxNode root;
                 root.leaf = false;
                 root.root = true;
                 root.key_length = node.key_length;
@@ -337,26 +337,26 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, size_t cut) {
             }
             s = Split(&node, cut, &parts);
             if (!s.ok()) return s;
-            for (const Node& part : parts) {
+            for (const CdxNode& part : parts) {
                 s = Store(part);
                 if (!s.ok()) return s;
             }
         }
         if (path->empty()) return Status::Ok();
 
-        Node parent;
+        CdxNode parent;
         size_t index = 0;
         s = LoadParent(path, parts.front().offset, &parent, &index);
         if (!s.ok()) return s;
         bool changed = false;
-        const Node& first = parts.front();
+        const CdxNode& first = parts.front();
         std::string_view first_last = first.key(first.size() - 1);
         if (parent.key(index) != first_last || parent.recnos[index] != first.recnos.back()) {
             parent.SetKey(index, first_last, first.recnos.back());
             changed = true;
         }
         for (size_t p = 1; p < parts.size(); ++p) {
-            const Node& part = parts[p];
+            const CdxNode& part = parts[p];
             parent.Insert(index + p, part.key(part.size() - 1), part.recnos.back(), part.offset);
             changed = true;
         }
@@ -368,7 +368,7 @@ Status TagTree::Settle(std::vector<Level>* path, Node node, size_t cut) {
 
 Status TagTree::Erase(std::string_view key, uint32_t recno) {
     std::vector<Level> path;
-    Node leaf;
+    CdxNode leaf;
     Status s = Descend(key, recno, &path, &leaf);
     if (!s.ok()) return s;
     size_t pos = leaf.LowerBound(key, recno);
@@ -386,11 +386,11 @@ Status TagTree::Erase(std::string_view key, uint32_t recno) {
     return ShrinkRoot();
 }
 
-Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
+Status TagTree::RemoveEmpty(std::vector<Level>* path, CdxNode node) {
     for (;;) {
         // Unlink from the level, then give the page back.
         if (!NoSibling(node.left)) {
-            Node left;
+            CdxNode left;
             Status s = Load(node.left, &left);
             if (!s.ok()) return s;
             left.right = node.right;
@@ -398,7 +398,7 @@ Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
             if (!s.ok()) return s;
         }
         if (!NoSibling(node.right)) {
-            Node right;
+            CdxNode right;
             Status s = Load(node.right, &right);
             if (!s.ok()) return s;
             right.left = node.left;
@@ -409,7 +409,7 @@ Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
         if (!s.ok()) return s;
         if (path->empty()) return Bad("a non-root page without a parent");
 
-        Node parent;
+        CdxNode parent;
         size_t index = 0;
         s = LoadParent(path, node.offset, &parent, &index);
         if (!s.ok()) return s;
@@ -427,11 +427,11 @@ Status TagTree::RemoveEmpty(std::vector<Level>* path, Node node) {
 
 Status TagTree::ShrinkRoot() {
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        Node root;
+        CdxNode root;
         Status s = Load(tag_->root, &root);
         if (!s.ok()) return s;
         if (root.leaf || root.size() != 1) return Status::Ok();
-        Node child;
+        CdxNode child;
         s = Load(root.children[0], &child);
         if (!s.ok()) return s;
         child.root = true;
@@ -453,7 +453,7 @@ Status TagTree::CheckNode(uint32_t offset, int depth, bool is_root,
     const std::string where = "page " + std::to_string(offset);
     if (depth >= kMaxDepth) return Bad("more than " + std::to_string(kMaxDepth) + " levels");
     if (!seen->insert(offset).second) return Bad(where + " is reached twice");
-    Node node;
+    CdxNode node;
     Status s = Load(offset, &node);
     if (!s.ok()) return s;
     if (node.root != is_root) {

@@ -1,7 +1,7 @@
 #pragma once
 // The B-tree of one tag (or of the tag directory) inside a compound index file: search, insert
 // with page splits and root growth, erase with removal of emptied pages and root shrinking, and a
-// structural check. Works on decoded Nodes and stores them back into the PageCache.
+// structural check. Works on decoded CdxNodes and stores them back into the PageCache.
 
 #include <cstdint>
 #include <string>
@@ -34,15 +34,15 @@ public:
     Status Erase(std::string_view key, uint32_t recno);
     // The leaf holding the first entry >= (key, recno) and its position there; *found false at
     // the end of the tag. key has key_length bytes.
-    Status Seek(std::string_view key, uint32_t recno, Node* leaf, size_t* pos, bool* found);
+    Status Seek(std::string_view key, uint32_t recno, CdxNode* leaf, size_t* pos, bool* found);
     // Steps to the next leaf through the right link; *found false after the last leaf.
-    Status NextLeaf(Node* leaf, bool* found);
+    Status NextLeaf(CdxNode* leaf, bool* found);
 
     // Checks the whole tree; pages reached are added to seen (shared between the tags of a file,
     // so that a page claimed twice is caught).
     Status Check(std::unordered_set<uint32_t>* seen);
 
-    Status Load(uint32_t offset, Node* node);
+    Status Load(uint32_t offset, CdxNode* node);
 
 private:
     struct Level {
@@ -50,21 +50,21 @@ private:
         size_t index;     // entry whose child the walk took
     };
 
-    Status Descend(std::string_view key, uint32_t recno, std::vector<Level>* path, Node* leaf);
-    Status Store(const Node& node);
+    Status Descend(std::string_view key, uint32_t recno, std::vector<Level>* path, CdxNode* leaf);
+    Status Store(const CdxNode& node);
     // Stores node when it fits in its page; *stored false otherwise.
-    Status TryStore(const Node& node, bool* stored);
+    Status TryStore(const CdxNode& node, bool* stored);
     // Loads the parent of child from the path (the last level, popped).
-    Status LoadParent(std::vector<Level>* path, uint32_t child, Node* parent, size_t* index);
-    Status Allocate(Node* node);
+    Status LoadParent(std::vector<Level>* path, uint32_t child, CdxNode* parent, size_t* index);
+    Status Allocate(CdxNode* node);
     Status Free(uint32_t offset);
     // Stores node, splitting it when it does not fit, and brings the entries of its ancestors up
     // to date. cut: where a split should cut (0: in the middle), see RunCut.
-    Status Settle(std::vector<Level>* path, Node node, size_t cut);
+    Status Settle(std::vector<Level>* path, CdxNode node, size_t cut);
     static size_t RunCut(size_t last_new, size_t n);
-    Status Split(Node* node, size_t cut, std::vector<Node>* parts);
+    Status Split(CdxNode* node, size_t cut, std::vector<CdxNode>* parts);
     // Removes an emptied page from its level and its parent's entry.
-    Status RemoveEmpty(std::vector<Level>* path, Node node);
+    Status RemoveEmpty(std::vector<Level>* path, CdxNode node);
     Status ShrinkRoot();
     Status CheckNode(uint32_t offset, int depth, bool is_root, std::unordered_set<uint32_t>* seen,
                      struct CheckState* state, std::string* last_key, uint32_t* last_recno);
