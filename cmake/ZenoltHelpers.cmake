@@ -64,3 +64,16 @@ function(zenolt_fuzzer name)
                      sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${work}' ${seeds}")
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
+
+# zenolt_add_subsystem_folders(): adds every folder below the current one that holds a
+# CMakeLists.txt (tests/, bench/ and fuzz/ keep one folder per subsystem).
+macro(zenolt_add_subsystem_folders)
+    file(GLOB _subsystems LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+         "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT _subsystems)
+    foreach(_subsystem IN LISTS _subsystems)
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_subsystem}/CMakeLists.txt")
+            add_subdirectory(${_subsystem})
+        endif()
+    endforeach()
+endmacro()
