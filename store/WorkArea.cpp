@@ -387,7 +387,7 @@ Status TWorkArea::SetupSource() {
         }
         if (prefix.size() > t.key_length) prefix.resize(t.key_length);
     }
-    if (order_tag_ >= 0) {
+    if (order_tag_ >= 0 && (query_tag < 0 || query_tag == order_tag_)) {
         source_ = Source::kTag;
         if (query_tag == order_tag_) range_prefix_ = prefix;
         return Status::Ok();
@@ -396,7 +396,8 @@ Status TWorkArea::SetupSource() {
         source_ = Source::kPhysical;
         return Status::Ok();
     }
-    // Record order within a query on an indexed field: the range's records, sorted.
+    // A query on an indexed field under another order (or none): the range's records, sorted
+    // into the walk order. The range is read from the index, never the whole table.
     source_ = Source::kList;
     auto it = index_->NewIterator(tags_[size_t(query_tag)].cdx_tag);
     Status s = it->Seek(prefix);
@@ -404,7 +405,23 @@ Status TWorkArea::SetupSource() {
         list_.push_back(it->recno());
         s = it->Next();
     }
-    std::sort(list_.begin(), list_.end());
+    if (!s.ok()) return s;
+    if (order_tag_ < 0) {
+        std::sort(list_.begin(), list_.end());
+        return s;
+    }
+    // The order's walk is by whole field value, then record number.
+    const DbfField& f = table_->field(tags_[size_t(order_tag_)].field);
+    std::vector<std::pair<std::string, uint32_t>> keyed;
+    std::string rec;
+    for (uint32_t r : list_) {
+        s = table_->ReadRecord(r, &rec);
+        if (!s.ok()) return Status::Corruption(IndexPath() + ": index names record " +
+                                               std::to_string(r) + " the table lacks");
+        keyed.emplace_back(rec.substr(f.offset, f.width), r);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i) list_[i] = keyed[i].second;
     return s;
 }
 
@@ -527,11 +544,16 @@ Status TWorkArea::Reposition() {
             cand_ = r;
             return Status::Ok();
         case Source::kList: {
-            auto pos = std::lower_bound(list_.begin(), list_.end(), r);
-            list_pos_ = size_t(pos - list_.begin());
-            if (pos == list_.end() || *pos != r) {
-                // Not in the range: continue with the next one in record order.
-                --list_pos_;
+            if (order_tag_ < 0) {
+                auto pos = std::lower_bound(list_.begin(), list_.end(), r);
+                list_pos_ = size_t(pos - list_.begin());
+                if (pos == list_.end() || *pos != r) {
+                    // Not in the range: continue with the next one in record order.
+                    --list_pos_;
+                }
+            } else {
+                auto pos = std::find(list_.begin(), list_.end(), r);
+                list_pos_ = size_t(pos - list_.begin());  // not in the range: the walk ends
             }
             cand_ = r;
             return Status::Ok();

@@ -12,7 +12,8 @@
 //   The literal runs from the first '"' after '=' to the last '"' of the expression, so a literal
 //   holding double quotes is matched literally (QuoteLiteral() builds such an expression; for an
 //   ordinary title it gives "DISKNAME =\"Title\"" unchanged). A query on the field of an index
-//   tag is answered by a range of that tag; other queries read the table.
+//   tag is answered by a range of that tag (under another order, the range's records are sorted
+//   into that order); only a query on a field without a tag reads the whole table.
 //
 // Deletion marks: Delete() only marks; marked records stay visible to walks, seeks and counts
 // until Pack(), unless SetHideDeleted(true) (the user-facing views).
