@@ -18,8 +18,7 @@ public:
     ~CdxIndex() override;
 
     Status OpenFile(const std::string& path);
-    // Pages kept in memory (at least 16); changed pages beyond it are written back early.
-    void SetCachePages(size_t pages) { cache_.set_limit(pages); }
+    void SetCachePages(size_t pages) override { cache_.set_limit(pages); }
 
     const std::vector<TagDefinition>& tags() const override { return defs_; }
     int FindTag(std::string_view name) const override;

@@ -6,6 +6,7 @@
 // Pages are read on demand and cached; changes stay in memory until Flush() or destruction, so a
 // crash can leave the file stale. The table that owns the index detects that and calls Build().
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,10 @@ public:
 
     // Writes every changed page and header; the file is then a valid index of what was inserted.
     virtual Status Flush() = 0;
+
+    // Pages (512 bytes each) kept in memory, 32768 unless set (at least 16); beyond it changed
+    // pages are written back early, so memory stays bounded however long an append runs.
+    virtual void SetCachePages(size_t /*pages*/) {}
 
     // Structural check of every tag: page kinds, bounds, key order, interior keys equal to the
     // last entry of their child, leaf chain links, free list. Corruption with a description.
