@@ -321,7 +321,7 @@ void ReportRenderer::NextColumn() {
     ++column_;
 }
 
-void ReportRenderer::PrintBand(TReportBand& band) {
+void ReportRenderer::PrintBand(TReportBand& band, int child_depth) {
     bool print = band.layout.enabled;
     if (print && band.BeforePrint) band.BeforePrint(band, print);
     if (print) {
@@ -352,9 +352,9 @@ void ReportRenderer::PrintBand(TReportBand& band) {
         report_.CurrentY = y + RoundHalfEven(band.height + stretch_);
     }
     if (band.AfterPrint) band.AfterPrint(band);
-    if (print && band.child && band.child != &band && band.child->child != &band) {
-        PrintBand(*band.child);
-    }
+    // Child bands of a damaged file may form a loop: a chain longer than any layout has ends.
+    constexpr int kMaxChildChain = 32;
+    if (print && band.child && child_depth < kMaxChildChain) PrintBand(*band.child, child_depth + 1);
 }
 
 void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {

@@ -79,7 +79,7 @@ private:
     void StartPage();
     void EndPage(bool last);
     void NextColumn();
-    void PrintBand(TReportBand& band);
+    void PrintBand(TReportBand& band, int child_depth = 0);
     bool LayoutCondition(TReportBand& band);
     void PrintElement(TReportElement& e, TReportBand& band);
     void DrawText(TReportElement& e, const std::string& text, TReportBand& band);

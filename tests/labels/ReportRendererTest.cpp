@@ -136,6 +136,21 @@ TEST_F(RenderFixture, BandsFollowTheirConditions) {
     }
 }
 
+TEST_F(RenderFixture, ChildBandLoopEnds) {
+    TReportBand* a = AddBand("BAND1", 10);
+    TReportBand* b = AddBand("BAND2", 10);
+    TReportBand* c = AddBand("BAND3", 10);
+    b->layout.band_type = c->layout.band_type = BandType::kChild;
+    a->child = b;
+    b->child = c;
+    c->child = b;  // a loop, as a damaged file can make
+    int prints = 0;
+    b->AfterPrint = [&prints](TReportBand&) { ++prints; };
+    Render();
+    EXPECT_GT(prints, 1);
+    EXPECT_LT(prints, 40);
+}
+
 TEST_F(RenderFixture, EmptySelectionPrintsNothing) {
     MemoryDataSet empty("Disks");
     DataSetRegistry only;
