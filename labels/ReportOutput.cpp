@@ -133,6 +133,10 @@ Status RecordReport(TLabelReport& report, const DataSetRegistry& data, RecordedP
 Status RenderReportToImages(TLabelReport& report, const DataSetRegistry& data, double dpi,
                             std::vector<QImage>* pages) {
     const DeviceMapping map = DeviceMapping::ForDpi(dpi, dpi);
+    const double pixels = double(map.W(report.PageWidth())) * map.H(report.PageLength());
+    if (!(pixels > 0) || pixels > 400e6) {
+        return Status::InvalidArgument("The page is too large for an image at this resolution");
+    }
     ImagePageTarget target(map.W(report.PageWidth()), map.H(report.PageLength()), dpi);
     ReportRenderer renderer(report, data);
     Status s = renderer.Run(target, map);

@@ -119,7 +119,8 @@ QFont ReportRenderer::DeviceFont(const LayoutFont& font) const {
                                                                  : 10);
     points = points * report_.zoom / 100.0;
     const double pixels = points * map_.y_factor * 254 / 72.0;
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    // A damaged size cannot ask the font engine for glyphs metres high.
+    f.setPixelSize(int(std::clamp(std::lround(pixels), 1L, 20000L)));
     f.setBold(font.style & 1);
     f.setItalic(font.style & 2);
     f.setUnderline(font.style & 4);

@@ -187,7 +187,7 @@ void TLayoutLoader::Apply(const LayoutDocument& doc) {
 
 void TLayoutLoader::ApplyReport(const LayoutReportSetup& s, Units units) {
     TLabelReport& report = *Report;
-    report.zoom = s.zoom > 0 ? s.zoom : 100;
+    report.zoom = s.zoom > 0 && s.zoom <= 1000 ? s.zoom : 100;
     auto n = [&](double v) { return TLabelReport::ToNative(v, units, report.zoom); };
     report.data_set_name = s.data_set_ref == kDataSetByName ? s.data_set_name
                            : s.data_set_ref == 0 ? report.data_set_name

@@ -151,6 +151,14 @@ TEST_F(RenderFixture, ChildBandLoopEnds) {
     EXPECT_LT(prints, 40);
 }
 
+TEST_F(RenderFixture, ImagesOfAbsurdPagesAreRefused) {
+    report.page.width = 1e9;  // a damaged custom page size
+    std::vector<QImage> pages;
+    EXPECT_EQ(RenderReportToImages(report, data, 300, &pages).kind(),
+              Status::Kind::kInvalidArgument);
+    EXPECT_TRUE(pages.empty());
+}
+
 TEST_F(RenderFixture, EmptySelectionPrintsNothing) {
     MemoryDataSet empty("Disks");
     DataSetRegistry only;
