@@ -48,7 +48,7 @@ void TMainForm::RebuildDriveMenu() {
         QAction* item = Drive1_->addAction(QString::fromStdString(drive.caption));
         item->setObjectName(QStringLiteral("DriveItem"));
         connect(item, &QAction::triggered, this,
-                [this, drive] { Guarded(this, [this, &drive] { DriveItemClick(drive); }); });
+                [this, drive] { Guard([this, &drive] { DriveItemClick(drive); }); });
     }
     // Without drives the item has no submenu to open.
     Drive1_->menuAction()->setEnabled(!Drive1_->isEmpty());

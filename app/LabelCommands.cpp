@@ -130,7 +130,9 @@ void TMainForm::RunLabelCommand(bool preview) {
         return;
     }
     WaitCursor wait;
-    if (!current_drive_) throw ZenoltError(Status::Kind::kNotFound, "No drive has been chosen.");
+    // Checked before anything else: with nothing mounted an empty title would otherwise match
+    // the empty LastCataloguedTitle of a new run and print an empty label.
+    MountedRootOrThrow();
     EnsureCatalogued();
 
     const std::string title = w_.DiskTitle->text().toStdString();

@@ -1,5 +1,6 @@
 #include "app/TMainForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include "help/HelpWindow.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
+#include "platform/MessageService.h"
 #include "search/QuickSearch.h"
 #include "search/SearchInput.h"
 #include "store/Catalogue.h"
@@ -38,7 +40,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     Drive1_ = PopupMenu1_->addMenu(tr("Drive"));
     Drive1_->setObjectName(QStringLiteral("Drive1"));
     // The drives are asked for each time the menu opens: a stick appears when it is plugged in.
-    connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { Guarded(this, [this] { RebuildDriveMenu(); }); });
+    connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { Guard([this] { RebuildDriveMenu(); }); });
     QAction* search = PopupMenu1_->addAction(tr("Search"));
     search->setObjectName(QStringLiteral("QuickSearch1"));
     QAction* help = PopupMenu1_->addAction(tr("Help"));
@@ -48,7 +50,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     quit->setObjectName(QStringLiteral("Quit1"));
 
     const auto guard = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { Guarded(this, [this, handler] { (this->*handler)(); }); };
+        return [this, handler] { Guard([this, handler] { (this->*handler)(); }); };
     };
     connect(search, &QAction::triggered, this, guard(&TMainForm::QuickSearch1Click));
     connect(help, &QAction::triggered, this, guard(&TMainForm::Help1Click));
@@ -66,10 +68,24 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.LabelComboBox, &QComboBox::activated, this,
             guard(&TMainForm::LabelComboBoxChange));
 
-    Guarded(this, [this] { FormCreate(); });
+    Guard([this] { FormCreate(); });
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::Guard(const std::function<void()>& handler) {
+    // Errors go through the message service, so the run's dialogs (or a test's recorder) show them.
+    if (services_.messages == nullptr) {
+        Guarded(this, handler);
+        return;
+    }
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        services_.messages->ShowMessage(QApplication::applicationName().toStdString(),
+                                        error.what(), MessageKind::kError);
+    }
+}
 
 void TMainForm::SetDataModule(TDataModule1* data_module) { DataModule1 = data_module; }
 
@@ -114,7 +130,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // The close box, like Quit, ends the program; it does not merely hide the window.
-    Guarded(this, [this] { FormClose(); });
+    Guard([this] { FormClose(); });
     event->accept();
     emit closing();
 }

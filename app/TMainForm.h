@@ -115,6 +115,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs a handler; an error's message is shown and the program goes on.
+    void Guard(const std::function<void()>& handler);
     void FirstUsePreparation();
     void RefreshCounts();
     void SetSelectedIcon(const TIcon& icon);

@@ -1,0 +1,483 @@
+// The main window offscreen: its controls, the settings it reads and writes, the drive selection
+// and the two label commands, over a fake drive and a PDF printer.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include "app/RadioGroup.h"
+#include "app/Settings.h"
+#include "tests/gui/MainFormRig.h"
+
+namespace zenolt::testing {
+namespace {
+
+// The built-in layouts in walk order (name order, ASCII case ignored): the label settings are
+// positions in this list.
+constexpr int kDiskette35A4 = 0;   // 3 x 4 labels
+constexpr int kFileListPage = 3;   // 1 x 1
+constexpr int kOpticalDiscA4 = 7;  // 1 x 2
+constexpr int kOpticalDisc = 8;    // 1 x 2
+constexpr int kZipDisk = 9;        // 3 x 5
+constexpr int kLayoutCount = 10;
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+std::optional<std::string> StoredValue(const std::string& path, const char* section,
+                                       const char* name) {
+    Settings settings(path);
+    if (!settings.ValueExists(section, name)) return std::nullopt;
+    return settings.ReadString(section, name, "");
+}
+
+class MainForm : public ::testing::Test {
+protected:
+    MainFormRig rig;
+};
+
+TEST_F(MainForm, ControlsAtCreation) {
+    rig.StartRun();
+    TMainForm& form = rig.Form();
+    MainFormWidgets& w = rig.W();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Text(form.windowTitle()), "Zenolt");
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed size";
+    EXPECT_GE(form.width(), 406);
+    EXPECT_GE(form.height(), 266);
+
+    struct Caption {
+        const char* name;
+        const char* text;
+        const char* hint;
+    };
+    for (const Caption& c : std::vector<Caption>{{"OKBtn", "Print", ""},
+                                                 {"BitBtn1", "Preview", ""},
+                                                 {"CancelBtn", "Hide", ""},
+                                                 {"HelpBtn", "Help", ""}}) {
+        auto* button = form.findChild<QPushButton*>(c.name);
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(Text(button->text()), c.text);
+    }
+    EXPECT_TRUE(w.OKBtn->isDefault());
+    EXPECT_TRUE(w.OKBtn->font().bold());
+    EXPECT_EQ(w.CancelBtn->shortcut(), QKeySequence(Qt::Key_Escape));
+    for (const Caption& c : std::vector<Caption>{
+             {"DiskTitle", "Disk Title", "Enter Disk Title"},
+             {"DiskComments", "DiskComments", "Enter Disk Comments"}}) {
+        auto* edit = form.findChild<QLineEdit*>(c.name);
+        ASSERT_NE(edit, nullptr) << c.name;
+        EXPECT_EQ(Text(edit->text()), c.text);
+        EXPECT_EQ(Text(edit->toolTip()), c.hint);
+    }
+    EXPECT_EQ(Text(w.SelIcon->toolTip()), "Click on Icons Tab to Change");
+
+    ASSERT_EQ(w.PageControl1->count(), 4);
+    const char* pages[] = {"Label", "Icons", "Options", "Memo"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Text(w.PageControl1->tabText(i)), pages[i]);
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.LabelSheet);
+    EXPECT_EQ(w.RG->Count(), 4);
+    EXPECT_EQ(Text(w.RG->title()), "Position");
+    EXPECT_EQ(Text(w.StaticText1->text()), "Order Labels from");
+    EXPECT_EQ(Text(w.StaticText2->text()), "Extract Icons");
+    EXPECT_EQ(Text(w.FilestoCat->title()), "Files to Catalog");
+    EXPECT_EQ(w.FilestoCat->Count(), 3);
+    EXPECT_EQ(Text(w.GroupBox1->property("title").toString()), "Quenmar Interface");
+    EXPECT_EQ(Text(w.Label4->text()), "Storage Box");
+    EXPECT_EQ(Text(w.Autohide->text()), "Auto Hide");
+    EXPECT_EQ(Text(w.CatalogArch->text()), "Include Archived Files");
+    EXPECT_EQ(Text(w.WriteLabel->text()), "Write Title to Disk");
+    EXPECT_EQ(w.LabelComboBox->count(), 0);
+    EXPECT_FALSE(w.LabelComboBox->isEditable());
+
+    // No settings file: the defaults.
+    EXPECT_FALSE(w.Autohide->isChecked());
+    EXPECT_TRUE(w.CatalogArch->isChecked());
+    EXPECT_EQ(w.FilestoCat->ItemIndex(), 0);
+    EXPECT_FALSE(w.WriteLabel->isChecked());
+
+    QStringList main_menu;
+    for (QAction* a : form.menuBar()->actions()) main_menu << a->text();
+    EXPECT_EQ(main_menu, (QStringList{"Printer", "About"}));
+    QStringList tray_menu;
+    for (QAction* a : form.PopupMenu1()->actions()) {
+        tray_menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Help", "-", "Quit"}));
+    for (const char* name : {"Drive1", "QuickSearch1", "Help1", "N1", "Quit1"}) {
+        bool found = form.PopupMenu1()->findChild<QObject*>(name) != nullptr;
+        for (QAction* a : form.PopupMenu1()->actions()) found |= a->objectName() == name;
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+// What the options read at start-up show, and what closing writes back.
+TEST_F(MainForm, OptionsReadAtStartAndWrittenAtClose) {
+    struct Case {
+        const char* stored;  // [Radio] lines
+        bool auto_hide, catalog_arch, write_label;
+        int files_to_cat;
+        const char* written;  // the [Radio] section after closing
+    };
+    const Case cases[] = {
+        {"", false, true, false, 0,
+         "AutoHide=0\nCatalogArch=1\nWriteLabel=0\nFilesToCat=0\n"},
+        {"AutoHide=2\nFilesToCat=0x2\n", true, true, false, 2,
+         "AutoHide=1\nFilesToCat=2\nCatalogArch=1\nWriteLabel=0\n"},
+        {"FilesToCat=7\nCatalogArch=0\nWriteLabel=1\n", false, false, true, 2,
+         "FilesToCat=2\nCatalogArch=0\nWriteLabel=1\nAutoHide=0\n"},
+        {"FilesToCat=-5\n", false, true, false, -1,
+         "FilesToCat=-1\nAutoHide=0\nCatalogArch=1\nWriteLabel=0\n"},
+        {"FilesToCat=two\n", false, true, false, 0,
+         "FilesToCat=0\nAutoHide=0\nCatalogArch=1\nWriteLabel=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        rig.WriteSettingsFile(std::string("[Radio]\n") + c.stored);
+        rig.StartRun();
+        MainFormWidgets& w = rig.W();
+        EXPECT_EQ(w.Autohide->isChecked(), c.auto_hide);
+        EXPECT_EQ(w.CatalogArch->isChecked(), c.catalog_arch);
+        EXPECT_EQ(w.WriteLabel->isChecked(), c.write_label);
+        EXPECT_EQ(w.FilestoCat->ItemIndex(), c.files_to_cat);
+        if (c.files_to_cat < 0) {
+            for (auto* radio : w.FilestoCat->findChildren<QAbstractButton*>()) {
+                EXPECT_FALSE(radio->isChecked());
+            }
+        }
+        QSignalSpy closing(&rig.Form(), &TMainForm::closing);
+        rig.Form().close();
+        EXPECT_EQ(closing.count(), 1);
+        EXPECT_EQ(rig.ReadSettingsFile(),
+                  std::string("[Radio]\n") + c.written + "\n[Defaults]\nDefaultBox=-1\n\n");
+        rig.EndRun();
+    }
+}
+
+// A fresh settings store gets the values in the program's order; the chosen box is written by
+// its position, and none chosen as -1.
+TEST_F(MainForm, CloseWritesOptionsThenDefaultBox) {
+    rig.Checker().AddBox("Attic");
+    rig.Checker().AddBox("Shelf");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_EQ(w.DefaultBox->count(), 2);
+    EXPECT_EQ(w.DefaultBox->currentIndex(), 0);
+    w.DefaultBox->setCurrentIndex(1);
+    w.Autohide->setChecked(true);
+    w.CatalogArch->setChecked(false);
+    w.WriteLabel->setChecked(true);
+    w.FilestoCat->SetItemIndex(-1);
+    // The title, comment, memo and position are never stored.
+    w.DiskTitle->setText(QStringLiteral("Not stored"));
+    w.Memo1->setPlainText(QStringLiteral("Not stored"));
+    rig.Form().close();
+    EXPECT_EQ(rig.ReadSettingsFile(),
+              "[Radio]\nAutoHide=1\nCatalogArch=0\nWriteLabel=1\nFilesToCat=-1\n\n"
+              "[Defaults]\nDefaultBox=1\n\n");
+
+    // The stored box is chosen at the next run's first selection; one that is not a position
+    // of the list chooses the first box.
+    for (const auto& [stored, expected] : {std::pair{"1", 1}, {"5", 0}, {"-1", 0}}) {
+        rig.WriteSettingsFile(std::string("[Defaults]\nDefaultBox=") + stored + "\n");
+        rig.StartRun();
+        rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+        EXPECT_EQ(rig.W().DefaultBox->currentIndex(), expected) << stored;
+    }
+}
+
+struct SelectionCase {
+    const char* what;
+    int type;
+    DriveKind kind;
+    const char* settings;   // [Defaults] lines
+    const char* title_file; // nullptr: none
+    const char* volume_label;
+    const char* title;      // proposed
+    int layout;             // chosen position, -1 none
+    int drive_kind;
+    bool label_page;        // else the Icons page
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.what; }
+
+class DriveSelection : public MainForm, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(DriveSelection, ProposesTitleLayoutAndPage) {
+    const SelectionCase& c = GetParam();
+    if (c.title_file) rig.WriteDiskFile("Quenmar.lbl", c.title_file);
+    rig.drives.label = c.volume_label;
+    rig.WriteSettingsFile(std::string("[Defaults]\n") + c.settings);
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(c.type, c.kind));
+    TMainForm& form = rig.Form();
+    MainFormWidgets& w = rig.W();
+
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Text(w.DiskTitle->text()), c.title);
+    EXPECT_EQ(Text(w.DiskComments->text()), "Disk Comments");
+    ASSERT_EQ(w.LabelComboBox->count(), kLayoutCount);
+    EXPECT_EQ(w.LabelComboBox->currentIndex(), c.layout);
+    EXPECT_EQ(form.CurrentDriveKind, c.drive_kind);
+    EXPECT_EQ(form.CurrentDriveRoot, rig.DiskDir());
+    EXPECT_EQ(w.PageControl1->currentWidget(), c.label_page ? w.LabelSheet : w.IconSheet);
+    EXPECT_EQ(w.RG->isVisibleTo(&form), c.label_page);
+    if (c.layout < 0) {
+        // The empty name is still asked for; the loader says it is not there.
+        EXPECT_EQ(rig.messages.shown.size(), 1u);
+    } else {
+        EXPECT_TRUE(rig.messages.shown.empty());
+    }
+    EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 0");
+    EXPECT_EQ(Text(w.StatusPanel1->text()), "Files: 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveSelection,
+    ::testing::Values(
+        SelectionCase{"ZipTitleFile", kDriveRemovable, dkZip, "", "Holiday 2026\r\nsecond line",
+                      "MYDISK", "Holiday 2026", kZipDisk, dkZip, true},
+        SelectionCase{"CdVolumeLabel", kDriveCdRom, dkZip, "", nullptr, "MYDISK", "Mydisk",
+                      kOpticalDiscA4, dkCDRom, true},
+        SelectionCase{"FloppyDefault", kDriveRemovable, dkFloppy, "", nullptr, "", "",
+                      kDiskette35A4, dkFloppy, true},
+        SelectionCase{"StoredZipSinglePosition", kDriveRemovable, dkZip, "ZipLabel=3\n",
+                      nullptr, "", "", kFileListPage, dkZip, false},
+        SelectionCase{"StoredCd", kDriveCdRom, dkCDRom, "CDRomLabel=8\nZipLabel=3\n", nullptr,
+                      "", "", kOpticalDisc, dkCDRom, true},
+        SelectionCase{"StoredIndexOutOfRange", kDriveRemovable, dkZip, "ZipLabel=10\n", nullptr,
+                      "", "", -1, dkZip, false},
+        SelectionCase{"StoredFloppyNegative", kDriveRemovable, dkFloppy, "FloppyLabel=-1\n",
+                      nullptr, "", "", -1, dkFloppy, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
+    rig.Checker().AddBox("Attic");
+    rig.StartRun();
+    const Drive zip = FakeDevice(kDriveRemovable, dkZip);
+    rig.ChooseDrive(zip);
+    MainFormWidgets& w = rig.W();
+    const int icons = w.ListView2->count();
+    EXPECT_GT(icons, 0);
+    EXPECT_EQ(w.DefaultBox->count(), 1);
+    ASSERT_EQ(w.LabelComboBox->count(), kLayoutCount);
+    EXPECT_EQ(Text(w.LabelComboBox->itemText(kZipDisk)), "Zip disk");
+    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35A4)), "Diskette 3.5in a4");
+
+    w.DiskTitle->setText(QStringLiteral("Typed"));
+    w.DiskComments->setText(QStringLiteral("Typed"));
+    w.Memo1->setPlainText(QStringLiteral("Typed"));
+    w.ListView2->setCurrentRow(0);
+    rig.Form().ListView2Click();
+    EXPECT_NE(rig.Form().SelectedIcon().SaveToBytes(), TIcon::Default().SaveToBytes());
+    w.Autohide->setChecked(true);
+    rig.Form().hide();
+
+    rig.WriteDiskFile("Quenmar.lbl", "Second disk\n");
+    rig.ChooseDrive(zip);
+    EXPECT_TRUE(rig.Form().isVisible());
+    EXPECT_EQ(Text(w.DiskTitle->text()), "Second disk");
+    EXPECT_EQ(Text(w.DiskComments->text()), "Disk Comments");
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(rig.Form().SelectedIcon().SaveToBytes(), TIcon::Default().SaveToBytes());
+    EXPECT_TRUE(w.Autohide->isChecked()) << "options stay";
+    EXPECT_EQ(w.ListView2->count(), icons);
+    EXPECT_EQ(w.DefaultBox->count(), 1);
+    EXPECT_EQ(w.LabelComboBox->count(), kLayoutCount);
+}
+
+TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {
+    rig.Checker().AddBox("Attic");
+    rig.WriteDiskFile("Quenmar.lbl", "Backup one\n");
+    rig.WriteDiskFile("readme.txt", "hello");
+    rig.WriteDiskFile("docs/letter.txt", "dear");
+    rig.WriteSettingsFile("[Radio]\nFilesToCat=1\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.DiskComments->setText(QStringLiteral("First words"));
+    w.Memo1->setPlainText(QStringLiteral("memo one"));
+    w.OKBtn->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_TRUE(rig.messages.asked.empty());
+    EXPECT_EQ(rig.Form().LastCataloguedTitle, "Backup one");
+    EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
+
+    TDataModule1& check = rig.Checker();
+    std::vector<DiskSummary> disks = check.ListDisks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].diskname, "Backup one");
+    EXPECT_EQ(disks[0].comment, "First words");
+    EXPECT_EQ(disks[0].boxname, "Attic");
+    check.OpenCatalogue(CatalogueAccess::kRead);
+    const uint32_t files = check.FileCount();
+    check.CloseCatalogue();
+    EXPECT_GE(files, 3u);
+    EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
+    EXPECT_EQ(Text(w.StatusPanel1->text()), "Files: " + std::to_string(files));
+    EXPECT_TRUE(rig.Form().isVisible()) << "Auto Hide is off";
+
+    // Same title: the record is updated with what was typed since, nothing is scanned again.
+    QFile::remove(QString::fromStdString(rig.PdfPath()));
+    rig.WriteDiskFile("later.txt", "not catalogued");
+    w.DiskComments->setText(QStringLiteral("Disk Comments"));
+    w.Memo1->setPlainText(QStringLiteral("memo two"));
+    w.Autohide->setChecked(true);
+    w.OKBtn->click();
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_TRUE(rig.messages.asked.empty());
+    disks = check.ListDisks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].comment, "") << "the placeholder is no comment";
+    check.OpenCatalogue(CatalogueAccess::kRead);
+    EXPECT_EQ(check.FileCount(), files);
+    check.CloseCatalogue();
+    EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
+    EXPECT_FALSE(rig.Form().isVisible()) << "Auto Hide";
+}
+
+// After a print the layout is remembered for the drive's kind only when it differs from the
+// value read with the defaults 0, 10 and 8.
+TEST_F(MainForm, PrintRemembersLayoutOnlyWhenItDiffers) {
+    struct Case {
+        int type;
+        DriveKind kind;
+        const char* name;
+        const char* stored;  // nullptr: nothing stored
+        int chosen;
+        const char* expected;  // nullptr: still nothing stored
+    };
+    const Case cases[] = {
+        {kDriveRemovable, dkZip, "ZipLabel", nullptr, kZipDisk, "9"},
+        {kDriveRemovable, dkZip, "ZipLabel", nullptr, 1, "1"},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, nullptr},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDiscA4, "7"},
+        {kDriveRemovable, dkFloppy, "FloppyLabel", nullptr, 0, nullptr},
+        {kDriveRemovable, dkFloppy, "FloppyLabel", "4", 2, "2"},
+        {kDriveRemovable, dkFloppy, "FloppyLabel", "2", 2, "2"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " chosen " + std::to_string(c.chosen));
+        rig.WriteSettingsFile(c.stored ? std::string("[Defaults]\n") + c.name + "=" + c.stored +
+                                             "\n"
+                                       : std::string());
+        rig.WriteDiskFile("Quenmar.lbl", "Disk " + std::to_string(++n) + "\n");
+        rig.StartRun();
+        rig.ChooseDrive(FakeDevice(c.type, c.kind));
+        MainFormWidgets& w = rig.W();
+        w.LabelComboBox->setCurrentIndex(c.chosen);
+        rig.Form().LabelComboBoxChange();
+        rig.Form().PrintBtn1Click();
+        EXPECT_TRUE(rig.messages.shown.empty());
+        const auto value = StoredValue(rig.SettingsPath(), kDefaultsSection, c.name);
+        if (c.expected) {
+            EXPECT_EQ(value.value_or("(none)"), c.expected);
+        } else {
+            EXPECT_FALSE(value.has_value()) << *value;
+        }
+        rig.EndRun();
+    }
+}
+
+TEST_F(MainForm, PreviewRecordsPagesAndWritesNoSetting) {
+    rig.WriteDiskFile("Quenmar.lbl", "Previewed\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.Autohide->setChecked(true);
+    w.BitBtn1->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_EQ(rig.preview_calls, 1);
+    EXPECT_GE(rig.previews, 1);
+    EXPECT_TRUE(rig.Form().isVisible()) << "a preview never hides";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
+    EXPECT_EQ(rig.Checker().ListDisks().size(), 1u) << "a preview catalogues too";
+    EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
+}
+
+// A disk the user chose to keep prints from its stored record, and the next Print of that title
+// asks again instead of overwriting the kept description with the window's fields.
+TEST_F(MainForm, DeclinedOverwriteKeepsTheStoredDisk) {
+    rig.WriteDiskFile("Quenmar.lbl", "Kept disk\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().DiskComments->setText(QStringLiteral("Original"));
+    rig.W().OKBtn->click();
+    ASSERT_EQ(rig.Checker().ListDisks().size(), 1u);
+
+    rig.StartRun();  // a later run: the title was not catalogued in it
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().DiskComments->setText(QStringLiteral("Changed"));
+    rig.W().Memo1->setPlainText(QStringLiteral("Changed"));
+    rig.messages.answers = {false, false};
+    rig.W().OKBtn->click();
+    EXPECT_EQ(rig.messages.asked.size(), 1u);
+    EXPECT_EQ(rig.Form().LastCataloguedTitle, "");
+    EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0) << "label printed";
+    rig.W().OKBtn->click();
+    EXPECT_EQ(rig.messages.asked.size(), 2u) << "asked again, not updated";
+    const std::vector<DiskSummary> disks = rig.Checker().ListDisks();
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].comment, "Original");
+
+    // Accepting replaces it and the title counts as catalogued.
+    rig.messages.answers = {true};
+    rig.W().OKBtn->click();
+    EXPECT_EQ(rig.messages.asked.size(), 3u);
+    EXPECT_EQ(rig.Form().LastCataloguedTitle, "Kept disk");
+    EXPECT_EQ(rig.Checker().ListDisks().at(0).comment, "Changed");
+}
+
+TEST_F(MainForm, DriveWithNothingMountedStopsWithAMessage) {
+    rig.drives.root.clear();
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    EXPECT_TRUE(rig.Form().isVisible());
+    EXPECT_EQ(Text(w.DiskTitle->text()), "");
+    for (QPushButton* button : {w.OKBtn, w.BitBtn1}) {
+        rig.messages.shown.clear();
+        button->click();
+        ASSERT_EQ(rig.messages.shown.size(), 1u);
+        EXPECT_EQ(rig.messages.shown[0], "There is no disk in sdz1 Drive.");
+        EXPECT_EQ(rig.messages.kinds[0], MessageKind::kError);
+    }
+    EXPECT_EQ(rig.preview_calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+    EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
+
+    // Typing a title changes nothing: there is still no disk to catalogue.
+    w.DiskTitle->setText(QStringLiteral("Typed"));
+    rig.messages.shown.clear();
+    w.OKBtn->click();
+    EXPECT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+}
+
+TEST_F(MainForm, HideButtonAndWebAddress) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().CancelBtn->click();
+    EXPECT_FALSE(rig.Form().isVisible());
+    emit rig.W().StaticText3->linkActivated(QString());
+    EXPECT_FALSE(rig.opened_address.empty());
+    EXPECT_EQ(rig.opened_address.rfind("http", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zenolt::testing

@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""End-to-end run of the tray program on a real X server, a real tray host and a real printer.
+
+Starts its own Xvfb, a tray host (trayer) and a private cupsd whose default printer is a PDF
+printer, all without a D-Bus session bus. Then starts `zenolt --drive DIR:zip` on a prepared
+folder holding a title file, clicks the docked tray icon, chooses the drive from the Drive
+submenu with the keyboard, keeps a screenshot of the main window that appears and presses Print
+(the window's default button). Checks that the job completes, that the document CUPS kept holds
+the disk's title and its file names, and that the printer's own PDF renders to a page that is
+not blank. Exits 77 (skipped) only when no X server can be started.
+
+usage: gui_xvfb_test.py ZENOLT PRIVATE_CUPS_SCRIPT ARTIFACT_DIR
+"""
+import glob
+import os
+import pwd
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+PANEL_W, PANEL_H = 200, 32
+TITLE = "E2E Disk 42"
+FILES = ["alpha.txt", "beta.doc", os.path.join("sub", "gamma.txt")]
+
+
+class Failure(Exception):
+    pass
+
+
+def start_xvfb():
+    if shutil.which("Xvfb") is None:
+        print("SKIP: Xvfb is not installed")
+        sys.exit(SKIP)
+    read_fd, write_fd = os.pipe()
+    log = tempfile.TemporaryFile()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
+    os.close(write_fd)
+    # Xvfb writes the number and then a newline; keep the pipe open until both have come.
+    data = b""
+    deadline = time.time() + 15
+    while not data.endswith(b"\n") and time.time() < deadline:
+        ready, _, _ = select.select([read_fd], [], [], max(0, deadline - time.time()))
+        chunk = os.read(read_fd, 64) if ready else b""
+        if not chunk:
+            break
+        data += chunk
+    os.close(read_fd)
+    number = data.decode().strip() if data.endswith(b"\n") else ""
+    if not number:
+        proc.kill()
+        print("SKIP: Xvfb could not be started")
+        sys.exit(SKIP)
+    return proc, ":" + number
+
+
+def run(env, *args, check=True, timeout=30):
+    return subprocess.run([str(a) for a in args], env=env, check=check, timeout=timeout,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def wait_until(what, probe, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise Failure("timed out waiting for " + what)
+
+
+def visible_windows(env, *query):
+    found = run(env, "xdotool", "search", "--onlyvisible", *query, check=False)
+    return found.stdout.split() if found.returncode == 0 else []
+
+
+def docked_icon(env):
+    """The tray icon: a window that trayer has reparented into its panel."""
+    panels = run(env, "xdotool", "search", "--classname", "trayer", check=False).stdout.split()
+    for panel in panels:
+        tree = run(env, "xwininfo", "-children", "-id", panel, check=False).stdout
+        for line in tree.splitlines():
+            line = line.strip()
+            if line.startswith("0x") and "has no name" not in line or "zenolt" in line.lower():
+                wid = line.split()[0]
+                geo = run(env, "xdotool", "getwindowgeometry", "--shell", wid, check=False)
+                values = dict(v.split("=") for v in geo.stdout.split() if "=" in v)
+                if int(values.get("WIDTH", 0)) > 4 and int(values.get("WIDTH", 0)) <= PANEL_H + 8:
+                    return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
+                            int(values["HEIGHT"]))
+        # An embedded icon with no name of its own: take trayer's children of any name.
+        for line in tree.splitlines():
+            fields = line.split()
+            if fields and fields[0].startswith("0x"):
+                geo = run(env, "xdotool", "getwindowgeometry", "--shell", fields[0], check=False)
+                values = dict(v.split("=") for v in geo.stdout.split() if "=" in v)
+                if 4 < int(values.get("WIDTH", 0)) <= PANEL_H + 8:
+                    return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
+                            int(values["HEIGHT"]))
+    return None
+
+
+def completed_job(env):
+    out = run(env, "lpstat", "-W", "completed", "-o", check=False).stdout.strip()
+    return out or None
+
+
+def not_blank_pgm(path):
+    """True when a binary PGM holds a pixel darker than light grey."""
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    if parts[0] != b"P5":
+        raise Failure("%s is not a binary PGM" % path)
+    pixels = parts[4]
+    return any(b < 200 for b in pixels)
+
+
+def main():
+    zenolt, cups_script, artifacts = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.makedirs(artifacts, exist_ok=True)
+    children = []
+    work = tempfile.mkdtemp(prefix="gui-xvfb-")
+    os.chmod(work, 0o755)  # cupsd's own user reaches its folders below
+    cups_dir = os.path.join(work, "cups")
+    cups_started = False
+    xvfb, display = start_xvfb()
+    children.append(xvfb)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("DBUS_")}
+    env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "HOME": work,
+                "XDG_RUNTIME_DIR": work, "XDG_CONFIG_HOME": os.path.join(work, "config"),
+                "XDG_DATA_HOME": os.path.join(work, "data"),
+                "DBUS_SESSION_BUS_ADDRESS": "disabled:"})
+    try:
+        for tool in ("trayer", "xdotool", "xwininfo", "cupsd", "lpstat", "pdftotext",
+                     "pdftoppm", "import"):
+            if shutil.which(tool) is None and not os.path.exists("/usr/sbin/" + tool):
+                raise Failure("%s is not installed (see debian-packages.txt)" % tool)
+        wait_until("the X server", lambda: run(env, "xdotool", "getmouselocation",
+                                               check=False).returncode == 0, 10)
+
+        # The printer: a private cupsd, reached through CUPS_SERVER.
+        started = run(env, "bash", cups_script, "start", cups_dir, timeout=60)
+        cups_started = True
+        for line in started.stdout.splitlines():
+            if line.startswith("CUPS_SERVER="):
+                env["CUPS_SERVER"] = line.split("=", 1)[1]
+        if "CUPS_SERVER" not in env:
+            raise Failure("the private cupsd did not say where it listens: " + started.stdout)
+        pdf_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
+        before = set(glob.glob(os.path.join(pdf_dir, "*.pdf")))
+
+        # The disk and the settings.
+        disk = os.path.join(work, "disk")
+        for name in FILES:
+            os.makedirs(os.path.dirname(os.path.join(disk, name)), exist_ok=True)
+            with open(os.path.join(disk, name), "w") as f:
+                f.write("contents of %s\n" % name)
+        with open(os.path.join(disk, "Quenmar.lbl"), "w", newline="") as f:
+            f.write(TITLE + "\r\n")
+        os.makedirs(env["XDG_CONFIG_HOME"])
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "Brennick.ini"), "w") as f:
+            f.write("[Radio]\nFilesToCat=1\n")
+
+        children.append(subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
+             "--width", str(PANEL_W), "--heighttype", "pixel", "--height", str(PANEL_H),
+             "--expand", "false", "--SetDockType", "true"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_until("trayer", lambda: visible_windows(env, "--classname", "trayer"), 10)
+        log = open(os.path.join(artifacts, "zenolt.log"), "w")
+        app = subprocess.Popen([zenolt, "--drive", disk + ":zip", "--install-dir",
+                                os.path.join(work, "install")],
+                               env=env, stdout=log, stderr=subprocess.STDOUT)
+        children.append(app)
+
+        x, y, w, h = wait_until("the docked tray icon", lambda: docked_icon(env), 30)
+        print("icon docked at %d,%d %dx%d" % (x, y, w, h))
+        if app.poll() is not None:
+            raise Failure("zenolt ended with code %s" % app.returncode)
+        run(env, "xdotool", "mousemove", x + w // 2, y + h // 2)
+        time.sleep(0.3)
+        run(env, "xdotool", "click", 1)
+        menu = wait_until("the tray menu", lambda: visible_windows(env, "--pid", app.pid), 10)
+        print("tray menu open: %s" % menu)
+        time.sleep(0.3)
+        # Drive is the menu's first item; its submenu lists the one drive.
+        run(env, "xdotool", "key", "Down")
+        time.sleep(0.2)
+        run(env, "xdotool", "key", "Right")
+        time.sleep(0.4)
+        run(env, "xdotool", "key", "Return")
+
+        main = wait_until("the main window",
+                          lambda: visible_windows(env, "--name", "^Zenolt$"), 30)[0]
+        time.sleep(1.0)  # first use fills the lists, then the window paints
+        shot = os.path.join(artifacts, "main-window.png")
+        run(env, "import", "-window", main, shot)
+        print("screenshot: %s" % shot)
+
+        # Print is the default button: Enter in the window.
+        run(env, "xdotool", "windowfocus", "--sync", main, check=False)
+        run(env, "xdotool", "key", "--window", main, "Return")
+        run(env, "xdotool", "key", "Return")
+        job = wait_until("a completed print job", lambda: completed_job(env), 90)
+        print("job: %s" % job)
+
+        documents = sorted(glob.glob(os.path.join(cups_dir, "spool", "d*-001")))
+        if not documents:
+            raise Failure("CUPS kept no job document in %s" % os.path.join(cups_dir, "spool"))
+        shutil.copy(documents[-1], os.path.join(artifacts, "job-document.pdf"))
+        text = run(env, "pdftotext", "-layout", documents[-1], "-").stdout
+        for expected in [TITLE] + [os.path.basename(n) for n in FILES]:
+            if expected.lower() not in text.lower():
+                raise Failure("the printed document lacks %r:\n%s" % (expected, text[:1500]))
+
+        printed = wait_until("the PDF printer's file", lambda: sorted(
+            set(glob.glob(os.path.join(pdf_dir, "*.pdf"))) - before, key=os.path.getmtime), 60)
+        page = os.path.join(work, "page")
+        run(env, "pdftoppm", "-r", "40", "-gray", "-f", "1", "-l", "1", "-singlefile",
+            printed[-1], page, timeout=60)
+        if not not_blank_pgm(page + ".pgm"):
+            raise Failure("the printer's PDF %s renders blank" % printed[-1])
+        shutil.copy(printed[-1], os.path.join(artifacts, "printer-output.pdf"))
+        print("PASS")
+        return 0
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+        print("FAIL: %s" % e)
+        try:
+            run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
+                check=False)
+        except Exception:  # the screen is only a clue
+            pass
+        return 1
+    finally:
+        for child in reversed(children):
+            if child.poll() is None:
+                child.send_signal(signal.SIGTERM)
+                try:
+                    child.wait(5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+        if cups_started:
+            subprocess.run(["bash", cups_script, "stop", cups_dir], env=env, check=False)
+            for _ in range(50):
+                pid_file = os.path.join(cups_dir, "cupsd.pid")
+                try:
+                    os.kill(int(open(pid_file).read()), 0)
+                except (OSError, ValueError):
+                    break
+                time.sleep(0.1)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
