@@ -229,12 +229,17 @@ void TDataModule1::SelectDisk(std::string_view title, CatalogueAccess access) {
     OpenCatalogue(access);
     CloseOnThrow guard(*this);
     std::string q = TWorkArea::QuoteLiteral("DISKNAME", title);
+    // What the user sees of a disk (its label) leaves out records marked as deleted.
+    DiskArea.SetHideDeleted(true);
+    FileArea.SetHideDeleted(true);
     ThrowIfError(DiskArea.Query(q));
     ThrowIfError(FileArea.Query(q));
 }
 
 void TDataModule1::ClearSelection() {
     if (IsOpen()) {
+        DiskArea.SetHideDeleted(false);
+        FileArea.SetHideDeleted(false);
         ThrowIfError(DiskArea.LiftQuery());
         ThrowIfError(FileArea.LiftQuery());
     }
@@ -245,7 +250,7 @@ void TDataModule1::DeleteDisk(std::string_view title) {
     SelectDisk(title, CatalogueAccess::kWrite);
     CloseOnThrow guard(*this);
     for (TWorkArea* a : {&DiskArea, &FileArea}) {
-        a->SetHideDeleted(false);
+        a->SetHideDeleted(false);  // the deletion walk sees marked records until the pack
         ThrowIfError(a->GoTop());
         while (!a->Eof()) {
             ThrowIfError(a->Delete());

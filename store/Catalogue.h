@@ -108,8 +108,11 @@ public:
     void CloseCatalogue();  // flushes, closes, releases the lock; a pending record is discarded
     bool IsOpen() const;
 
+    // Opens and restricts DiskArea and FileArea to the disk (title compared as stored). The
+    // selection hides records marked as deleted (a label never lists them); counts still see
+    // them.
     void SelectDisk(std::string_view title, CatalogueAccess access = CatalogueAccess::kRead);
-    void ClearSelection();  // lifts the queries and closes
+    void ClearSelection();  // lifts the queries, shows marked records again, closes
     // Marks the disk and its files, packs both tables, closes. Nothing happens to other disks.
     void DeleteDisk(std::string_view title);
 

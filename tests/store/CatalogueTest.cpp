@@ -102,6 +102,17 @@ TEST_F(CatalogueTest, SelectionCountsAndDeletion) {
     EXPECT_EQ(dm_.FileCount(), 9u);
     dm_.ClearSelection();
 
+    // A file marked in the search window no longer shows in its disk's selection.
+    dm_.OpenCatalogue();
+    dm_.FindFilesByName("File2");
+    ASSERT_EQ(dm_.FileArea.GetString("DISKNAME"), "Disk1");
+    ASSERT_TRUE(dm_.FileArea.Delete().ok());
+    dm_.CloseCatalogue();
+    dm_.SelectDisk("Disk1");
+    EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"File1.txt", "File3.txt"}));
+    EXPECT_EQ(dm_.FileCount(), 9u);
+    dm_.ClearSelection();
+
     dm_.DeleteDisk("Disk1");
     EXPECT_FALSE(dm_.IsOpen());
     EXPECT_EQ(dm_.DiskCount(), 2u);
