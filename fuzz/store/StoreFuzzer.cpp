@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char tmpl[] = "/tmp/zenolt-store-fuzz-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
         g_dir = tmpl;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(g_dir, ec);
+        });
     }
     if (size < 8) return 0;
     uint32_t dbf_len = zenolt::DecodeLE32(data), fpt_len = zenolt::DecodeLE32(data + 4);
