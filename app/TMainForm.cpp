@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -133,6 +134,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     Guard([this] { FormClose(); });
     event->accept();
     emit closing();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // A main window has no default button of its own: the keys a field leaves unused arrive here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && w_.OKBtn->isEnabled()) {
+        w_.OKBtn->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::CancelBtnClick() { hide(); }

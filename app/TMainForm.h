@@ -113,6 +113,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter anywhere but in the memo presses the default button, Print.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Runs a handler; an error's message is shown and the program goes on.

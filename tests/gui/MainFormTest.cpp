@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
@@ -467,6 +468,21 @@ TEST_F(MainForm, DriveWithNothingMountedStopsWithAMessage) {
     w.OKBtn->click();
     EXPECT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_TRUE(rig.Checker().ListDisks().empty());
+}
+
+// Print is the default button: Enter in a field prints, Enter in the memo starts a new line.
+TEST_F(MainForm, EnterPrintsExceptInTheMemo) {
+    rig.WriteDiskFile("Quenmar.lbl", "Entered\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("\n"));
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+    QTest::keyClick(w.DiskComments, Qt::Key_Return);
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_EQ(rig.Checker().ListDisks().size(), 1u);
+    EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
 }
 
 TEST_F(MainForm, HideButtonAndWebAddress) {

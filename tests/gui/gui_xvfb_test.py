@@ -14,6 +14,7 @@ usage: gui_xvfb_test.py ZENOLT PRIVATE_CUPS_SCRIPT ARTIFACT_DIR
 import glob
 import os
 import pwd
+import re
 import select
 import shutil
 import signal
@@ -80,30 +81,29 @@ def visible_windows(env, *query):
     return found.stdout.split() if found.returncode == 0 else []
 
 
-def docked_icon(env):
-    """The tray icon: a window that trayer has reparented into its panel."""
-    panels = run(env, "xdotool", "search", "--classname", "trayer", check=False).stdout.split()
-    for panel in panels:
-        tree = run(env, "xwininfo", "-children", "-id", panel, check=False).stdout
-        for line in tree.splitlines():
-            line = line.strip()
-            if line.startswith("0x") and "has no name" not in line or "zenolt" in line.lower():
-                wid = line.split()[0]
-                geo = run(env, "xdotool", "getwindowgeometry", "--shell", wid, check=False)
-                values = dict(v.split("=") for v in geo.stdout.split() if "=" in v)
-                if int(values.get("WIDTH", 0)) > 4 and int(values.get("WIDTH", 0)) <= PANEL_H + 8:
-                    return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
-                            int(values["HEIGHT"]))
-        # An embedded icon with no name of its own: take trayer's children of any name.
-        for line in tree.splitlines():
-            fields = line.split()
-            if fields and fields[0].startswith("0x"):
-                geo = run(env, "xdotool", "getwindowgeometry", "--shell", fields[0], check=False)
-                values = dict(v.split("=") for v in geo.stdout.split() if "=" in v)
-                if 4 < int(values.get("WIDTH", 0)) <= PANEL_H + 8:
-                    return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
-                            int(values["HEIGHT"]))
-    return None
+def trayer_panel(env):
+    found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^panel$", check=False)
+    return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+
+def docked_icon(env, panel):
+    """The tray icon: the deepest icon-sized window trayer holds in its panel (x, y, w, h)."""
+    tree = run(env, "xwininfo", "-tree", "-id", panel, check=False).stdout
+    found = None
+    for line in tree.splitlines():
+        match = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+        if not line.strip().startswith("0x") or not match:
+            continue
+        w, h, x, y = map(int, match.groups())
+        if 8 <= w <= PANEL_H + 8 and 8 <= h <= PANEL_H + 8 and x >= 0 and y >= 0:
+            found = (x, y, w, h)
+    return found
+
+
+def window_geometry(env, wid):
+    geo = run(env, "xdotool", "getwindowgeometry", "--shell", wid).stdout
+    values = dict(v.split("=", 1) for v in geo.split() if "=" in v)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def completed_job(env):
@@ -134,7 +134,7 @@ def main():
     children.append(xvfb)
     env = {k: v for k, v in os.environ.items() if not k.startswith("DBUS_")}
     env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "HOME": work,
-                "XDG_RUNTIME_DIR": work, "XDG_CONFIG_HOME": os.path.join(work, "config"),
+                "XDG_RUNTIME_DIR": os.path.join(work, "runtime"), "XDG_CONFIG_HOME": os.path.join(work, "config"),
                 "XDG_DATA_HOME": os.path.join(work, "data"),
                 "DBUS_SESSION_BUS_ADDRESS": "disabled:"})
     try:
@@ -156,6 +156,7 @@ def main():
         pdf_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
         before = set(glob.glob(os.path.join(pdf_dir, "*.pdf")))
 
+        os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         # The disk and the settings.
         disk = os.path.join(work, "disk")
         for name in FILES:
@@ -173,29 +174,37 @@ def main():
              "--width", str(PANEL_W), "--heighttype", "pixel", "--height", str(PANEL_H),
              "--expand", "false", "--SetDockType", "true"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_until("trayer", lambda: visible_windows(env, "--classname", "trayer"), 10)
+        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 10)
         log = open(os.path.join(artifacts, "zenolt.log"), "w")
         app = subprocess.Popen([zenolt, "--drive", disk + ":zip", "--install-dir",
                                 os.path.join(work, "install")],
                                env=env, stdout=log, stderr=subprocess.STDOUT)
         children.append(app)
 
-        x, y, w, h = wait_until("the docked tray icon", lambda: docked_icon(env), 30)
+        x, y, w, h = wait_until("the docked tray icon", lambda: docked_icon(env, panel), 30)
         print("icon docked at %d,%d %dx%d" % (x, y, w, h))
         if app.poll() is not None:
             raise Failure("zenolt ended with code %s" % app.returncode)
         run(env, "xdotool", "mousemove", x + w // 2, y + h // 2)
         time.sleep(0.3)
+        shown = visible_windows(env, "--pid", app.pid)  # the icon's own window
         run(env, "xdotool", "click", 1)
-        menu = wait_until("the tray menu", lambda: visible_windows(env, "--pid", app.pid), 10)
+        menu = wait_until("the tray menu", lambda: [
+            m for m in visible_windows(env, "--pid", app.pid) if m not in shown], 10)
+        shown += menu
         print("tray menu open: %s" % menu)
         time.sleep(0.3)
-        # Drive is the menu's first item; its submenu lists the one drive.
-        run(env, "xdotool", "key", "Down")
-        time.sleep(0.2)
-        run(env, "xdotool", "key", "Right")
-        time.sleep(0.4)
-        run(env, "xdotool", "key", "Return")
+        # Drive is the menu's first item: resting on it opens its submenu, which lists the
+        # one drive.
+        mx, my, mw, _ = window_geometry(env, menu[0])
+        run(env, "xdotool", "mousemove", mx + mw // 2, my + 10)
+        submenu = wait_until("the Drive submenu", lambda: [
+            m for m in visible_windows(env, "--pid", app.pid) if m not in shown], 10)
+        time.sleep(0.3)
+        sx, sy, sw, _ = window_geometry(env, submenu[0])
+        run(env, "xdotool", "mousemove", sx + sw // 2, sy + 10)
+        time.sleep(0.3)
+        run(env, "xdotool", "click", 1)
 
         main = wait_until("the main window",
                           lambda: visible_windows(env, "--name", "^Zenolt$"), 30)[0]
@@ -206,7 +215,6 @@ def main():
 
         # Print is the default button: Enter in the window.
         run(env, "xdotool", "windowfocus", "--sync", main, check=False)
-        run(env, "xdotool", "key", "--window", main, "Return")
         run(env, "xdotool", "key", "Return")
         job = wait_until("a completed print job", lambda: completed_job(env), 90)
         print("job: %s" % job)
