@@ -8,13 +8,10 @@
 #include "app/CommandLine.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
-#include "catalog/FileIterator.h"
 #include "labels/DataSetRegistry.h"
+#include "labels/LabelCommand.h"
 #include "labels/LabelSheet.h"
 #include "labels/LayoutCommands.h"
-#include "labels/ReportOutput.h"
-#include "labels/TLabelReport.h"
-#include "labels/TLayoutLoader.h"
 #include "labels/WorkAreaDataSet.h"
 #include "platform/Text.h"
 #include "store/Catalogue.h"
@@ -69,35 +66,30 @@ int KindFromName(const std::string& name) {
     throw UsageError{"--kind must be floppy, zip or cdrom"};
 }
 
-// The layout file: a path as given, a display name of the labels directory, or the layout the
-// window would propose for the disk kind.
-std::string ChooseLayout(const std::optional<std::string>& layout, const ProgramDirs& dirs,
-                         const Settings& settings, int kind) {
-    if (layout && layout->find('/') != std::string::npos) return *layout;
-    if (layout) return labels::LayoutPathFor(dirs.labels, *layout);
-    std::vector<std::string> names;
-    TFileIterator walker;
-    walker.OnFoundFile = [&names](const std::string& path, const DirEntry&) {
-        names.push_back(LayoutDisplayName(path));
-    };
-    walker.Run("*.qr2", dirs.labels);
+// The layout by display name: as given (a path names its directory too), or the one the window
+// would propose for the disk kind.
+void ChooseLayout(const std::optional<std::string>& layout, const ProgramDirs& dirs,
+                  const Settings& settings, int kind, labels::LabelJob* job) {
+    job->labels_dir = dirs.labels;
+    if (layout && layout->find('/') != std::string::npos) {
+        const size_t slash = layout->rfind('/');
+        job->labels_dir = layout->substr(0, slash + 1);
+        job->layout_name = LayoutDisplayName(*layout);
+        return;
+    }
+    if (layout) {
+        job->layout_name = *layout;
+        return;
+    }
+    const std::vector<std::string> names = labels::ListLayouts(dirs.labels);
     const int index = settings.ReadInteger(kDefaultsSection, LabelValueName(kind),
                                            LabelDefaultAtSelection(kind));
     if (index < 0 || size_t(index) >= names.size()) {
         throw ZenoltError(Status::NotFound("No label layout is set for this kind of disk; "
                                            "choose one with --layout"));
     }
-    return labels::LayoutPathFor(dirs.labels, names[size_t(index)]);
+    job->layout_name = names[size_t(index)];
 }
-
-struct StreamMessages : MessageService {
-    explicit StreamMessages(std::ostream& err) : err_(err) {}
-    void ShowMessage(const std::string&, const std::string& text, MessageKind) override {
-        err_ << "zenolt: " << text << "\n";
-    }
-    bool Confirm(const std::string&, const std::string&) override { return false; }
-    std::ostream& err_;
-};
 
 int Label(int argc, char** argv, const std::vector<std::string>& args, const ProgramDirs& dirs,
           const Settings& settings, std::ostream& err) {
@@ -132,30 +124,17 @@ int Label(int argc, char** argv, const std::vector<std::string>& args, const Pro
         throw UsageError{"--output must name a .pdf or .png file"};
     }
 
+    labels::LabelJob job;
+    ChooseLayout(layout, dirs, settings, kind, &job);
+    job.position = position;
+    job.output = png ? labels::LabelJob::Output::kPng : labels::LabelJob::Output::kPdf;
+    job.path = *output;
+    job.dpi = dpi;
+    job.picture_dirs = {dirs.labels, dirs.install};
+
     // The renderer needs fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-
-    StreamMessages messages(err);
-    labels::TLabelReport report;
-    labels::TLayoutLoader loader;
-    labels::LabelSheetGeometry geometry;
-    loader.Report = &report;
-    loader.UseDataModules = true;
-    loader.Messages = &messages;
-    loader.PictureDirs = {dirs.labels, dirs.install};
-    loader.OnLoadReport = [&geometry](std::istream& s) { labels::LayoutLoader1LoadReport(s, &geometry); };
-    if (!loader.LoadReport(ChooseLayout(layout, dirs, settings, kind))) return kExitFailure;
-
-    const int labels_on_sheet = geometry.Columns * geometry.Rows;
-    if (labels_on_sheet >= 2) {
-        if (position > labels_on_sheet) {
-            throw UsageError{"--position must be from 1 to " + std::to_string(labels_on_sheet)};
-        }
-        // Position N counts left to right, top to bottom; the picker's buttons run by column.
-        const int button = labels::ButtonForLabel(position, geometry.Columns, geometry.Rows);
-        labels::AttachBand1Handler(report, geometry, button);
-    }
 
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
@@ -178,8 +157,7 @@ int Label(int argc, char** argv, const std::vector<std::string>& args, const Pro
     labels::DataSetRegistry sets;
     sets.Add(&disks);
     sets.Add(&files);
-    return png ? labels::RenderReportToPng(report, sets, *output, dpi, err)
-               : labels::RenderReportToPdf(report, sets, *output, err);
+    return labels::RunLabelJob(job, sets, err);
 }
 
 int Layout(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

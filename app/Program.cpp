@@ -4,14 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include "app/BuiltinDefaults.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "app/TMainForm.h"
 #include "help/HelpWindow.h"
+#include "labels/RunPrinter.h"
 #include "labels/TPreviewWindow.h"
 #include "platform/LinuxDriveService.h"
 #include "search/QtSearchDialogs.h"
@@ -57,7 +56,7 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
                                 &TDataModule1::CreateEmptyTables));
 
     LinuxDriveService drives(options.extra_drives);
-    QPrinter printer(QPrinter::HighResolution);
+    labels::RunPrinter& run_printer = labels::RunPrinter::Instance();
     QtSearchDialogs dialogs;
 
     MainFormServices services;
@@ -66,16 +65,12 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     services.drives = &drives;
     services.messages = &dialogs;
     services.search_input = &dialogs;
-    services.printer = &printer;
+    services.printer = &run_printer.printer();
     services.open_address = [](const std::string& address) {
         OpenWebAddress(address, "", kWebDirectory, kShowCommandShow);
     };
-    services.printer_setup = [](QPrinter& p) {
-        QPrintDialog dialog(&p);
-        dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    services.show_preview = [&printer](labels::RecordedPages& pages) {
+    services.printer_setup = [&run_printer](QPrinter&) { return run_printer.Setup(nullptr); };
+    services.show_preview = [](labels::RecordedPages& pages) {
         labels::TPreviewWindow preview;
         preview.SetPages(std::move(pages));
         preview.exec();
