@@ -107,8 +107,11 @@ def window_geometry(env, wid):
 
 
 def completed_job(env):
-    out = run(env, "lpstat", "-W", "completed", "-o", check=False).stdout.strip()
-    return out or None
+    """A job CUPS knows of that is no longer waiting or printing."""
+    every = run(env, "lpstat", "-W", "all", "-o", check=False).stdout.split("\n")
+    active = run(env, "lpstat", "-o", check=False).stdout
+    done = [line.split()[0] for line in every if line.strip() and line.split()[0] not in active]
+    return done or None
 
 
 def not_blank_pgm(path):
@@ -124,7 +127,8 @@ def not_blank_pgm(path):
 
 def main():
     zenolt, cups_script, artifacts = sys.argv[1], sys.argv[2], sys.argv[3]
-    os.makedirs(artifacts, exist_ok=True)
+    shutil.rmtree(artifacts, ignore_errors=True)
+    os.makedirs(artifacts)
     children = []
     work = tempfile.mkdtemp(prefix="gui-xvfb-")
     os.chmod(work, 0o755)  # cupsd's own user reaches its folders below
@@ -148,13 +152,14 @@ def main():
         # The printer: a private cupsd, reached through CUPS_SERVER.
         started = run(env, "bash", cups_script, "start", cups_dir, timeout=60)
         cups_started = True
+        # The filters run as cupsd's own user and write their temporary files here.
+        os.chmod(os.path.join(cups_dir, "tmp"), 0o1777)
         for line in started.stdout.splitlines():
             if line.startswith("CUPS_SERVER="):
                 env["CUPS_SERVER"] = line.split("=", 1)[1]
         if "CUPS_SERVER" not in env:
             raise Failure("the private cupsd did not say where it listens: " + started.stdout)
         pdf_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
-        before = set(glob.glob(os.path.join(pdf_dir, "*.pdf")))
 
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         # The disk and the settings.
@@ -215,6 +220,7 @@ def main():
 
         # Print is the default button: Enter in the window.
         run(env, "xdotool", "windowfocus", "--sync", main, check=False)
+        pressed = time.time()
         run(env, "xdotool", "key", "Return")
         job = wait_until("a completed print job", lambda: completed_job(env), 90)
         print("job: %s" % job)
@@ -228,8 +234,11 @@ def main():
             if expected.lower() not in text.lower():
                 raise Failure("the printed document lacks %r:\n%s" % (expected, text[:1500]))
 
+        # cups-pdf names its files by user and job number, so another run's server may have
+        # left one of the same name: a file written since Print is ours.
         printed = wait_until("the PDF printer's file", lambda: sorted(
-            set(glob.glob(os.path.join(pdf_dir, "*.pdf"))) - before, key=os.path.getmtime), 60)
+            (p for p in glob.glob(os.path.join(pdf_dir, "*.pdf"))
+             if os.path.getmtime(p) >= pressed - 1), key=os.path.getmtime), 60)
         page = os.path.join(work, "page")
         run(env, "pdftoppm", "-r", "40", "-gray", "-f", "1", "-l", "1", "-singlefile",
             printed[-1], page, timeout=60)
@@ -240,6 +249,13 @@ def main():
         return 0
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         print("FAIL: %s" % e)
+        if cups_started:
+            for name in ("access_log", "error_log"):
+                try:
+                    with open(os.path.join(cups_dir, "log", name)) as f:
+                        print("--- cups %s:\n%s" % (name, f.read()[-1500:]))
+                except OSError:
+                    pass
         try:
             run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
                 check=False)
