@@ -17,6 +17,8 @@ start) ;;
 esac
 
 mkdir -p "$dir"/{spool,cache,state,log,ppd,tmp}
+# The filters run as lp and write their temporary files here.
+chmod 1777 "$dir/tmp"
 chmod 0755 "$dir"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cat > "$dir/cups-files.conf" <<CONF
