@@ -30,7 +30,7 @@ function(zenolt_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ZENOLT_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-        ZENOLT_SHARED_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+        ZENOLT_SHARED_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     set(props ENVIRONMENT "${ARG_ENV}")
     if(ARG_LABELS)
         list(APPEND props LABELS "${ARG_LABELS}")
