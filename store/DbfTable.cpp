@@ -225,12 +225,20 @@ Status DbfTable::Close() {
 int DbfTable::FieldIndex(std::string_view name) const {
     // Called for every field access by name: compare in place, without building strings.
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
-    for (size_t i = 0; i < fields_.size(); ++i) {
+    auto same = [&](size_t i) {
         const std::string& f = fields_[i].name;  // stored upper case
-        if (f.size() != name.size()) continue;
+        if (f.size() != name.size()) return false;
         size_t k = 0;
         while (k < f.size() && f[k] == upper(name[k])) ++k;
-        if (k == f.size()) return int(i);
+        return k == f.size();
+    };
+    size_t last = last_field_.load(std::memory_order_relaxed);
+    if (last < fields_.size() && same(last)) return int(last);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (same(i)) {
+            last_field_.store(i, std::memory_order_relaxed);
+            return int(i);
+        }
     }
     return -1;
 }

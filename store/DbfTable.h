@@ -22,6 +22,7 @@
 // Appends are buffered in memory and written in large blocks; Flush() writes them together with
 // the header. A writable table is crash-safe together with its marker file, see TWorkArea.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ private:
     bool writable_ = false;
     std::string header_;  // header_length_ bytes as read or written
     std::vector<DbfField> fields_;
+    // The field found last: a walk asks for the same few fields record after record.
+    mutable std::atomic<size_t> last_field_{0};
     uint32_t record_count_ = 0;    // including buffered appends
     uint32_t written_count_ = 0;   // records that are in the file
     uint16_t record_length_ = 0;

@@ -205,7 +205,10 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
     const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
     const size_t info_end = kLeafHeader + n * size_t(bytes);
     size_t pos = kPageSize;
-    node->keys.reserve(n * key_length);
+    // Keys are written in place: entry i's shared head is copied from entry i - 1.
+    node->keys.resize(n * key_length);
+    node->recnos.reserve(n);
+    char* keys = node->keys.data();
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
         uint64_t v = 0;
@@ -214,6 +217,7 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
         size_t dup = size_t((v >> rec_bits) & dup_mask);
         size_t trail = size_t((v >> (rec_bits + dup_bits)) & trail_mask);
         if (dup + trail > key_length || (i == 0 && dup != 0)) {
+            node->keys.resize(i * key_length);
             return Bad(offset, "entry " + std::to_string(i) + " has duplicate count " +
                                    std::to_string(dup) + " and trailing count " +
                                    std::to_string(trail) + " for a key of " +
@@ -221,13 +225,14 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
         }
         size_t stored = key_length - dup - trail;
         if (pos - info_end < stored) {
+            node->keys.resize(i * key_length);
             return Bad(offset, "key bytes of entry " + std::to_string(i) + " overlap the infos");
         }
         pos -= stored;
-        size_t prev = node->keys.size() - (i == 0 ? 0 : key_length);
-        node->keys.append(node->keys, prev, dup);
-        node->keys.append(reinterpret_cast<const char*>(page + pos), stored);
-        node->keys.append(trail, kPadByte);
+        char* key = keys + i * key_length;
+        if (dup != 0) std::memcpy(key, key - key_length, dup);
+        if (stored != 0) std::memcpy(key + dup, page + pos, stored);
+        if (trail != 0) std::memset(key + dup + stored, kPadByte, trail);
         node->recnos.push_back(recno);
     }
     return Status::Ok();

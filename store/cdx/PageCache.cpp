@@ -84,12 +84,63 @@ bool PageCache::ValidPage(uint32_t offset) const {
            uint64_t(offset) + kPageSize <= end_;
 }
 
+size_t PageCache::Home(uint32_t offset) const {
+    // Fibonacci hashing of the page number: neighbouring pages spread over the table.
+    return size_t((uint32_t(offset / kPageSize) * 2654435769u) >> (32 - slot_bits_));
+}
+
+Page* PageCache::Lookup(uint32_t offset) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Home(offset);; i = (i + 1) & mask) {
+        Page* p = slots_[i];
+        if (p == nullptr || p->offset == offset) return p;
+    }
+}
+
+void PageCache::Enter(Page* page) {
+    if ((entered_ + 1) * 2 > slots_.size()) {
+        // Grow and enter again every page held (the frames are the only pages there are).
+        slot_bits_ = slots_.empty() ? 6 : slot_bits_ + 1;
+        slots_.assign(size_t(1) << slot_bits_, nullptr);
+        entered_ = 0;
+        for (auto& frame : frames_) {
+            if (frame->offset != kNoPage && frame.get() != page) Enter(frame.get());
+        }
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(page->offset);
+    while (slots_[i] != nullptr) i = (i + 1) & mask;
+    slots_[i] = page;
+    ++entered_;
+}
+
+void PageCache::Remove(uint32_t offset) {
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(offset);
+    while (slots_[i] != nullptr && slots_[i]->offset != offset) i = (i + 1) & mask;
+    if (slots_[i] == nullptr) return;
+    slots_[i] = nullptr;
+    --entered_;
+    // Close the gap: a later entry of the run moves back when its home is not inside (i, j].
+    for (size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+        size_t home = Home(slots_[j]->offset);
+        bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        slots_[j] = nullptr;
+        i = j;
+    }
+}
+
 Status PageCache::Get(uint32_t offset, Page** page) {
-    size_t slot = offset / kPageSize;
-    if (offset % kPageSize == 0 && slot < slots_.size() && slots_[slot] != nullptr) {
-        slots_[slot]->referenced = true;
-        *page = slots_[slot];
-        return Status::Ok();
+    if (offset != kNoPage && offset % kPageSize == 0) {
+        if (Page* hit = Lookup(offset)) {
+            hit->referenced = true;
+            *page = hit;
+            return Status::Ok();
+        }
     }
     if (!ValidPage(offset)) {
         return Status::Corruption(path_ + ": page offset " + std::to_string(offset) +
@@ -102,8 +153,7 @@ Status PageCache::Get(uint32_t offset, Page** page) {
     if (!s.ok()) return s;
     frame->offset = offset;
     frame->referenced = true;
-    if (slot >= slots_.size()) slots_.resize(std::max<size_t>(slot + 1, slots_.size() * 5 / 4));
-    slots_[slot] = frame;
+    Enter(frame);
     *page = frame;
     return Status::Ok();
 }
@@ -122,22 +172,19 @@ Status PageCache::Append(Page** page) {
     frame->dirty = true;
     frame->referenced = true;
     end_ = at + kPageSize;
-    size_t slot = at / kPageSize;
-    if (slot >= slots_.size()) slots_.resize(std::max<size_t>(slot + 1, slots_.size() * 5 / 4));
-    slots_[slot] = frame;
+    Enter(frame);
     *page = frame;
     return Status::Ok();
 }
 
 void PageCache::Drop(uint32_t offset) {
-    size_t slot = offset / kPageSize;
-    if (slot < slots_.size() && slots_[slot] != nullptr) {
-        Page* frame = slots_[slot];
-        frame->offset = kNoPage;
-        frame->dirty = false;
-        frame->referenced = false;
-        slots_[slot] = nullptr;
-    }
+    if (offset == kNoPage) return;
+    Page* frame = Lookup(offset);
+    if (frame == nullptr) return;
+    Remove(offset);
+    frame->offset = kNoPage;
+    frame->dirty = false;
+    frame->referenced = false;
 }
 
 Status PageCache::WriteBack(Page* page) {
@@ -165,7 +212,7 @@ Status PageCache::TakeFrame(Page** frame) {
         if (victim->offset != kNoPage) {
             Status s = WriteBack(victim);
             if (!s.ok()) return s;
-            slots_[victim->offset / kPageSize] = nullptr;
+            Remove(victim->offset);
         }
         victim->offset = kNoPage;
         victim->dirty = false;

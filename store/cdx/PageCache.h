@@ -62,8 +62,17 @@ private:
     bool read_only_ = false;
     uint64_t end_ = 0;
     size_t limit_ = 32768;  // frames (16 MiB of pages)
+    // Cached pages by offset: an open-addressed table (linear probing) sized by the frames in
+    // use, not by the file, so opening a large index costs no more than opening a small one.
+    Page* Lookup(uint32_t offset) const;
+    void Enter(Page* page);
+    void Remove(uint32_t offset);
+    size_t Home(uint32_t offset) const;
+
     std::vector<std::unique_ptr<Page>> frames_;
-    std::vector<Page*> slots_;  // cached page by page number (offset / 512)
+    std::vector<Page*> slots_;  // power-of-two size, at least twice the pages entered
+    size_t entered_ = 0;
+    int slot_bits_ = 0;
     size_t hand_ = 0;
 };
 
