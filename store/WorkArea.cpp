@@ -12,8 +12,6 @@ namespace zenolt {
 
 namespace {
 
-constexpr uint32_t kInsertsPerIndexReopen = 50000;
-
 // Fields whose query keeps equal values only (the disk selection); other fields keep values
 // that begin with the literal (the name search).
 constexpr std::string_view kExactQueryField = "DISKNAME";
@@ -742,16 +740,8 @@ Status TWorkArea::Post() {
             if (!s.ok()) return s;
         }
         recno_ = r;
-        if (++inserts_since_open_ >= kInsertsPerIndexReopen) {
-            // A long run of appends (a whole disk of files) writes the index out and opens it
-            // afresh now and then, which keeps its page cache at a bounded size.
-            inserts_since_open_ = 0;
-            it_.reset();
-            s = index_->Flush();
-            index_.reset();
-            if (s.ok()) s = cdx::CompoundIndex::Open(IndexPath(), &index_);
-            if (!s.ok()) return s;
-        }
+        // A long run of appends needs no reopening of the index: its page cache is bounded
+        // and writes changed pages back as it evicts them.
     } else {
         s = table_->WriteRecord(recno_, record_);
         if (!s.ok()) return s;

@@ -185,7 +185,6 @@ private:
     std::string record_;  // current record bytes
     std::string before_;  // the record as stored, while editing
     std::string scratch_;  // the record being looked at by Settle()
-    uint32_t inserts_since_open_ = 0;
     State state_ = State::kBrowse;
     // The walk: candidates come from the record numbers, a list, or a tag (within a key range).
     Source source_ = Source::kPhysical;
