@@ -136,7 +136,7 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
 
 Status TWorkArea::OpenIndex(bool stale) {
     std::string path = IndexPath();
-    std::vector<TagSpec> specs = default_tags_;
+    std::vector<TagSpec> tag_specs = default_tags_;
     bool rebuild = stale || !fileio::Exists(path);
     if (!rebuild) {
         Status s = cdx::CompoundIndex::Open(path, &index_);
@@ -163,12 +163,12 @@ Status TWorkArea::OpenIndex(bool stale) {
             for (const TagSpec& t : default_tags_) {
                 all = all && old->FindTag(t.name) >= 0;
             }
-            if (all && !kept.empty()) specs = kept;
+            if (all && !kept.empty()) tag_specs = kept;
         }
     }
     if (!writable_) return Status::Corruption(path + ": index missing; open for writing");
     index_.reset();
-    return RebuildIndex(specs);
+    return RebuildIndex(tag_specs);
 }
 
 Status TWorkArea::LoadTags() {
@@ -198,23 +198,23 @@ Status TWorkArea::LoadTags() {
     return Status::Ok();
 }
 
-Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& specs) {
+Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& tag_specs) {
     std::vector<cdx::TagDefinition> defs;
     std::vector<Tag> tags;
-    for (const TagSpec& spec : specs) {
+    for (const TagSpec& tag_spec : tag_specs) {
         std::string field;
         int left = -1;
-        if (!ParseKeyExpression(spec.expression, &field, &left)) {
-            return Status::InvalidArgument("bad key expression " + spec.expression);
+        if (!ParseKeyExpression(tag_spec.expression, &field, &left)) {
+            return Status::InvalidArgument("bad key expression " + tag_spec.expression);
         }
         int f = table_->FieldIndex(field);
         if (f < 0 || table_->field(f).type != 'C') {
             return Status::InvalidArgument("key expression names no character field: " +
-                                           spec.expression);
+                                           tag_spec.expression);
         }
         int len = left > 0 ? std::min<int>(left, table_->field(f).width) : table_->field(f).width;
         len = std::min(len, 240);
-        defs.push_back({AsciiUpper(spec.name), spec.expression, uint16_t(len)});
+        defs.push_back({AsciiUpper(tag_spec.name), tag_spec.expression, uint16_t(len)});
         Tag t;
         t.field = f;
         t.key_length = uint16_t(len);
@@ -813,18 +813,18 @@ Status TWorkArea::Pack() {
     if (s.ok()) s = fileio::SyncParentDir(path_);
     Status o = DbfTable::Open(path_, true, false, &table_);
     if (!o.ok()) return o;
-    std::vector<TagSpec> specs;
+    std::vector<TagSpec> tag_specs;
     std::unique_ptr<cdx::CompoundIndex> old;
     if (cdx::CompoundIndex::Open(IndexPath(), &old).ok()) {
-        for (const auto& t : old->tags()) specs.push_back({t.name, t.expression});
+        for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
     }
     old.reset();
-    if (specs.empty()) specs = default_tags_;
-    Status r = RebuildIndex(specs);
+    if (tag_specs.empty()) tag_specs = default_tags_;
+    Status r = RebuildIndex(tag_specs);
     if (!s.ok()) return s;
     if (!r.ok()) return r;
     if (order_tag_ >= 0) {
-        // Tag numbers may differ after a rebuild from other specs: find the order again.
+        // Tag numbers may differ after a rebuild from other tag_specs: find the order again.
         std::string order = order_;
         order_tag_ = -1;
         for (size_t i = 0; i < tags_.size(); ++i) {

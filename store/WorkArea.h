@@ -153,7 +153,7 @@ private:
     std::string* Editable(int field);
     Status MarkDirty();
     Status OpenIndex(bool stale);
-    Status RebuildIndex(const std::vector<TagSpec>& specs);
+    Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
     Status LoadTags();
     std::string KeyOf(const Tag& tag, std::string_view record) const;
     bool Accepts(std::string_view record) const;

@@ -46,10 +46,10 @@ struct ZipEntrySpec {
 };
 
 inline ZipEntrySpec Named(std::string name, uint32_t size) {
-    ZipEntrySpec spec;
-    spec.name = std::move(name);
-    spec.size = size;
-    return spec;
+    ZipEntrySpec entry;
+    entry.name = std::move(name);
+    entry.size = size;
+    return entry;
 }
 
 // A ZIP holding only a central directory (no data) and its end record; count_override, when

@@ -37,7 +37,7 @@ TEST(ZipReaderTest, EntryFields) {
     timestamp_block += std::string(5, '\1');
     struct Case {
         const char* what;
-        ZipEntrySpec spec;
+        ZipEntrySpec entry;
         std::string name, comment;
         uint64_t size;
     } cases[] = {
@@ -61,14 +61,14 @@ TEST(ZipReaderTest, EntryFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::RecordingMessages messages;
-        const auto list = ReadZip(ZipBytes({c.spec, Named("NEXT", 2)}), &messages);
+        const auto list = ReadZip(ZipBytes({c.entry, Named("NEXT", 2)}), &messages);
         EXPECT_TRUE(messages.shown.empty());
         ASSERT_EQ(list.size(), 2u);  // the next header is found after name, extra and comment
         EXPECT_EQ(list[0].name, c.name);
         EXPECT_EQ(list[0].comment, c.comment);
         EXPECT_EQ(list[0].size, c.size);
-        EXPECT_EQ(list[0].attr, c.spec.attr);
-        EXPECT_EQ(list[0].datetime, c.spec.datetime);
+        EXPECT_EQ(list[0].attr, c.entry.attr);
+        EXPECT_EQ(list[0].datetime, c.entry.datetime);
         EXPECT_EQ(list[1].name, "NEXT");
     }
 }
