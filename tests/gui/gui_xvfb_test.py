@@ -15,7 +15,6 @@ import glob
 import os
 import pwd
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -29,36 +28,11 @@ TITLE = "E2E Disk 42"
 FILES = ["alpha.txt", "beta.doc", os.path.join("sub", "gamma.txt")]
 
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xvfb_support import start_xvfb  # noqa: E402
+
 class Failure(Exception):
     pass
-
-
-def start_xvfb():
-    if shutil.which("Xvfb") is None:
-        print("SKIP: Xvfb is not installed")
-        sys.exit(SKIP)
-    read_fd, write_fd = os.pipe()
-    log = tempfile.TemporaryFile()
-    proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
-    os.close(write_fd)
-    # Xvfb writes the number and then a newline; keep the pipe open until both have come.
-    data = b""
-    deadline = time.time() + 15
-    while not data.endswith(b"\n") and time.time() < deadline:
-        ready, _, _ = select.select([read_fd], [], [], max(0, deadline - time.time()))
-        chunk = os.read(read_fd, 64) if ready else b""
-        if not chunk:
-            break
-        data += chunk
-    os.close(read_fd)
-    number = data.decode().strip() if data.endswith(b"\n") else ""
-    if not number:
-        proc.kill()
-        print("SKIP: Xvfb could not be started")
-        sys.exit(SKIP)
-    return proc, ":" + number
 
 
 def run(env, *args, check=True, timeout=30):

@@ -28,38 +28,11 @@ LATE_TOLERANCE_MS = 900
 NEAR_PX = 24
 
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xvfb_support import start_xvfb  # noqa: E402
+
 class Failure(Exception):
     pass
-
-
-def start_xvfb():
-    if shutil.which("Xvfb") is None:
-        print("SKIP: Xvfb is not installed")
-        sys.exit(SKIP)
-    read_fd, write_fd = os.pipe()
-    log = tempfile.TemporaryFile()
-    proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
-    os.close(write_fd)
-    # Xvfb writes the number and then a newline; the pipe stays open until both have come,
-    # or the second write would fail and end the server.
-    data = b""
-    deadline = time.time() + 15
-    while not data.endswith(b"\n") and time.time() < deadline:
-        ready, _, _ = select.select([read_fd], [], [], max(0, deadline - time.time()))
-        chunk = os.read(read_fd, 64) if ready else b""
-        if not chunk:
-            break
-        data += chunk
-    os.close(read_fd)
-    number = data.decode().strip() if data.endswith(b"\n") else ""
-    proc.log = log
-    if not number:
-        proc.kill()
-        print("SKIP: Xvfb could not be started")
-        sys.exit(SKIP)
-    return proc, ":" + number
 
 
 def wait_for_server(xvfb, env):
