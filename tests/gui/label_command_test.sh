@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# zenolt label and zenolt layout end to end, in a temporary HOME: a catalogued disk's label as PDF
+# (holding its title and file names) and as PNG, the layout round trip, and the exit codes of
+# the failures.
+set -euo pipefail
+zenolt=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$work/disk/Docs" "$HOME"
+echo one >"$work/disk/Docs/readme.txt"
+echo two >"$work/disk/notes.txt"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect_exit() {  # expect_exit CODE COMMAND...
+    local want=$1 got=0
+    shift
+    "$@" >"$work/out" 2>"$work/err" || got=$?
+    [[ $got == "$want" ]] || fail "$* exited $got, not $want: $(cat "$work/err")"
+}
+
+expect_exit 0 "$zenolt" catalog "$work/disk" --title "Label Test" --files all
+expect_exit 0 "$zenolt" label "Label Test" --output "$work/label.pdf"
+text=$(pdftotext "$work/label.pdf" -)
+for want in "Label Test" "Notes.txt" "Readme.txt" '\Docs'; do
+    grep -qF -- "$want" <<<"$text" || fail "the label lacks $want"
+done
+expect_exit 0 "$zenolt" label "Label Test" --layout "Zip disk" --position 4 --output "$work/label.png"
+[[ $(head -c 8 "$work/label.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+    fail "label.png is not a PNG file"
+
+layouts=$XDG_DATA_HOME/Brennick/labels
+expect_exit 0 "$zenolt" layout dump "$layouts/Zip disk.qr2"
+cp "$work/out" "$work/zip.json"
+expect_exit 0 "$zenolt" layout compile "$work/zip.json" "$work/zip.qr2"
+cmp -s "$layouts/Zip disk.qr2" "$work/zip.qr2" || fail "dump and compile changed the layout"
+
+expect_exit 1 "$zenolt" label "No Such Disk" --output "$work/x.pdf"
+expect_exit 1 "$zenolt" label "Label Test" --layout "No such layout" --output "$work/x.pdf"
+expect_exit 2 "$zenolt" label "Label Test"
+expect_exit 2 "$zenolt" label "Label Test" --output "$work/x.txt"
+expect_exit 1 "$zenolt" label "Label Test" --layout "Zip disk" --position 99 --output "$work/x.pdf"
+expect_exit 2 "$zenolt" layout frobnicate
+echo "label command: all cases passed"
