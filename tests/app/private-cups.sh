@@ -58,8 +58,11 @@ CONF
 echo $! >"$dir/cupsd.pid"
 
 export CUPS_SERVER=127.0.0.1:$port
-for _ in $(seq 100); do
-    lpstat -r >/dev/null 2>&1 && break
+# A start that fails part way leaves no server behind.
+trap 'kill "$(cat "$dir/cupsd.pid")" 2>/dev/null' ERR
+# lpstat -r exits 0 either way; its words tell whether the scheduler answers yet.
+for _ in $(seq 300); do
+    [[ $(lpstat -r 2>/dev/null) == "scheduler is running" ]] && break
     sleep 0.1
 done
 # lpadmin warns that printer drivers are deprecated; the PDF printer still needs one.
@@ -67,4 +70,5 @@ lpadmin -p ZenoltPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.pp
 lpadmin -d ZenoltPDF
 cupsenable ZenoltPDF
 cupsaccept ZenoltPDF
+trap - ERR
 echo "CUPS_SERVER=$CUPS_SERVER"
