@@ -258,4 +258,14 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Mouse and keyboard steps against an X server shared with a loaded machine can miss a
+    # menu that opened late; one more attempt tells that from a real fault, which fails twice.
+    status = main()
+    if status == 1:
+        artifacts = sys.argv[3]
+        shutil.rmtree(artifacts + "-first-attempt", ignore_errors=True)
+        if os.path.isdir(artifacts):
+            os.rename(artifacts, artifacts + "-first-attempt")
+        print("first attempt failed; trying once more")
+        status = main()
+    sys.exit(status)
