@@ -269,12 +269,20 @@ bool FoundFilesModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-bool FoundFilesModel::StillSame(const Row& row) const {
-    const TWorkArea& files = module_.FileArea;
-    return !files.Deleted() && files.GetString("FILENAME") == row.filename &&
-           files.GetString("DISKNAME") == row.diskname &&
-           files.GetString("SUBDIRECTO") == row.subdirectory &&
-           files.GetInt64("TREEPOSITI") == row.treeposition;
+bool FoundFilesModel::GoToShownRecord(const Row& row) {
+    TWorkArea& files = module_.FileArea;
+    if (row.recno == 0 || row.recno > files.RecCount()) {
+        ReportError(kRecordChanged);
+        return false;
+    }
+    ThrowIfError(files.Go(row.recno));
+    const bool same =
+        !files.Deleted() && files.GetString("FILENAME") == row.filename &&
+        files.GetString("DISKNAME") == row.diskname &&
+        files.GetString("SUBDIRECTO") == row.subdirectory &&
+        files.GetInt64("TREEPOSITI") == row.treeposition;
+    if (!same) ReportError(kRecordChanged);
+    return same;
 }
 
 bool FoundFilesModel::Store(int row_number, int column, const QString& value) {
@@ -295,15 +303,7 @@ bool FoundFilesModel::Store(int row_number, int column, const QString& value) {
     try {
         CatalogueWriteGuard guard(module_);
         TWorkArea& files = module_.FileArea;
-        if (row.recno == 0 || row.recno > files.RecCount()) {
-            ReportError(kRecordChanged);
-            return false;
-        }
-        ThrowIfError(files.Go(row.recno));
-        if (!StillSame(row)) {
-            ReportError(kRecordChanged);
-            return false;
-        }
+        if (!GoToShownRecord(row)) return false;
         const char* field = FieldName(column);
         if (column == kSize) {
             files.SetInt(field, size);
@@ -333,15 +333,7 @@ bool FoundFilesModel::DeleteRow(int row_number) {
     try {
         CatalogueWriteGuard guard(module_);
         TWorkArea& files = module_.FileArea;
-        if (row.recno == 0 || row.recno > files.RecCount()) {
-            ReportError(kRecordChanged);
-            return false;
-        }
-        ThrowIfError(files.Go(row.recno));
-        if (!StillSame(row)) {
-            ReportError(kRecordChanged);
-            return false;
-        }
+        if (!GoToShownRecord(row)) return false;
         ThrowIfError(files.Delete());
         ThrowIfError(files.Flush(true));
     } catch (const std::exception& e) {

@@ -85,7 +85,9 @@ private:
     // Reads up to batch_ rows from the open, searched FileArea, resuming after the last row.
     std::vector<Row> ReadBatch();
     Row ReadRow() const;
-    bool StillSame(const Row& row) const;  // FileArea is on row.recno
+    // Puts FileArea on the shown row's record when it is still that record; otherwise reports
+    // that it changed and returns false.
+    bool GoToShownRecord(const Row& row);
     // Stores value into the row's record under the write lock; false (after a message) when it
     // cannot.
     bool Store(int row, int column, const QString& value);
