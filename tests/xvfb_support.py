@@ -2,6 +2,7 @@
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,3 +39,15 @@ def start_xvfb():
         print("SKIP: Xvfb could not be started")
         sys.exit(SKIP)
     return proc, ":" + number
+
+
+def stop_processes(processes):
+    """Ends what a test started, last first: SIGTERM, then SIGKILL after 5 s."""
+    for child in reversed(processes):
+        if child.poll() is None:
+            child.send_signal(signal.SIGTERM)
+            try:
+                child.wait(5)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()

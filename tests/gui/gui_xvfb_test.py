@@ -16,7 +16,6 @@ import os
 import pwd
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -29,7 +28,7 @@ FILES = ["alpha.txt", "beta.doc", os.path.join("sub", "gamma.txt")]
 
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb_support import start_xvfb  # noqa: E402
+from xvfb_support import start_xvfb, stop_processes  # noqa: E402
 
 class Failure(Exception):
     pass
@@ -237,14 +236,7 @@ def main():
             pass
         return 1
     finally:
-        for child in reversed(children):
-            if child.poll() is None:
-                child.send_signal(signal.SIGTERM)
-                try:
-                    child.wait(5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+        stop_processes(children)
         if cups_started:
             subprocess.run(["bash", cups_script, "stop", cups_dir], env=env, check=False)
             for _ in range(50):

@@ -13,7 +13,6 @@ usage: tray_xvfb_test.py TRAY_DEMO
 import os
 import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -29,7 +28,7 @@ NEAR_PX = 24
 
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb_support import start_xvfb  # noqa: E402
+from xvfb_support import start_xvfb, stop_processes  # noqa: E402
 
 class Failure(Exception):
     pass
@@ -166,14 +165,7 @@ def main():
         print("FAIL: %s" % e)
         return 1
     finally:
-        for child in reversed(children):
-            if child.poll() is None:
-                child.send_signal(signal.SIGTERM)
-                try:
-                    child.wait(5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+        stop_processes(children)
         shutil.rmtree(home, ignore_errors=True)
 
 
