@@ -128,7 +128,10 @@ Status CdxIndex::OpenFile(const std::string& path) {
         return Status::Corruption(path + ": not a compound index (options " +
                                   std::to_string(directory_.options) + ")");
     }
-    return ReadDirectory();
+    s = ReadDirectory();
+    if (!s.ok()) return s;
+    for (auto& state : states_) trees_.emplace_back(&cache_, state.get());
+    return Status::Ok();
 }
 
 int CdxIndex::FindTag(std::string_view name) const {
@@ -154,13 +157,13 @@ Status CdxIndex::CheckArgs(int tag, std::string_view key, uint32_t recno) const 
 Status CdxIndex::Insert(int tag, std::string_view key, uint32_t recno) {
     Status s = CheckArgs(tag, key, recno);
     if (!s.ok()) return s;
-    return TagTree(&cache_, states_[size_t(tag)].get()).Insert(key, recno);
+    return trees_[size_t(tag)].Insert(key, recno);
 }
 
 Status CdxIndex::Erase(int tag, std::string_view key, uint32_t recno) {
     Status s = CheckArgs(tag, key, recno);
     if (!s.ok()) return s;
-    return TagTree(&cache_, states_[size_t(tag)].get()).Erase(key, recno);
+    return trees_[size_t(tag)].Erase(key, recno);
 }
 
 std::unique_ptr<IndexIterator> CdxIndex::NewIterator(int tag) {

@@ -38,6 +38,7 @@ private:
     TagState directory_;
     std::vector<std::unique_ptr<TagState>> states_;
     std::vector<TagDefinition> defs_;
+    std::vector<TagTree> trees_;  // one per tag, for its changes
 };
 
 }  // namespace zenolt::cdx

@@ -65,6 +65,25 @@ LeafLayout LayoutFor(uint16_t key_length, uint32_t max_recno) {
     return {rec_bits, dup_bits, bytes};
 }
 
+// Short copies and fills by words: the compiler's inline expansions of variable-length
+// memcpy and memset (string instructions) cost more than the few bytes a key needs.
+void CopySmall(char* to, const uint8_t* from, size_t n) {
+    while (n >= 8) {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+        n -= 8;
+    }
+    while (n-- > 0) *to++ = char(*from++);
+}
+
+// Writes n pad bytes, and up to 7 more after them: to needs that much slack.
+void FillBlanks(char* to, size_t n) {
+    static_assert(kPadByte == 0x20);
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (size_t i = 0; i < n; i += 8) std::memcpy(to + i, &kBlanks, 8);
+}
+
 Status Bad(uint32_t offset, const std::string& what) {
     return Status::Corruption("index page at offset " + std::to_string(offset) + ": " + what);
 }
@@ -205,9 +224,14 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
     const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
     const size_t info_end = kLeafHeader + n * size_t(bytes);
     size_t pos = kPageSize;
-    // Keys are written in place: entry i's shared head is copied from entry i - 1.
+    // Each key is built over the one before it in a scratch buffer (its shared head is already
+    // there) and then copied out whole. The slack lets the blank padding be written by words.
+    char current[kMaxKeyLength + 8];
+    if (key_length > kMaxKeyLength) return Bad(offset, "key length over the limit");
+    // One spare entry: the caller usually inserts one.
+    node->keys.reserve((n + 1) * key_length);
     node->keys.resize(n * key_length);
-    node->recnos.reserve(n);
+    node->recnos.reserve(n + 1);
     char* keys = node->keys.data();
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
@@ -229,10 +253,9 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
             return Bad(offset, "key bytes of entry " + std::to_string(i) + " overlap the infos");
         }
         pos -= stored;
-        char* key = keys + i * key_length;
-        if (dup != 0) std::memcpy(key, key - key_length, dup);
-        if (stored != 0) std::memcpy(key + dup, page + pos, stored);
-        if (trail != 0) std::memset(key + dup + stored, kPadByte, trail);
+        CopySmall(current + dup, page + pos, stored);
+        FillBlanks(current + dup + stored, trail);
+        CopySmall(keys + i * key_length, reinterpret_cast<const uint8_t*>(current), key_length);
         node->recnos.push_back(recno);
     }
     return Status::Ok();
@@ -282,6 +305,51 @@ bool EncodeNode(const CdxNode& node, uint8_t* page) {
         uint8_t* info = page + kLeafHeader + i * size_t(layout.bytes);
         for (int b = 0; b < layout.bytes; ++b) info[b] = uint8_t(v >> (8 * b));
     }
+    EncodeLE16(page + 12, uint16_t(pos - used));
+    return true;
+}
+
+bool AppendToLeafPage(uint8_t* page, std::string_view prev, std::string_view key,
+                      uint32_t recno) {
+    const size_t n = DecodeLE16(page + 2);
+    const int rec_bits = page[20];
+    const int dup_bits = page[21];
+    const int trail_bits = page[22];
+    const int bytes = page[23];
+    const size_t key_length = key.size();
+    if ((DecodeLE16(page) & kAttrLeaf) == 0 || n == 0 || prev.size() != key_length ||
+        bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
+        rec_bits + dup_bits + trail_bits > bytes * 8 ||
+        kLeafHeader + (n + 1) * size_t(bytes) > kPageSize) {
+        return false;
+    }
+    if (rec_bits < 32 && (uint64_t(recno) >> rec_bits) != 0) return false;
+    // Where the key bytes of the last entry begin: the sum of what every entry stores.
+    const uint64_t dup_mask = (uint64_t(1) << dup_bits) - 1;
+    const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
+    size_t key_bytes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
+        uint64_t v = 0;
+        for (int b = 0; b < bytes; ++b) v |= uint64_t(info[b]) << (8 * b);
+        size_t dup = size_t((v >> rec_bits) & dup_mask);
+        size_t trail = size_t((v >> (rec_bits + dup_bits)) & trail_mask);
+        if (dup + trail > key_length) return false;
+        key_bytes += key_length - dup - trail;
+    }
+    const size_t trail = TrailCount(key);
+    const size_t dup = std::min(CommonPrefix(prev, key), key_length - trail);
+    const size_t stored = key_length - trail - dup;
+    const size_t used = kLeafHeader + (n + 1) * size_t(bytes);
+    if (dup > dup_mask || trail > trail_mask || key_bytes + stored > kPageSize - used) return false;
+
+    const size_t pos = kPageSize - key_bytes - stored;
+    std::memcpy(page + pos, key.data() + dup, stored);
+    uint64_t v = uint64_t(recno) | (uint64_t(dup) << rec_bits) |
+                 (uint64_t(trail) << (rec_bits + dup_bits));
+    uint8_t* info = page + kLeafHeader + n * size_t(bytes);
+    for (int b = 0; b < bytes; ++b) info[b] = uint8_t(v >> (8 * b));
+    EncodeLE16(page + 2, uint16_t(n + 1));
     EncodeLE16(page + 12, uint16_t(pos - used));
     return true;
 }

@@ -58,4 +58,9 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
 // Encodes a node into a 512-byte page; false (page contents undefined) when it does not fit.
 bool EncodeNode(const CdxNode& node, uint8_t* page);
 
+// Adds an entry after the last one of an encoded, non-empty leaf page whose last key is prev,
+// without re-encoding the others. False, with the page unchanged, when the page's bit layout
+// cannot hold the entry or its bytes do not fit; EncodeNode then has to lay the page out anew.
+bool AppendToLeafPage(uint8_t* page, std::string_view prev, std::string_view key, uint32_t recno);
+
 }  // namespace zenolt::cdx

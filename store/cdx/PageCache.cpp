@@ -93,8 +93,8 @@ Page* PageCache::Lookup(uint32_t offset) const {
     if (slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t i = Home(offset);; i = (i + 1) & mask) {
-        Page* p = slots_[i];
-        if (p == nullptr || p->offset == offset) return p;
+        const Slot& slot = slots_[i];
+        if (slot.page == nullptr || slot.offset == offset) return slot.page;
     }
 }
 
@@ -102,7 +102,7 @@ void PageCache::Enter(Page* page) {
     if ((entered_ + 1) * 2 > slots_.size()) {
         // Grow and enter again every page held (the frames are the only pages there are).
         slot_bits_ = slots_.empty() ? 6 : slot_bits_ + 1;
-        slots_.assign(size_t(1) << slot_bits_, nullptr);
+        slots_.assign(size_t(1) << slot_bits_, Slot{});
         entered_ = 0;
         for (auto& frame : frames_) {
             if (frame->offset != kNoPage && frame.get() != page) Enter(frame.get());
@@ -110,8 +110,8 @@ void PageCache::Enter(Page* page) {
     }
     const size_t mask = slots_.size() - 1;
     size_t i = Home(page->offset);
-    while (slots_[i] != nullptr) i = (i + 1) & mask;
-    slots_[i] = page;
+    while (slots_[i].page != nullptr) i = (i + 1) & mask;
+    slots_[i] = Slot{page->offset, page};
     ++entered_;
 }
 
@@ -119,17 +119,17 @@ void PageCache::Remove(uint32_t offset) {
     if (slots_.empty()) return;
     const size_t mask = slots_.size() - 1;
     size_t i = Home(offset);
-    while (slots_[i] != nullptr && slots_[i]->offset != offset) i = (i + 1) & mask;
-    if (slots_[i] == nullptr) return;
-    slots_[i] = nullptr;
+    while (slots_[i].page != nullptr && slots_[i].offset != offset) i = (i + 1) & mask;
+    if (slots_[i].page == nullptr) return;
+    slots_[i] = Slot{};
     --entered_;
     // Close the gap: a later entry of the run moves back when its home is not inside (i, j].
-    for (size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-        size_t home = Home(slots_[j]->offset);
+    for (size_t j = (i + 1) & mask; slots_[j].page != nullptr; j = (j + 1) & mask) {
+        size_t home = Home(slots_[j].offset);
         bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (stays) continue;
         slots_[i] = slots_[j];
-        slots_[j] = nullptr;
+        slots_[j] = Slot{};
         i = j;
     }
 }

@@ -69,8 +69,15 @@ private:
     void Remove(uint32_t offset);
     size_t Home(uint32_t offset) const;
 
+    // A slot keeps its page's offset beside the pointer: a probe compares without touching the
+    // frame, which is rarely in the processor's cache.
+    struct Slot {
+        uint32_t offset = 0;
+        Page* page = nullptr;  // nullptr: the slot is free
+    };
+
     std::vector<std::unique_ptr<Page>> frames_;
-    std::vector<Page*> slots_;  // power-of-two size, at least twice the pages entered
+    std::vector<Slot> slots_;  // power-of-two size, at least twice the pages entered
     size_t entered_ = 0;
     int slot_bits_ = 0;
     size_t hand_ = 0;

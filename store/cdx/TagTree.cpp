@@ -113,8 +113,8 @@ Status TagTree::Free(uint32_t offset) {
     return Status::Ok();
 }
 
-Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>* path,
-                        CdxNode* leaf) {
+Status TagTree::DescendToLeaf(std::string_view key, uint32_t recno, std::vector<Level>* path,
+                              uint32_t* leaf_offset) {
     const uint16_t key_length = tag_->def.key_length;
     const size_t entry = key_length + 8u;
     uint32_t offset = tag_->root;
@@ -124,7 +124,10 @@ Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>
         if (!s.ok()) return Bad(s.message());
         const uint8_t* p = page->data;
         uint16_t attr = DecodeLE16(p);
-        if (attr > 3 || (attr & kAttrLeaf) != 0) return Load(offset, leaf);
+        if (attr > 3 || (attr & kAttrLeaf) != 0) {
+            *leaf_offset = offset;  // a bad attribute is reported by the leaf's decoding
+            return Status::Ok();
+        }
         // Interior pages are searched in place: fixed-width entries, no decoding.
         size_t n = DecodeLE16(p + 2);
         if (n == 0) return Bad("interior page " + std::to_string(offset) + " is empty");
@@ -149,6 +152,57 @@ Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>
         offset = DecodeBE32(p + kInteriorHeader + index * entry + key_length + 4);
     }
     return Bad("more than " + std::to_string(kMaxDepth) + " levels (a loop in the child links)");
+}
+
+Status TagTree::Descend(std::string_view key, uint32_t recno, std::vector<Level>* path,
+                        CdxNode* leaf) {
+    uint32_t offset = 0;
+    Status s = DescendToLeaf(key, recno, path, &offset);
+    if (!s.ok()) return s;
+    return Load(offset, leaf);
+}
+
+Status TagTree::LoadLastLeaf(const Page& page) {
+    if (have_last_leaf_ && last_leaf_.offset == page.offset &&
+        std::memcmp(last_page_, page.data, kPageSize) == 0) {
+        return Status::Ok();
+    }
+    have_last_leaf_ = false;
+    Status s = DecodeNode(page.data, page.offset, tag_->def.key_length, &last_leaf_);
+    if (!s.ok()) return Bad(s.message());
+    std::memcpy(last_page_, page.data, kPageSize);
+    have_last_leaf_ = true;
+    return Status::Ok();
+}
+
+Status TagTree::UpdateLastEntry(std::vector<Level>* path, uint32_t child, std::string_view key,
+                                uint32_t recno) {
+    const uint16_t key_length = tag_->def.key_length;
+    const size_t entry = key_length + 8u;
+    while (!path->empty()) {
+        Level up = path->back();
+        path->pop_back();
+        Page* page = nullptr;
+        Status s = cache_->Get(up.offset, &page);
+        if (!s.ok()) return Bad(s.message());
+        uint8_t* p = page->data;
+        size_t n = DecodeLE16(p + 2);
+        uint8_t* e = p + kInteriorHeader + up.index * entry;
+        if ((DecodeLE16(p) & kAttrLeaf) != 0 || up.index >= n ||
+            DecodeBE32(e + key_length + 4) != child) {
+            return Bad("page " + std::to_string(up.offset) + " changed under a walk");
+        }
+        if (std::memcmp(e, key.data(), key_length) == 0 && DecodeBE32(e + key_length) == recno) {
+            return Status::Ok();
+        }
+        std::memcpy(e, key.data(), key_length);
+        EncodeBE32(e + key_length, recno);
+        cache_->MarkDirty(page);
+        // Only a page's last entry is its parent's key.
+        if (up.index + 1 != n) return Status::Ok();
+        child = up.offset;
+    }
+    return Status::Ok();
 }
 
 Status TagTree::Seek(std::string_view key, uint32_t recno, CdxNode* leaf, size_t* pos, bool* found) {
@@ -185,14 +239,32 @@ Status TagTree::NextLeaf(CdxNode* leaf, bool* found) {
 
 Status TagTree::Insert(std::string_view key, uint32_t recno) {
     std::vector<Level> path;
-    CdxNode leaf;
-    Status s = Descend(key, recno, &path, &leaf);
+    uint32_t offset = 0;
+    Status s = DescendToLeaf(key, recno, &path, &offset);
     if (!s.ok()) return s;
-    size_t pos = leaf.LowerBound(key, recno);
-    if (pos < leaf.size() && CompareEntry(leaf.key(pos), leaf.recnos[pos], key, recno) == 0) {
+    Page* page = nullptr;
+    s = cache_->Get(offset, &page);
+    if (!s.ok()) return Bad(s.message());
+    s = LoadLastLeaf(*page);
+    if (!s.ok()) return s;
+    size_t pos = last_leaf_.LowerBound(key, recno);
+    if (pos < last_leaf_.size() &&
+        CompareEntry(last_leaf_.key(pos), last_leaf_.recnos[pos], key, recno) == 0) {
         return Status::InvalidArgument("record " + std::to_string(recno) +
                                        " is already in tag " + tag_->def.name + " with this key");
     }
+    if (pos == last_leaf_.size() && pos > 0 &&
+        AppendToLeafPage(page->data, last_leaf_.key(pos - 1), key, recno)) {
+        // The common case of a run of appends: one entry written, nothing re-encoded.
+        cache_->MarkDirty(page);
+        std::memcpy(last_page_, page->data, kPageSize);
+        last_leaf_.Insert(pos, key, recno, 0);
+        return UpdateLastEntry(&path, offset, key, recno);
+    }
+    // The page is laid out anew below: the decoded leaf becomes the working copy.
+    CdxNode leaf = std::move(last_leaf_);
+    have_last_leaf_ = false;
+    last_leaf_ = CdxNode{};
     if (pos == 0 && !path.empty() && path.back().index > 0) {
         // The entry falls between this leaf and the one before it under the same parent: it
         // goes to the end of that one while it has room, so that a run of entries inserted

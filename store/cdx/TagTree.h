@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Status.h"
+#include "store/cdx/CdxFormat.h"
 #include "store/cdx/CdxNode.h"
 #include "store/cdx/CompoundIndex.h"
 #include "store/cdx/PageCache.h"
@@ -26,6 +27,7 @@ struct TagState {
     bool header_dirty = false;
 };
 
+// A tree object may live as long as its index: it remembers the leaf its last insert decoded.
 class TagTree {
 public:
     TagTree(PageCache* cache, TagState* tag) : cache_(cache), tag_(tag) {}
@@ -51,6 +53,14 @@ private:
     };
 
     Status Descend(std::string_view key, uint32_t recno, std::vector<Level>* path, CdxNode* leaf);
+    // Descends through the interior pages only; *leaf_offset is the leaf reached.
+    Status DescendToLeaf(std::string_view key, uint32_t recno, std::vector<Level>* path,
+                         uint32_t* leaf_offset);
+    // Decodes the leaf page into last_leaf_ unless last_leaf_ already holds its bytes.
+    Status LoadLastLeaf(const Page& page);
+    // The last entry of child became (key, recno): rewrites the entries above it in place.
+    Status UpdateLastEntry(std::vector<Level>* path, uint32_t child, std::string_view key,
+                           uint32_t recno);
     Status Store(const CdxNode& node);
     // Stores node when it fits in its page; *stored false otherwise.
     Status TryStore(const CdxNode& node, bool* stored);
@@ -72,6 +82,12 @@ private:
 
     PageCache* cache_;
     TagState* tag_;
+    // The leaf the last insert decoded and the page bytes it was decoded from: a run of inserts
+    // into one leaf (the records of one disk) decodes it once. Good while the page holds
+    // exactly these bytes, whoever changed it.
+    CdxNode last_leaf_;
+    uint8_t last_page_[kPageSize] = {};
+    bool have_last_leaf_ = false;
 };
 
 }  // namespace zenolt::cdx
