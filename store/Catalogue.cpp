@@ -61,13 +61,6 @@ std::string FindTable(const std::string& dir, const std::string& file) {
     return found;
 }
 
-// A repair (unclean close, missing index) needs the table opened for writing.
-bool NeedsRepair(const std::string& dbf) {
-    std::string base = dbf.substr(0, dbf.size() - 4);
-    return fileio::Exists(base + ".dirty") || fileio::Exists(base + ".DIRTY") ||
-           !(fileio::Exists(base + ".cdx") || fileio::Exists(base + ".CDX"));
-}
-
 // Closes the catalogue when an operation leaves by an exception.
 class CloseOnThrow {
 public:
@@ -148,16 +141,6 @@ Status TDataModule1::TryOpen(CatalogueAccess access) {
     Status s = CatalogueLock::Acquire(
         dir, write ? CatalogueLock::Mode::kExclusive : CatalogueLock::Mode::kShared, lock_wait_,
         &lock_);
-    if (s.ok() && !write) {
-        bool repair = false;
-        for (const auto& p : paths) repair = repair || NeedsRepair(p);
-        if (repair) {
-            // Someone died while writing (or an index is gone): repair under the writer's lock.
-            lock_.reset();
-            write = true;
-            s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait_, &lock_);
-        }
-    }
     if (!s.ok()) {
         if (s.kind() == Status::Kind::kNotFound) return Status::NotFound(kCouldNotFindMessage);
         return s;
@@ -179,7 +162,8 @@ Status TDataModule1::TryOpen(CatalogueAccess access) {
         if (s.ok()) return s;
         for (TWorkArea* a : areas) (void)a->Close();
         if (write || s.kind() != Status::Kind::kCorruption) break;
-        // A damaged index found by a reader: try once more as the writer, which rebuilds it.
+        // A reader found a table to repair (someone died while writing, an index is gone or
+        // damaged): try once more as the writer, which repairs it.
         lock_.reset();
         write = true;
         s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait_, &lock_);

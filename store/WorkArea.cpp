@@ -137,9 +137,12 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
 Status TWorkArea::OpenIndex(bool stale) {
     std::string path = IndexPath();
     std::vector<TagSpec> tag_specs = default_tags_;
-    bool rebuild = stale || !fileio::Exists(path);
+    bool rebuild = stale;
     if (!rebuild) {
         Status s = cdx::CompoundIndex::Open(path, &index_);
+        if (s.kind() == Status::Kind::kNotFound) {
+            s = Status::Corruption(path + ": index missing; open for writing");
+        }
         if (s.ok()) {
             s = LoadTags();
             if (s.ok()) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "StoreTestUtil.h"
 #include "store/Catalogue.h"
@@ -175,6 +176,31 @@ TEST_F(CatalogueTest, NameSearchIsCaseSensitivePrefixAndHidesMarkedRecords) {
     EXPECT_EQ(dm_.FileArea.TagName(), "DISKNAME");
     EXPECT_EQ(SelectedFiles().size(), 4u);
     dm_.CloseCatalogue();
+}
+
+TEST_F(CatalogueTest, ReaderRepairsWhatAWriterLeftBehind) {
+    AddDisk("Kept", 3);
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"unclean close", [&] { testing_store::WriteFile(data_ + "Files.dirty", ""); }},
+        {"index removed", [&] { std::filesystem::remove(data_ + "Files.cdx"); }},
+        {"index of another table", [&] {
+             std::filesystem::copy_file(data_ + "Boxes.cdx", data_ + "Files.cdx",
+                                        std::filesystem::copy_options::overwrite_existing);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        dm_.SelectDisk("Kept", CatalogueAccess::kRead);
+        EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
+        dm_.ClearSelection();
+        EXPECT_FALSE(std::filesystem::exists(data_ + "Files.dirty"));
+        EXPECT_TRUE(std::filesystem::exists(data_ + "Files.cdx"));
+    }
 }
 
 TEST_F(CatalogueTest, BoxesAreListedInOrderAndManaged) {
