@@ -16,6 +16,9 @@ namespace {
 // that begin with the literal (the name search).
 constexpr std::string_view kExactQueryField = "DISKNAME";
 
+// Keys a writer's index holds back before it inserts them (see OpenIndexFile).
+constexpr size_t kQueuedKeyBytes = 4 << 20;
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -139,7 +142,7 @@ Status TWorkArea::OpenIndex(bool stale) {
     std::vector<TagSpec> tag_specs = default_tags_;
     bool rebuild = stale;
     if (!rebuild) {
-        Status s = cdx::CompoundIndex::Open(path, &index_);
+        Status s = OpenIndexFile();
         if (s.kind() == Status::Kind::kNotFound) {
             s = Status::Corruption(path + ": index missing; open for writing");
         }
@@ -234,9 +237,17 @@ Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& tag_specs) {
     index_.reset();
     Status s = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries));
     if (!s.ok()) return s;
-    s = cdx::CompoundIndex::Open(IndexPath(), &index_);
+    s = OpenIndexFile();
     if (!s.ok()) return s;
     return LoadTags();
+}
+
+Status TWorkArea::OpenIndexFile() {
+    Status s = cdx::CompoundIndex::Open(IndexPath(), &index_);
+    // A writer's appends reach the index in batches, in key order: the records of one disk
+    // then cost one visit per leaf instead of one per record. Bounded, like the page cache.
+    if (s.ok() && writable_) index_->DeferInserts(kQueuedKeyBytes);
+    return s;
 }
 
 Status TWorkArea::Close() {

@@ -154,6 +154,7 @@ private:
     Status MarkDirty();
     Status OpenIndex(bool stale);
     Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
+    Status OpenIndexFile();  // opens index_ (with queued inserts for a writer)
     Status LoadTags();
     std::string KeyOf(const Tag& tag, std::string_view record) const;
     bool Accepts(std::string_view record) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/Coding.h"
 #include "store/cdx/CdxFormat.h"
@@ -22,6 +23,22 @@ bool SameName(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+// What a walk gets when the queued inserts of its tag could not be applied.
+class FailedIterator : public IndexIterator {
+public:
+    explicit FailedIterator(Status error) : error_(std::move(error)) {}
+    bool Valid() const override { return false; }
+    std::string_view key() const override { return {}; }
+    uint32_t recno() const override { return 0; }
+    Status SeekToFirst() override { return error_; }
+    Status Seek(std::string_view) override { return error_; }
+    Status Seek(std::string_view, uint32_t) override { return error_; }
+    Status Next() override { return error_; }
+
+private:
+    Status error_;
+};
 
 // A file index can be this big: every tag header (1024 bytes) is a distinct entry.
 constexpr size_t kMaxTags = 4096;
@@ -131,6 +148,7 @@ Status CdxIndex::OpenFile(const std::string& path) {
     s = ReadDirectory();
     if (!s.ok()) return s;
     for (auto& state : states_) trees_.emplace_back(&cache_, state.get());
+    queued_.resize(states_.size());
     return Status::Ok();
 }
 
@@ -157,22 +175,66 @@ Status CdxIndex::CheckArgs(int tag, std::string_view key, uint32_t recno) const 
 Status CdxIndex::Insert(int tag, std::string_view key, uint32_t recno) {
     Status s = CheckArgs(tag, key, recno);
     if (!s.ok()) return s;
-    return trees_[size_t(tag)].Insert(key, recno);
+    if (defer_budget_ == 0) return trees_[size_t(tag)].Insert(key, recno);
+    QueuedInserts& q = queued_[size_t(tag)];
+    q.keys.append(key);
+    q.recnos.push_back(recno);
+    queued_bytes_ += key.size() + sizeof(uint32_t);
+    if (queued_bytes_ >= defer_budget_) return ApplyAllQueued();
+    return Status::Ok();
+}
+
+Status CdxIndex::ApplyQueued(size_t tag) {
+    QueuedInserts& q = queued_[tag];
+    if (q.recnos.empty()) return Status::Ok();
+    const size_t key_length = states_[tag]->def.key_length;
+    std::vector<KeyedRecord> entries;
+    entries.reserve(q.recnos.size());
+    for (size_t i = 0; i < q.recnos.size(); ++i) {
+        entries.push_back({std::string_view(q.keys).substr(i * key_length, key_length), q.recnos[i]});
+    }
+    auto before = [](const KeyedRecord& a, const KeyedRecord& b) {
+        return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
+    };
+    // Appends to one disk come in order already for the disk name tag.
+    if (!std::is_sorted(entries.begin(), entries.end(), before)) {
+        std::sort(entries.begin(), entries.end(), before);
+    }
+    Status s = trees_[tag].InsertSorted(entries);
+    queued_bytes_ -= q.keys.size() + q.recnos.size() * sizeof(uint32_t);
+    q.keys.clear();
+    q.recnos.clear();
+    return s;
+}
+
+Status CdxIndex::ApplyAllQueued() {
+    Status first;
+    for (size_t t = 0; t < queued_.size(); ++t) {
+        Status s = ApplyQueued(t);
+        if (first.ok() && !s.ok()) first = s;
+    }
+    return first;
 }
 
 Status CdxIndex::Erase(int tag, std::string_view key, uint32_t recno) {
     Status s = CheckArgs(tag, key, recno);
+    if (!s.ok()) return s;
+    s = ApplyQueued(size_t(tag));
     if (!s.ok()) return s;
     return trees_[size_t(tag)].Erase(key, recno);
 }
 
 std::unique_ptr<IndexIterator> CdxIndex::NewIterator(int tag) {
     if (tag < 0 || size_t(tag) >= states_.size()) return nullptr;
+    Status s = ApplyQueued(size_t(tag));
+    if (!s.ok()) return std::make_unique<FailedIterator>(s);
     return std::make_unique<CdxIterator>(&cache_, states_[size_t(tag)].get());
 }
 
 Status CdxIndex::Flush() {
-    Status s = cache_.Flush();
+    Status s = ApplyAllQueued();
+    if (!s.ok()) return s;
+    s = cache_.Flush();
     if (!s.ok()) return s;
     for (auto& state : states_) {
         if (!state->header_dirty) continue;
@@ -187,6 +249,8 @@ Status CdxIndex::Flush() {
 }
 
 Status CdxIndex::Check() {
+    Status applied = ApplyAllQueued();
+    if (!applied.ok()) return applied;
     // Header blocks are no pages: a link into one is caught as a page reached twice.
     std::unordered_set<uint32_t> seen = {0, kPageSize};
     for (auto& state : states_) {

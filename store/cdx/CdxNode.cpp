@@ -155,28 +155,34 @@ size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno) {
     return size_t(LayoutFor(key_length, max_recno).bytes);
 }
 
-size_t LeafBytes(const CdxNode& node) {
+size_t LeafBytes(const CdxNode& node) { return LeafBytes(node, 0, node.size()); }
+
+size_t LeafBytes(const CdxNode& node, size_t begin, size_t end) {
     uint32_t max_recno = 0;
     size_t key_bytes = 0;
-    for (size_t i = 0; i < node.size(); ++i) {
+    for (size_t i = begin; i < end; ++i) {
         max_recno = std::max(max_recno, node.recnos[i]);
         std::string_view k = node.key(i);
         size_t trail = TrailCount(k);
-        size_t dup = i == 0 ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
+        size_t dup = i == begin ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
         key_bytes += k.size() - trail - dup;
     }
     LeafLayout layout = LayoutFor(node.key_length, max_recno);
-    return key_bytes + node.size() * size_t(layout.bytes);
+    return key_bytes + (end - begin) * size_t(layout.bytes);
 }
 
 size_t InteriorCapacity(uint16_t key_length) { return kInteriorSpace / (key_length + 8u); }
 
-bool Fits(const CdxNode& node) {
-    if (node.leaf) return LeafBytes(node) <= kLeafSpace;
-    return node.size() <= InteriorCapacity(node.key_length);
+bool Fits(const CdxNode& node) { return Fits(node, 0, node.size()); }
+
+bool Fits(const CdxNode& node, size_t begin, size_t end) {
+    if (node.leaf) return LeafBytes(node, begin, end) <= kLeafSpace;
+    return end - begin <= InteriorCapacity(node.key_length);
 }
 
-Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, CdxNode* node) {
+Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, CdxNode* node,
+                  size_t* key_start) {
+    if (key_start != nullptr) *key_start = kPageSize;
     node->offset = offset;
     node->key_length = key_length;
     node->keys.clear();
@@ -258,10 +264,12 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
         CopySmall(keys + i * key_length, reinterpret_cast<const uint8_t*>(current), key_length);
         node->recnos.push_back(recno);
     }
+    if (key_start != nullptr) *key_start = pos;
     return Status::Ok();
 }
 
-bool EncodeNode(const CdxNode& node, uint8_t* page) {
+bool EncodeNode(const CdxNode& node, uint8_t* page, size_t* key_start) {
+    if (key_start != nullptr) *key_start = kPageSize;
     std::memset(page, 0, kPageSize);
     EncodeLE16(page, uint16_t((node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0)));
     EncodeLE16(page + 2, uint16_t(node.size()));
@@ -306,11 +314,12 @@ bool EncodeNode(const CdxNode& node, uint8_t* page) {
         for (int b = 0; b < layout.bytes; ++b) info[b] = uint8_t(v >> (8 * b));
     }
     EncodeLE16(page + 12, uint16_t(pos - used));
+    if (key_start != nullptr) *key_start = pos;
     return true;
 }
 
-bool AppendToLeafPage(uint8_t* page, std::string_view prev, std::string_view key,
-                      uint32_t recno) {
+bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev,
+                      std::string_view key, uint32_t recno) {
     const size_t n = DecodeLE16(page + 2);
     const int rec_bits = page[20];
     const int dup_bits = page[21];
@@ -319,31 +328,21 @@ bool AppendToLeafPage(uint8_t* page, std::string_view prev, std::string_view key
     const size_t key_length = key.size();
     if ((DecodeLE16(page) & kAttrLeaf) == 0 || n == 0 || prev.size() != key_length ||
         bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
-        rec_bits + dup_bits + trail_bits > bytes * 8 ||
-        kLeafHeader + (n + 1) * size_t(bytes) > kPageSize) {
+        rec_bits + dup_bits + trail_bits > bytes * 8) {
         return false;
     }
     if (rec_bits < 32 && (uint64_t(recno) >> rec_bits) != 0) return false;
-    // Where the key bytes of the last entry begin: the sum of what every entry stores.
-    const uint64_t dup_mask = (uint64_t(1) << dup_bits) - 1;
-    const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
-    size_t key_bytes = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
-        uint64_t v = 0;
-        for (int b = 0; b < bytes; ++b) v |= uint64_t(info[b]) << (8 * b);
-        size_t dup = size_t((v >> rec_bits) & dup_mask);
-        size_t trail = size_t((v >> (rec_bits + dup_bits)) & trail_mask);
-        if (dup + trail > key_length) return false;
-        key_bytes += key_length - dup - trail;
-    }
     const size_t trail = TrailCount(key);
     const size_t dup = std::min(CommonPrefix(prev, key), key_length - trail);
     const size_t stored = key_length - trail - dup;
     const size_t used = kLeafHeader + (n + 1) * size_t(bytes);
-    if (dup > dup_mask || trail > trail_mask || key_bytes + stored > kPageSize - used) return false;
-
-    const size_t pos = kPageSize - key_bytes - stored;
+    const uint64_t dup_mask = (uint64_t(1) << dup_bits) - 1;
+    const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
+    if (dup > dup_mask || trail > trail_mask || *key_start > kPageSize || used > *key_start ||
+        stored > *key_start - used) {
+        return false;
+    }
+    const size_t pos = *key_start - stored;
     std::memcpy(page + pos, key.data() + dup, stored);
     uint64_t v = uint64_t(recno) | (uint64_t(dup) << rec_bits) |
                  (uint64_t(trail) << (rec_bits + dup_bits));
@@ -351,6 +350,7 @@ bool AppendToLeafPage(uint8_t* page, std::string_view prev, std::string_view key
     for (int b = 0; b < bytes; ++b) info[b] = uint8_t(v >> (8 * b));
     EncodeLE16(page + 2, uint16_t(n + 1));
     EncodeLE16(page + 12, uint16_t(pos - used));
+    *key_start = pos;
     return true;
 }
 

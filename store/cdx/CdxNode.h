@@ -49,18 +49,26 @@ size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno);
 
 // Bytes of key data and infos that the entries of a leaf need; fits when <= kLeafSpace.
 size_t LeafBytes(const CdxNode& node);
+// The same for the entries [begin, end) on a page of their own.
+size_t LeafBytes(const CdxNode& node, size_t begin, size_t end);
 // Largest number of entries an interior page of this key length holds.
 size_t InteriorCapacity(uint16_t key_length);
 bool Fits(const CdxNode& node);
+bool Fits(const CdxNode& node, size_t begin, size_t end);  // entries [begin, end) alone
 
-// Decodes a 512-byte page. Corruption names the page offset and what is wrong.
-Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, CdxNode* node);
+// Decodes a 512-byte page. Corruption names the page offset and what is wrong. For a leaf,
+// *key_start (when given) is where its key bytes begin (512 when it stores none).
+Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, CdxNode* node,
+                  size_t* key_start = nullptr);
 // Encodes a node into a 512-byte page; false (page contents undefined) when it does not fit.
-bool EncodeNode(const CdxNode& node, uint8_t* page);
+// *key_start as DecodeNode gives it.
+bool EncodeNode(const CdxNode& node, uint8_t* page, size_t* key_start = nullptr);
 
-// Adds an entry after the last one of an encoded, non-empty leaf page whose last key is prev,
-// without re-encoding the others. False, with the page unchanged, when the page's bit layout
+// Adds an entry after the last one of an encoded, non-empty leaf page whose last key is prev
+// and whose key bytes begin at *key_start (as DecodeNode reports it), without re-encoding the
+// others; *key_start moves down. False, with the page unchanged, when the page's bit layout
 // cannot hold the entry or its bytes do not fit; EncodeNode then has to lay the page out anew.
-bool AppendToLeafPage(uint8_t* page, std::string_view prev, std::string_view key, uint32_t recno);
+bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev,
+                      std::string_view key, uint32_t recno);
 
 }  // namespace zenolt::cdx

@@ -64,6 +64,9 @@ public:
     virtual const std::vector<TagDefinition>& tags() const = 0;
     virtual int FindTag(std::string_view name) const = 0;  // -1 when absent (case-insensitive)
 
+    // Adds an entry. InvalidArgument for a bad argument or an entry already present; with
+    // deferred inserts (below) an entry already present is reported by the call that applies
+    // the queue instead.
     virtual Status Insert(int tag, std::string_view key, uint32_t recno) = 0;
     virtual Status Erase(int tag, std::string_view key, uint32_t recno) = 0;  // NotFound if absent
 
@@ -75,6 +78,12 @@ public:
     // Pages (512 bytes each) kept in memory, 32768 unless set (at least 16); beyond it changed
     // pages are written back early, so memory stays bounded however long an append runs.
     virtual void SetCachePages(size_t /*pages*/) {}
+
+    // Queues inserts, up to about budget bytes of keys, and applies them per tag in key order:
+    // before the tag is walked, searched or erased from, on Flush and Check, and when the
+    // queue is full. A long run of appends then touches each leaf once per queue instead of
+    // once per entry. 0 (the default) inserts at once.
+    virtual void DeferInserts(size_t /*budget*/) {}
 
     // Structural check of every tag: page kinds, bounds, key order, interior keys equal to the
     // last entry of their child, leaf chain links, free list. Corruption with a description.

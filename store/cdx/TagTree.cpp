@@ -168,7 +168,8 @@ Status TagTree::LoadLastLeaf(const Page& page) {
         return Status::Ok();
     }
     have_last_leaf_ = false;
-    Status s = DecodeNode(page.data, page.offset, tag_->def.key_length, &last_leaf_);
+    Status s = DecodeNode(page.data, page.offset, tag_->def.key_length, &last_leaf_,
+                          &last_key_start_);
     if (!s.ok()) return Bad(s.message());
     std::memcpy(last_page_, page.data, kPageSize);
     have_last_leaf_ = true;
@@ -237,16 +238,28 @@ Status TagTree::NextLeaf(CdxNode* leaf, bool* found) {
     return Status::Ok();
 }
 
+Status TagTree::ReachLeaf(std::string_view key, uint32_t recno, std::vector<Level>* path,
+                          Page** page) {
+    uint32_t offset = 0;
+    Status s = DescendToLeaf(key, recno, path, &offset);
+    if (!s.ok()) return s;
+    s = cache_->Get(offset, page);
+    if (!s.ok()) return Bad(s.message());
+    return LoadLastLeaf(**page);
+}
+
 Status TagTree::Insert(std::string_view key, uint32_t recno) {
     std::vector<Level> path;
-    uint32_t offset = 0;
-    Status s = DescendToLeaf(key, recno, &path, &offset);
-    if (!s.ok()) return s;
     Page* page = nullptr;
-    s = cache_->Get(offset, &page);
-    if (!s.ok()) return Bad(s.message());
-    s = LoadLastLeaf(*page);
+    Status s = ReachLeaf(key, recno, &path, &page);
     if (!s.ok()) return s;
+    return InsertIntoLeaf(&path, page, key, recno);
+}
+
+Status TagTree::InsertIntoLeaf(std::vector<Level>* path_in, Page* page, std::string_view key,
+                               uint32_t recno) {
+    std::vector<Level>& path = *path_in;
+    const uint32_t offset = page->offset;
     size_t pos = last_leaf_.LowerBound(key, recno);
     if (pos < last_leaf_.size() &&
         CompareEntry(last_leaf_.key(pos), last_leaf_.recnos[pos], key, recno) == 0) {
@@ -254,13 +267,14 @@ Status TagTree::Insert(std::string_view key, uint32_t recno) {
                                        " is already in tag " + tag_->def.name + " with this key");
     }
     if (pos == last_leaf_.size() && pos > 0 &&
-        AppendToLeafPage(page->data, last_leaf_.key(pos - 1), key, recno)) {
+        AppendToLeafPage(page->data, &last_key_start_, last_leaf_.key(pos - 1), key, recno)) {
         // The common case of a run of appends: one entry written, nothing re-encoded.
         cache_->MarkDirty(page);
         std::memcpy(last_page_, page->data, kPageSize);
         last_leaf_.Insert(pos, key, recno, 0);
         return UpdateLastEntry(&path, offset, key, recno);
     }
+    Status s;
     // The page is laid out anew below: the decoded leaf becomes the working copy.
     CdxNode leaf = std::move(last_leaf_);
     have_last_leaf_ = false;
@@ -291,7 +305,100 @@ Status TagTree::Insert(std::string_view key, uint32_t recno) {
     // there, so the pages the run leaves behind stay full.
     const bool run = pos == leaf.size() || (pos > 0 && leaf.key(pos - 1) == key);
     leaf.Insert(pos, key, recno, 0);
-    return Settle(&path, std::move(leaf), run ? RunCut(pos, leaf.size()) : 0);
+    const size_t cut = run ? RunCut(pos, leaf.size()) : 0;
+    return StoreLeaf(&path, std::move(leaf), cut);
+}
+
+Status TagTree::StoreLeaf(std::vector<Level>* path, CdxNode leaf, size_t cut) {
+    uint8_t buffer[kPageSize];
+    size_t key_start = 0;
+    if (!EncodeNode(leaf, buffer, &key_start)) return Settle(path, std::move(leaf), cut);
+    Page* page = nullptr;
+    Status s = cache_->Get(leaf.offset, &page);
+    if (!s.ok()) return Bad(s.message());
+    std::memcpy(page->data, buffer, kPageSize);
+    cache_->MarkDirty(page);
+    // Still one page: keep it decoded for the next insert, which often lands beside this one.
+    std::memcpy(last_page_, buffer, kPageSize);
+    last_leaf_ = std::move(leaf);
+    last_key_start_ = key_start;
+    have_last_leaf_ = true;
+    const size_t n = last_leaf_.size();
+    if (n == 0) return Status::Ok();
+    return UpdateLastEntry(path, last_leaf_.offset, last_leaf_.key(n - 1), last_leaf_.recnos[n - 1]);
+}
+
+Status TagTree::InsertSorted(const std::vector<KeyedRecord>& entries) {
+    // At most this many entries are merged into one leaf at a time, so that a merged node
+    // stays a few pages long and its split stays cheap.
+    constexpr size_t kMaxMerge = 64;
+    size_t i = 0;
+    while (i < entries.size()) {
+        const KeyedRecord& first = entries[i];
+        std::vector<Level> path;
+        Page* page = nullptr;
+        Status s = ReachLeaf(first.key, first.recno, &path, &page);
+        if (!s.ok()) return s;
+        const size_t m = last_leaf_.size();
+        // Past the last entry of the tag: appends, with their own fast path and page filling.
+        if (m == 0 || CompareEntry(first.key, first.recno, last_leaf_.key(m - 1),
+                                   last_leaf_.recnos[m - 1]) > 0) {
+            s = InsertIntoLeaf(&path, page, first.key, first.recno);
+            if (!s.ok()) return s;
+            ++i;
+            continue;
+        }
+        // Every following entry up to this leaf's last one descends to this leaf too.
+        size_t end = i + 1;
+        while (end < entries.size() && end - i < kMaxMerge &&
+               CompareEntry(entries[end].key, entries[end].recno, last_leaf_.key(m - 1),
+                            last_leaf_.recnos[m - 1]) <= 0) {
+            ++end;
+        }
+        for (size_t b = i + 1; b < end; ++b) {
+            if (CompareEntry(entries[b - 1].key, entries[b - 1].recno, entries[b].key,
+                             entries[b].recno) == 0) {
+                return Status::InvalidArgument("record " + std::to_string(entries[b].recno) +
+                                               " is given twice for tag " + tag_->def.name);
+            }
+        }
+        CdxNode merged;
+        merged.offset = last_leaf_.offset;
+        merged.leaf = true;
+        merged.root = last_leaf_.root;
+        merged.left = last_leaf_.left;
+        merged.right = last_leaf_.right;
+        merged.key_length = last_leaf_.key_length;
+        merged.keys.reserve((m + end - i) * merged.key_length);
+        merged.recnos.reserve(m + end - i);
+        size_t a = 0;
+        size_t b = i;
+        while (a < m || b < end) {
+            int c = a == m     ? 1
+                    : b == end ? -1
+                               : CompareEntry(last_leaf_.key(a), last_leaf_.recnos[a],
+                                              entries[b].key, entries[b].recno);
+            if (c == 0) {
+                return Status::InvalidArgument("record " + std::to_string(entries[b].recno) +
+                                               " is already in tag " + tag_->def.name +
+                                               " with this key");
+            }
+            if (c < 0) {
+                merged.keys.append(last_leaf_.key(a));
+                merged.recnos.push_back(last_leaf_.recnos[a]);
+                ++a;
+            } else {
+                merged.keys.append(entries[b].key);
+                merged.recnos.push_back(entries[b].recno);
+                ++b;
+            }
+        }
+        have_last_leaf_ = false;
+        s = StoreLeaf(&path, std::move(merged), 0);
+        if (!s.ok()) return s;
+        i = end;
+    }
+    return Status::Ok();
 }
 
 size_t TagTree::RunCut(size_t last_new, size_t n) {
@@ -301,14 +408,7 @@ size_t TagTree::RunCut(size_t last_new, size_t n) {
 
 Status TagTree::Split(CdxNode* node, size_t cut, std::vector<CdxNode>* parts) {
     const size_t n = node->size();
-    auto fits_split = [&](size_t at) {
-        CdxNode left = *node;
-        CdxNode right;
-        right.leaf = node->leaf;
-        right.key_length = node->key_length;
-        left.MoveTail(at, &right);
-        return Fits(left) && Fits(right);
-    };
+    auto fits_split = [&](size_t at) { return Fits(*node, 0, at) && Fits(*node, at, n); };
     // Cut points: the run's cut when there is one, else the middle, then outwards from it.
     size_t at = 0;
     if (cut >= 1 && cut < n && fits_split(cut)) {
@@ -329,18 +429,7 @@ Status TagTree::Split(CdxNode* node, size_t cut, std::vector<CdxNode>* parts) {
         size_t begin = 0;
         while (begin < n) {
             size_t end = begin + 1;
-            while (end < n) {
-                CdxNode probe;
-                probe.leaf = node->leaf;
-                probe.key_length = node->key_length;
-                probe.keys.assign(node->keys, begin * node->key_length,
-                                  (end + 1 - begin) * node->key_length);
-                probe.recnos.assign(node->recnos.begin() + std::ptrdiff_t(begin),
-                                    node->recnos.begin() + std::ptrdiff_t(end + 1));
-                if (!node->leaf) probe.children.resize(probe.recnos.size());
-                if (!Fits(probe)) break;
-                ++end;
-            }
+            while (end < n && Fits(*node, begin, end + 1)) ++end;
             ranges.push_back({begin, end});
             begin = end;
         }

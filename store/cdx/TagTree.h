@@ -27,12 +27,21 @@ struct TagState {
     bool header_dirty = false;
 };
 
+// An entry to insert; key has the tag's key length.
+struct KeyedRecord {
+    std::string_view key;
+    uint32_t recno;
+};
+
 // A tree object may live as long as its index: it remembers the leaf its last insert decoded.
 class TagTree {
 public:
     TagTree(PageCache* cache, TagState* tag) : cache_(cache), tag_(tag) {}
 
     Status Insert(std::string_view key, uint32_t recno);
+    // Inserts entries given in (key, recno) order; the entries that fall into one leaf are
+    // merged into it at once, so the leaf is decoded and written once for all of them.
+    Status InsertSorted(const std::vector<KeyedRecord>& entries);
     Status Erase(std::string_view key, uint32_t recno);
     // The leaf holding the first entry >= (key, recno) and its position there; *found false at
     // the end of the tag. key has key_length bytes.
@@ -58,6 +67,11 @@ private:
                          uint32_t* leaf_offset);
     // Decodes the leaf page into last_leaf_ unless last_leaf_ already holds its bytes.
     Status LoadLastLeaf(const Page& page);
+    // Descends to the leaf for (key, recno) and makes it last_leaf_; *page is its page.
+    Status ReachLeaf(std::string_view key, uint32_t recno, std::vector<Level>* path, Page** page);
+    // Inserts into the leaf ReachLeaf reached.
+    Status InsertIntoLeaf(std::vector<Level>* path, Page* page, std::string_view key,
+                          uint32_t recno);
     // The last entry of child became (key, recno): rewrites the entries above it in place.
     Status UpdateLastEntry(std::vector<Level>* path, uint32_t child, std::string_view key,
                            uint32_t recno);
@@ -71,6 +85,8 @@ private:
     // Stores node, splitting it when it does not fit, and brings the entries of its ancestors up
     // to date. cut: where a split should cut (0: in the middle), see RunCut.
     Status Settle(std::vector<Level>* path, CdxNode node, size_t cut);
+    // Settles a changed leaf; when it still fits its page, keeps it as last_leaf_.
+    Status StoreLeaf(std::vector<Level>* path, CdxNode leaf, size_t cut);
     static size_t RunCut(size_t last_new, size_t n);
     Status Split(CdxNode* node, size_t cut, std::vector<CdxNode>* parts);
     // Removes an emptied page from its level and its parent's entry.
@@ -87,6 +103,7 @@ private:
     // exactly these bytes, whoever changed it.
     CdxNode last_leaf_;
     uint8_t last_page_[kPageSize] = {};
+    size_t last_key_start_ = kPageSize;  // where last_page_'s key bytes begin
     bool have_last_leaf_ = false;
 };
 

@@ -51,12 +51,14 @@ std::vector<IndexEntry> Entries() {
     return out;
 }
 
-// Every operation's status; each must be ok or Corruption.
-std::vector<Status> Exercise(const std::string& path) {
+// Every operation's status; each must be ok or Corruption. With deferred inserts the damage
+// is met when the queue is applied (by the erase, or at the latest by the flush).
+std::vector<Status> Exercise(const std::string& path, bool deferred) {
     std::vector<Status> out;
     std::unique_ptr<CompoundIndex> index;
     out.push_back(CompoundIndex::Open(path, &index));
     if (!out.back().ok()) return out;
+    if (deferred) index->DeferInserts(1 << 20);
     for (size_t t = 0; t < index->tags().size(); ++t) {
         auto it = index->NewIterator(int(t));
         Status s = it->SeekToFirst();
@@ -72,6 +74,7 @@ std::vector<Status> Exercise(const std::string& path) {
         out.push_back(index->Erase(0, Pad("MMM", key_length), 999));
         out.push_back(index->Insert(0, Pad("AAA", key_length), 1000));
     }
+    out.push_back(index->Flush());
     return out;
 }
 
@@ -143,18 +146,24 @@ TEST(CorruptIndex, EveryBrokenFieldIsCorruption) {
         std::string broken = bytes;
         c.mutate(&broken);
         const std::string path = dir.File("broken.cdx");
-        WriteAll(path, broken);
-        std::vector<Status> statuses = Exercise(path);
-        bool failed = false;
-        for (const Status& s : statuses) {
-            if (s.ok()) continue;
-            failed = true;
-            EXPECT_EQ(s.kind(), Status::Kind::kCorruption) << c.what << ": " << s.message();
+        for (bool deferred : {false, true}) {
+            WriteAll(path, broken);
+            std::vector<Status> statuses = Exercise(path, deferred);
+            bool failed = false;
+            for (const Status& s : statuses) {
+                if (s.ok()) continue;
+                failed = true;
+                EXPECT_EQ(s.kind(), Status::Kind::kCorruption) << c.what << ": " << s.message();
+            }
+            EXPECT_TRUE(failed) << c.what << " went unnoticed";
         }
-        EXPECT_TRUE(failed) << c.what << " went unnoticed";
     }
     // The unbroken file passes everything.
-    for (const Status& s : Exercise(good)) EXPECT_TRUE(s.ok()) << s.message();
+    for (bool deferred : {false, true}) {
+        const std::string copy = dir.File("good-copy.cdx");
+        WriteAll(copy, ReadAll(good));
+        for (const Status& s : Exercise(copy, deferred)) EXPECT_TRUE(s.ok()) << s.message();
+    }
 }
 
 }  // namespace

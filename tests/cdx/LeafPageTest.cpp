@@ -67,12 +67,13 @@ TEST(LeafPageAppend, GivesTheBytesOfAFreshEncodingOrLeavesThePage) {
         const size_t before = c.keys.size() - 1;
         CdxNode node = Leaf(c, before);
         uint8_t page[kPageSize];
-        ASSERT_TRUE(EncodeNode(node, page));
+        size_t key_start = 0;
+        ASSERT_TRUE(EncodeNode(node, page, &key_start));
         uint8_t original[kPageSize];
         std::memcpy(original, page, kPageSize);
 
         const std::string key = Pad(c.keys.back(), c.key_length);
-        bool done = AppendToLeafPage(page, node.key(before - 1), key, c.new_recno);
+        bool done = AppendToLeafPage(page, &key_start, node.key(before - 1), key, c.new_recno);
         EXPECT_EQ(done, c.in_place);
         if (!done) {
             EXPECT_EQ(0, std::memcmp(page, original, kPageSize));
@@ -83,7 +84,9 @@ TEST(LeafPageAppend, GivesTheBytesOfAFreshEncodingOrLeavesThePage) {
         ASSERT_TRUE(EncodeNode(node, fresh));
         EXPECT_EQ(0, std::memcmp(page, fresh, kPageSize));
         CdxNode decoded;
-        ASSERT_TRUE(DecodeNode(page, 2048, c.key_length, &decoded).ok());
+        size_t decoded_start = 0;
+        ASSERT_TRUE(DecodeNode(page, 2048, c.key_length, &decoded, &decoded_start).ok());
+        EXPECT_EQ(decoded_start, key_start);
         EXPECT_EQ(decoded.keys, node.keys);
         EXPECT_EQ(decoded.recnos, node.recnos);
     }
@@ -93,15 +96,16 @@ TEST(LeafPageAppend, RefusesPagesItCannotExtend) {
     CdxNode empty;
     empty.key_length = 10;
     uint8_t page[kPageSize];
-    ASSERT_TRUE(EncodeNode(empty, page));
-    EXPECT_FALSE(AppendToLeafPage(page, Pad("", 10), Pad("a", 10), 1));
+    size_t key_start = 0;
+    ASSERT_TRUE(EncodeNode(empty, page, &key_start));
+    EXPECT_FALSE(AppendToLeafPage(page, &key_start, Pad("", 10), Pad("a", 10), 1));
 
     CdxNode interior;
     interior.leaf = false;
     interior.key_length = 10;
     interior.Insert(0, Pad("a", 10), 1, 4096);
-    ASSERT_TRUE(EncodeNode(interior, page));
-    EXPECT_FALSE(AppendToLeafPage(page, Pad("a", 10), Pad("b", 10), 2));
+    ASSERT_TRUE(EncodeNode(interior, page, &key_start));
+    EXPECT_FALSE(AppendToLeafPage(page, &key_start, Pad("a", 10), Pad("b", 10), 2));
 }
 
 }  // namespace

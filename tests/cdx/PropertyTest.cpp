@@ -28,6 +28,8 @@ struct PropertyCase {
     int batches;
     int ops_per_batch;
     size_t cache_pages = 0;  // 0: the default; small caches evict inside every change
+    size_t defer_budget = 0;  // bytes of queued inserts; 0: inserted at once
+    int erase_one_in = 3;     // share of erases outside the draining batches
 };
 
 class IndexModelTest : public ::testing::TestWithParam<PropertyCase> {
@@ -103,6 +105,7 @@ TEST_P(IndexModelTest, AgreesWithModel) {
         Status opened = CompoundIndex::Open(path, &index);
         ASSERT_TRUE(opened.ok()) << opened.message();
         if (c.cache_pages != 0) static_cast<CdxIndex*>(index.get())->SetCachePages(c.cache_pages);
+        index->DeferInserts(c.defer_budget);
     };
     open();
     for (int batch = 0; batch < c.batches; ++batch) {
@@ -111,7 +114,7 @@ TEST_P(IndexModelTest, AgreesWithModel) {
         for (int op = 0; op < c.ops_per_batch; ++op) {
             const int t = rng_() % 4 == 0 ? 1 : 0;
             const uint16_t key_length = tags[size_t(t)].key_length;
-            const bool erase = !model[t].empty() && (draining ? rng_() % 10 < 9 : rng_() % 3 == 0);
+            const bool erase = !model[t].empty() && (draining ? rng_() % 10 < 9 : rng_() % c.erase_one_in == 0);
             if (erase) {
                 auto victim = model[t].begin();
                 std::advance(victim, rng_() % model[t].size());
@@ -120,6 +123,8 @@ TEST_P(IndexModelTest, AgreesWithModel) {
                 model[t].erase(victim);
             } else {
                 Entry e{RandomKey(key_length), 1 + rng_() % c.max_recno};
+                // A queued duplicate is reported later, by whatever applies the queue.
+                if (c.defer_budget != 0 && model[t].count(e)) continue;
                 s = index->Insert(t, e.first, e.second);
                 if (model[t].count(e)) {
                     EXPECT_EQ(s.kind(), Status::Kind::kInvalidArgument);
@@ -148,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PropertyCase{25, 3, 30, 6, 800}, PropertyCase{100, 4, 5000, 6, 600},
                       PropertyCase{240, 5, 60000, 6, 500}, PropertyCase{240, 6, 3000000, 6, 500},
                       PropertyCase{1, 7, 200, 4, 300}, PropertyCase{25, 8, 100000, 6, 800, 16},
-                      PropertyCase{240, 9, 60000, 6, 500, 16}),
+                      PropertyCase{240, 9, 60000, 6, 500, 16},
+                      // Queued inserts: applied a few at a time, and in long merged runs.
+                      PropertyCase{25, 10, 100000, 6, 800, 0, 300, 3},
+                      PropertyCase{10, 11, 1000, 6, 1500, 0, 1 << 20, 1000},
+                      PropertyCase{100, 12, 5000, 6, 1500, 16, 1 << 20, 1000}),
     [](const auto& info) {
         return "Key" + std::to_string(info.param.key_length) + "Seed" +
                std::to_string(info.param.seed);
