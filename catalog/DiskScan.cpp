@@ -109,12 +109,12 @@ void TDiskScan::StartRecord() {
     files.SetInt("TREEPOSITI", record_counter_);
 }
 
-void TDiskScan::Report(const std::string& dir, bool force) {
+void TDiskScan::Report(std::string_view dir, bool force) {
     if (!observer_) return;
     const auto now = clock_.Steady();
     if (!force && now - last_report_ < kProgressInterval) return;
     last_report_ = now;
-    observer_(ScanProgress{record_counter_, dir});
+    observer_(ScanProgress{record_counter_, std::string(dir)});
 }
 
 void TDiskScan::FileIterator1ProcessDir(const std::string& dir) {
@@ -186,7 +186,7 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
             }
         }
     }
-    Report(std::string(dir_part), false);
+    Report(dir_part, false);
 }
 
 }  // namespace zenolt

@@ -89,7 +89,7 @@ public:
 
 private:
     void StartRecord();
-    void Report(const std::string& dir, bool force);
+    void Report(std::string_view dir, bool force);
 
     TDataModule1& data_;
     MessageService& messages_;

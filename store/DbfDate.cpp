@@ -1,6 +1,5 @@
 #include "store/DbfDate.h"
 
-#include <cstdio>
 
 namespace zenolt {
 
@@ -20,8 +19,19 @@ bool DbfDate::IsValid() const {
 
 std::string DbfDate::ToField() const {
     if (IsEmpty() || !IsValid()) return std::string(8, ' ');
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
+    // By hand: every file record of a scan stores a date.
+    char buf[8];
+    int values[3] = {year, month, day};
+    int widths[3] = {4, 2, 2};
+    char* p = buf;
+    for (int i = 0; i < 3; ++i) {
+        int v = values[i];
+        for (int k = widths[i] - 1; k >= 0; --k) {
+            p[k] = char('0' + v % 10);
+            v /= 10;
+        }
+        p += widths[i];
+    }
     return std::string(buf, 8);
 }
 

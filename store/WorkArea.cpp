@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kExactQueryField = "DISKNAME";
 
 // Keys a writer's index holds back before it inserts them (see OpenIndexFile).
-constexpr size_t kQueuedKeyBytes = 4 << 20;
+constexpr size_t kQueuedKeyBytes = 2 << 20;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -53,7 +53,10 @@ Status CompoundIndex::Open(const std::string& path, std::unique_ptr<CompoundInde
     return Status::Ok();
 }
 
-CdxIndex::~CdxIndex() { (void)Flush(); }
+CdxIndex::~CdxIndex() {
+    (void)Flush();
+    queue_.reset();  // before the trees it works on
+}
 
 Status CdxIndex::ReadHeader(uint32_t offset, bool directory, TagState* state) {
     const std::string where = cache_.path() + ": header at offset " + std::to_string(offset);
@@ -147,8 +150,12 @@ Status CdxIndex::OpenFile(const std::string& path) {
     }
     s = ReadDirectory();
     if (!s.ok()) return s;
-    for (auto& state : states_) trees_.emplace_back(&cache_, state.get());
-    queued_.resize(states_.size());
+    std::vector<uint16_t> key_lengths;
+    for (auto& state : states_) {
+        trees_.emplace_back(&cache_, state.get());
+        key_lengths.push_back(state->def.key_length);
+    }
+    queue_ = std::make_unique<InsertQueue>(&trees_, std::move(key_lengths));
     return Status::Ok();
 }
 
@@ -175,64 +182,36 @@ Status CdxIndex::CheckArgs(int tag, std::string_view key, uint32_t recno) const 
 Status CdxIndex::Insert(int tag, std::string_view key, uint32_t recno) {
     Status s = CheckArgs(tag, key, recno);
     if (!s.ok()) return s;
-    if (defer_budget_ == 0) return trees_[size_t(tag)].Insert(key, recno);
-    QueuedInserts& q = queued_[size_t(tag)];
-    q.keys.append(key);
-    q.recnos.push_back(recno);
-    queued_bytes_ += key.size() + sizeof(uint32_t);
-    if (queued_bytes_ >= defer_budget_) return ApplyAllQueued();
-    return Status::Ok();
-}
-
-Status CdxIndex::ApplyQueued(size_t tag) {
-    QueuedInserts& q = queued_[tag];
-    if (q.recnos.empty()) return Status::Ok();
-    const size_t key_length = states_[tag]->def.key_length;
-    std::vector<KeyedRecord> entries;
-    entries.reserve(q.recnos.size());
-    for (size_t i = 0; i < q.recnos.size(); ++i) {
-        entries.push_back({std::string_view(q.keys).substr(i * key_length, key_length), q.recnos[i]});
-    }
-    auto before = [](const KeyedRecord& a, const KeyedRecord& b) {
-        return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
-    };
-    // Appends to one disk come in order already for the disk name tag.
-    if (!std::is_sorted(entries.begin(), entries.end(), before)) {
-        std::sort(entries.begin(), entries.end(), before);
-    }
-    Status s = trees_[tag].InsertSorted(entries);
-    queued_bytes_ -= q.keys.size() + q.recnos.size() * sizeof(uint32_t);
-    q.keys.clear();
-    q.recnos.clear();
-    return s;
-}
-
-Status CdxIndex::ApplyAllQueued() {
-    Status first;
-    for (size_t t = 0; t < queued_.size(); ++t) {
-        Status s = ApplyQueued(t);
-        if (first.ok() && !s.ok()) first = s;
-    }
-    return first;
+    return queue_->Add(size_t(tag), key, recno);
 }
 
 Status CdxIndex::Erase(int tag, std::string_view key, uint32_t recno) {
     Status s = CheckArgs(tag, key, recno);
     if (!s.ok()) return s;
-    s = ApplyQueued(size_t(tag));
+    s = queue_->Drain(size_t(tag));
     if (!s.ok()) return s;
     return trees_[size_t(tag)].Erase(key, recno);
 }
 
+void CdxIndex::SetCachePages(size_t pages) {
+    if (queue_) queue_->Pause();
+    cache_.set_limit(pages);
+}
+
+void CdxIndex::DeferInserts(size_t budget) {
+    if (queue_) queue_->Pause();
+    if (queue_) queue_->set_budget(budget);
+}
+
 std::unique_ptr<IndexIterator> CdxIndex::NewIterator(int tag) {
     if (tag < 0 || size_t(tag) >= states_.size()) return nullptr;
-    Status s = ApplyQueued(size_t(tag));
+    Status s = queue_->Drain(size_t(tag));
     if (!s.ok()) return std::make_unique<FailedIterator>(s);
     return std::make_unique<CdxIterator>(&cache_, states_[size_t(tag)].get());
 }
 
 Status CdxIndex::Flush() {
-    Status s = ApplyAllQueued();
+    Status s = queue_ ? queue_->DrainAll() : Status::Ok();
     if (!s.ok()) return s;
     s = cache_.Flush();
     if (!s.ok()) return s;
@@ -249,7 +228,7 @@ Status CdxIndex::Flush() {
 }
 
 Status CdxIndex::Check() {
-    Status applied = ApplyAllQueued();
+    Status applied = queue_->DrainAll();
     if (!applied.ok()) return applied;
     // Header blocks are no pages: a link into one is caught as a page reached twice.
     std::unordered_set<uint32_t> seen = {0, kPageSize};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/cdx/CompoundIndex.h"
+#include "store/cdx/InsertQueue.h"
 #include "store/cdx/PageCache.h"
 #include "store/cdx/TagTree.h"
 
@@ -18,8 +19,8 @@ public:
     ~CdxIndex() override;
 
     Status OpenFile(const std::string& path);
-    void SetCachePages(size_t pages) override { cache_.set_limit(pages); }
-    void DeferInserts(size_t budget) override { defer_budget_ = budget; }
+    void SetCachePages(size_t pages) override;
+    void DeferInserts(size_t budget) override;
 
     const std::vector<TagDefinition>& tags() const override { return defs_; }
     int FindTag(std::string_view name) const override;
@@ -33,9 +34,6 @@ private:
     Status ReadHeader(uint32_t offset, bool directory, TagState* state);
     Status ReadDirectory();
     Status CheckArgs(int tag, std::string_view key, uint32_t recno) const;
-    // Inserts the queued entries of one tag, or of every tag, in key order.
-    Status ApplyQueued(size_t tag);
-    Status ApplyAllQueued();
 
     // unique_ptr keeps TagState addresses stable for the iterators.
     PageCache cache_;
@@ -43,14 +41,7 @@ private:
     std::vector<std::unique_ptr<TagState>> states_;
     std::vector<TagDefinition> defs_;
     std::vector<TagTree> trees_;  // one per tag, for its changes
-
-    struct QueuedInserts {
-        std::string keys;  // key_length bytes each
-        std::vector<uint32_t> recnos;
-    };
-    std::vector<QueuedInserts> queued_;  // one per tag
-    size_t queued_bytes_ = 0;
-    size_t defer_budget_ = 0;
+    std::unique_ptr<InsertQueue> queue_;  // every insert goes through it
 };
 
 }  // namespace zenolt::cdx
