@@ -1,6 +1,7 @@
 #include "catalog/DiskScan.h"
 
 #include "catalog/DiskTitle.h"
+#include "catalog/WalkAhead.h"
 #include "catalog/archive/ArchiveReader.h"
 #include "icons/IcoBmp.h"
 #include "icons/TIcon.h"
@@ -86,7 +87,8 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
         ScanArchives = request.include_archives;
         last_report_ = clock_.Steady();
         file_dir_.clear();
-        FileIterator1.Run("*.*", root_);
+        // The walk reads on while the records of what it found are stored.
+        RunWalkAhead(FileIterator1, "*.*", root_);
         Report(FileIterator1.CurDir(), true);
     } catch (...) {
         // The records stored so far stay; the first error is the one reported.

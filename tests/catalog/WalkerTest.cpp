@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "catalog/FileIterator.h"
+#include "catalog/WalkAhead.h"
 #include "platform/FakeFileSystem.h"
 #include "tests/catalog/TempTree.h"
 
@@ -144,6 +147,61 @@ TEST(WalkerTest, HandlerErrorEndsTheWalkAndClosesHandles) {
     EXPECT_THROW(walker.Run("*.*", "/r"), std::runtime_error);
     EXPECT_EQ(seen, std::vector<std::string>{"/r/a/b/c/x.txt"});
     EXPECT_EQ(fs.open_handles(), 0);
+}
+
+// ---- the walk on a thread of its own
+
+// A tree with more events than the walk may hold back, so that it has to wait for the taker.
+void BuildWideTree(FakeFileSystem& fs) {
+    for (int d = 0; d < 40; ++d) {
+        const std::string dir = "/w/dir" + std::to_string(d);
+        fs.AddDir(dir);
+        for (int f = 0; f < 200; ++f) fs.AddFile(dir + "/f" + std::to_string(f), f, 0);
+    }
+}
+
+TEST(WalkAheadTest, DeliversTheSameEventsInOrderOnTheCallingThread) {
+    FakeFileSystem fs;
+    BuildWideTree(fs);
+    TFileIterator direct(fs);
+    const std::vector<std::string> expected = Walk(direct, "*.*", "/w");
+
+    TFileIterator walker(fs);
+    std::vector<std::string> events;
+    const auto caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    walker.OnProcessDir = [&](const std::string& dir) {
+        elsewhere |= std::this_thread::get_id() != caller;
+        events.push_back("D " + dir);
+    };
+    walker.OnFoundFile = [&](const std::string& path, const DirEntry& entry) {
+        elsewhere |= std::this_thread::get_id() != caller;
+        events.push_back("F " + path);
+        EXPECT_EQ(entry.size, std::stoll(path.substr(path.rfind('f') + 1)));
+    };
+    RunWalkAhead(walker, "*.*", "/w");
+    EXPECT_EQ(events, expected);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(walker.CurDir(), direct.CurDir());
+    // The handlers are the walker's own again.
+    events.clear();
+    walker.Run("*.*", "/w/dir0");
+    EXPECT_EQ(events.size(), 201u);
+}
+
+TEST(WalkAheadTest, HandlerErrorStopsTheWalkAndReachesTheCaller) {
+    for (int fail_at : {1, 5000}) {  // while the walk waits for room, and near its end
+        FakeFileSystem fs;
+        BuildWideTree(fs);
+        TFileIterator walker(fs);
+        int files = 0;
+        walker.OnFoundFile = [&](const std::string&, const DirEntry&) {
+            if (++files == fail_at) throw std::runtime_error("store full");
+        };
+        EXPECT_THROW(RunWalkAhead(walker, "*.*", "/w"), std::runtime_error);
+        EXPECT_EQ(files, fail_at);
+        EXPECT_EQ(fs.open_handles(), 0);
+    }
 }
 
 // ---- real trees
