@@ -2,6 +2,10 @@
 // same Files-shaped records, disks x names of them. Each figure is printed beside SQLite's with
 // the ratio ours/SQLite.
 //
+// The name search is timed twice. Asked for names only, SQLite answers from its index alone,
+// while we read each record (our key is the name cut to its first characters, and records
+// marked as deleted are hidden). Asked for the columns the search shows, both read every row.
+//
 //   bench_store [--disks N] [--names M] [--work DIR] [--sweep]
 //
 // --sweep also times appends and name searches for several FILENAME key lengths.
@@ -180,9 +184,10 @@ long SqliteQuery(const std::string& path, const char* sql, const std::string& a,
     if (!b.empty()) sqlite3_bind_text(st, 2, b.c_str(), -1, SQLITE_TRANSIENT);
     long n = 0;
     size_t bytes = 0;
+    const int columns = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++n;
-        bytes += size_t(sqlite3_column_bytes(st, 0));
+        for (int c = 0; c < columns; ++c) bytes += size_t(sqlite3_column_bytes(st, c));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -194,6 +199,21 @@ long OursWalk(TDataModule1& dm) {
     size_t bytes = 0;
     for (; !dm.FileArea.Eof(); zenolt::ThrowIfError(dm.FileArea.Skip())) {
         bytes += dm.FileArea.GetString("FILENAME").size();
+        ++n;
+    }
+    return n + long(bytes % 1);
+}
+
+// The columns `zenolt search` prints for each row.
+long OursRows(TDataModule1& dm) {
+    long n = 0;
+    size_t bytes = 0;
+    zenolt::TWorkArea& f = dm.FileArea;
+    for (; !f.Eof(); zenolt::ThrowIfError(f.Skip())) {
+        bytes += f.GetString("FILENAME").size() + f.GetString("DISKNAME").size() +
+                 f.GetString("BOXNAME").size() + f.GetString("SUBDIRECTO").size() +
+                 f.GetString("COMMENTS").size() + size_t(f.GetInt64("SIZE") & 1) +
+                 size_t(f.GetDate("DATETIME").day & 1);
         ++n;
     }
     return n + long(bytes % 1);
@@ -355,7 +375,26 @@ int main(int argc, char** argv) {
                                       "filename < ?2 ORDER BY filename",
                                       "Doc0042", "Doc0043");
         }, 20);
-        Print("name-prefix search + walk", ours_search, sqlite_search, "(target <= 1.0)");
+        Print("name-prefix search, names only", ours_search, sqlite_search,
+              "(sqlite answers from its index alone)");
+        std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
+        // What the search shows: every column `zenolt search` prints, so both read the rows.
+        ours_search = Seconds([&] {
+            dm.OpenCatalogue(CatalogueAccess::kRead);
+            dm.FindFilesByName("Doc0042");
+            ours_rows = OursRows(dm);
+            dm.ClearFileSearch();
+            dm.CloseCatalogue();
+        }, 20);
+        sqlite_search = Seconds([&] {
+            sqlite_rows = SqliteQuery(work + "/big.sqlite",
+                                      "SELECT filename, diskname, boxname, subdirecto, size, "
+                                      "datetime, comments FROM files WHERE filename >= ?1 AND "
+                                      "filename < ?2 ORDER BY filename",
+                                      "Doc0042", "Doc0043");
+        }, 20);
+        Print("name-prefix search, the rows it shows", ours_search, sqlite_search,
+              "(target <= 1.0)");
         std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
 
         // Disk deletion with its pack.
