@@ -361,41 +361,31 @@ int main(int argc, char** argv) {
         Print("SelectDisk + walk its records", ours_select, sqlite_select, "(target <= 1.0)");
         std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
 
-        // Name search.
-        double ours_search = Seconds([&] {
-            dm.OpenCatalogue(CatalogueAccess::kRead);
-            dm.FindFilesByName("Doc0042");
-            ours_rows = OursWalk(dm);
-            dm.ClearFileSearch();
-            dm.CloseCatalogue();
-        }, 20);
-        double sqlite_search = Seconds([&] {
-            sqlite_rows = SqliteQuery(work + "/big.sqlite",
-                                      "SELECT filename FROM files WHERE filename >= ?1 AND "
-                                      "filename < ?2 ORDER BY filename",
-                                      "Doc0042", "Doc0043");
-        }, 20);
-        Print("name-prefix search, names only", ours_search, sqlite_search,
-              "(sqlite answers from its index alone)");
-        std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
-        // What the search shows: every column `zenolt search` prints, so both read the rows.
-        ours_search = Seconds([&] {
-            dm.OpenCatalogue(CatalogueAccess::kRead);
-            dm.FindFilesByName("Doc0042");
-            ours_rows = OursRows(dm);
-            dm.ClearFileSearch();
-            dm.CloseCatalogue();
-        }, 20);
-        sqlite_search = Seconds([&] {
-            sqlite_rows = SqliteQuery(work + "/big.sqlite",
-                                      "SELECT filename, diskname, boxname, subdirecto, size, "
-                                      "datetime, comments FROM files WHERE filename >= ?1 AND "
-                                      "filename < ?2 ORDER BY filename",
-                                      "Doc0042", "Doc0043");
-        }, 20);
-        Print("name-prefix search, the rows it shows", ours_search, sqlite_search,
-              "(target <= 1.0)");
-        std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
+        // Name search, read as a walk over names only and as one over the rows it shows.
+        auto name_search = [&](const char* what, long (*walk)(TDataModule1&), const char* columns,
+                               const char* target) {
+            double ours = Seconds([&] {
+                dm.OpenCatalogue(CatalogueAccess::kRead);
+                dm.FindFilesByName("Doc0042");
+                ours_rows = walk(dm);
+                dm.ClearFileSearch();
+                dm.CloseCatalogue();
+            }, 20);
+            const std::string sql = std::string("SELECT ") + columns +
+                                    " FROM files WHERE filename >= ?1 AND filename < ?2 ORDER BY "
+                                    "filename";
+            double theirs = Seconds([&] {
+                sqlite_rows = SqliteQuery(work + "/big.sqlite", sql.c_str(), "Doc0042", "Doc0043");
+            }, 20);
+            Print(what, ours, theirs, target);
+            std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
+        };
+        name_search("name-prefix search, names only", OursWalk, "filename",
+                    "(sqlite answers from its index alone)");
+        // Every column `zenolt search` prints: both read the rows.
+        name_search("name-prefix search, the rows it shows", OursRows,
+                    "filename, diskname, boxname, subdirecto, size, datetime, comments",
+                    "(target <= 1.0)");
 
         // Disk deletion with its pack.
         std::string victim = DiskName(g_disks / 3);
