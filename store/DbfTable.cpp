@@ -311,6 +311,8 @@ Status DbfTable::FlushAppends() {
     Status s = fileio::WriteAt(fd_, path_, at, append_buffer_);
     append_buffer_.pop_back();
     if (!s.ok()) return s;
+    // A long run of appends reaches the disk while it goes on, not all in the closing sync.
+    fileio::StartWriteback(fd_, at, append_buffer_.size());
     written_count_ = record_count_;
     append_buffer_.clear();
     return Status::Ok();

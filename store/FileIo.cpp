@@ -44,6 +44,17 @@ Status WriteAt(int fd, const std::string& path, uint64_t offset, std::string_vie
     return Status::Ok();
 }
 
+void StartWriteback(int fd, uint64_t offset, uint64_t n) {
+#ifdef __linux__
+    // A hint: a failure only leaves the work to the final sync.
+    (void)::sync_file_range(fd, off64_t(offset), off64_t(n), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)n;
+#endif
+}
+
 Status FileSize(int fd, const std::string& path, uint64_t* size) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return Errno("cannot stat", path);

@@ -14,6 +14,8 @@ Status Errno(const std::string& what, const std::string& path);
 // Reads exactly n bytes at offset; Corruption ("file ends early") when the file is shorter.
 Status ReadAt(int fd, const std::string& path, uint64_t offset, size_t n, std::string* out);
 Status WriteAt(int fd, const std::string& path, uint64_t offset, std::string_view bytes);
+// Starts writing a range to the medium without waiting, so that a later Sync finds less to do.
+void StartWriteback(int fd, uint64_t offset, uint64_t n);
 Status FileSize(int fd, const std::string& path, uint64_t* size);
 Status Sync(int fd, const std::string& path);
 Status SyncPath(const std::string& path);  // opens, fsyncs and closes (a file or directory)
