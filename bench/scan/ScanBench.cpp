@@ -4,7 +4,8 @@
 //
 // Builds a tree of N files (default 200,000) in N directories (default 20,000), then times, best
 // of three each: `find TREE -printf '%s %T@\n' >/dev/null`, the walker alone, and the whole
-// `zenolt catalog` (in a child process, so its peak memory is its own).
+// `zenolt catalog` of the tree as a new disk into an existing catalogue (in a child process, so
+// its peak memory is its own).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +96,16 @@ double TimeWalk(const std::string& root, uint64_t* entries, double* cpu) {
     return t;
 }
 
+// Fills a new install directory (settings, catalogue tables, icons, layouts) as a first start does.
+void PrepareInstall(const std::string& install) {
+    std::ostringstream out, err;
+    if (zenolt::RunCommandLine({"--install-dir", install, "boxes"}, out, err,
+                               zenolt::CommandEnvironment{}) != 0) {
+        std::cerr << "preparing " << install << " failed: " << err.str();
+        std::exit(1);
+    }
+}
+
 // Runs the catalogue command in a child; returns its time and peak resident memory in KiB.
 double TimeCatalog(const std::string& root, const std::string& install, long* peak_kib,
                    double* cpu) {
@@ -156,11 +167,22 @@ int main(int argc, char** argv) {
         find.Keep(w, cpu);
         w = TimeWalk(tree, &entries, &cpu);
         walk.Keep(w, cpu);
+        // Each round catalogues the tree as a new disk into a catalogue that exists already:
+        // neither the first start's filling of the install directory nor the deletion of the
+        // previous round's disk is timed.
+        const std::string install = work + "/install";
+        std::filesystem::remove_all(install);
+        PrepareInstall(install);
         long kib = 0;
-        w = TimeCatalog(tree, work + "/install", &kib, &cpu);
+        w = TimeCatalog(tree, install, &kib, &cpu);
         catalog.Keep(w, cpu);
         peak = std::max(peak, kib);
     }
+    // Once more under the same title: the stored disk is deleted (with the packing of its
+    // records) before the walk.
+    long replace_kib = 0;
+    double replace_cpu = 0;
+    const double replace_wall = TimeCatalog(tree, work + "/install", &replace_kib, &replace_cpu);
     std::printf("entries            %llu\n", static_cast<unsigned long long>(entries));
     std::printf("                   wall (best of 3)          cpu (best of 3)\n");
     std::printf("find -printf       %7.3f s                 %7.3f s\n", find.wall, find.cpu);
@@ -172,7 +194,11 @@ int main(int argc, char** argv) {
                 "  %.0f entries/s\n",
                 catalog.wall, catalog.wall / find.wall, catalog.cpu, catalog.cpu / find.cpu,
                 double(entries) / catalog.wall);
-    std::printf("catalog peak RSS   %7.1f MB (target < 64)\n", double(peak) / 1024.0);
+    std::printf("catalog, replacing %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (the same title"
+                " again: its disk deleted first)\n",
+                replace_wall, replace_wall / find.wall, replace_cpu, replace_cpu / find.cpu);
+    std::printf("catalog peak RSS   %7.1f MB (target < 64)\n",
+                double(std::max(peak, replace_kib)) / 1024.0);
     if (keep.empty()) std::filesystem::remove_all(work);
     return 0;
 }
