@@ -199,8 +199,9 @@ void CdxIndex::SetCachePages(size_t pages) {
 }
 
 void CdxIndex::DeferInserts(size_t budget) {
-    if (queue_) queue_->Pause();
-    if (queue_) queue_->set_budget(budget);
+    if (!queue_) return;
+    queue_->Pause();
+    queue_->set_budget(budget);
 }
 
 std::unique_ptr<IndexIterator> CdxIndex::NewIterator(int tag) {

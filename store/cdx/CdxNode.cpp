@@ -50,19 +50,58 @@ size_t CommonPrefix(std::string_view a, std::string_view b) {
     return i;
 }
 
-// Bit split of a leaf's entry infos for the largest record number in it.
+// Bit split of a leaf's entry infos: record number, duplicate count, trailing count.
 struct LeafLayout {
     int rec_bits;
     int dup_bits;
+    int trail_bits;
     int bytes;
+
+    uint64_t Info(uint32_t recno, size_t dup, size_t trail) const {
+        return uint64_t(recno) | (uint64_t(dup) << rec_bits) |
+               (uint64_t(trail) << (rec_bits + dup_bits));
+    }
+    void WriteInfo(uint8_t* page, size_t i, uint64_t v) const {
+        uint8_t* info = page + kLeafHeader + i * size_t(bytes);
+        for (int b = 0; b < bytes; ++b) info[b] = uint8_t(v >> (8 * b));
+    }
+    uint64_t ReadInfo(const uint8_t* page, size_t i) const {
+        const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
+        uint64_t v = 0;
+        for (int b = 0; b < bytes; ++b) v |= uint64_t(info[b]) << (8 * b);
+        return v;
+    }
 };
 
+// The layout this engine writes for the largest record number of a leaf.
 LeafLayout LayoutFor(uint16_t key_length, uint32_t max_recno) {
     int dup_bits = CountBits(key_length);
     int need = std::max(1, BitWidth(max_recno));
     int bytes = std::max(3, (need + 2 * dup_bits + 7) / 8);
     int rec_bits = std::min(32, bytes * 8 - 2 * dup_bits);
-    return {rec_bits, dup_bits, bytes};
+    return {rec_bits, dup_bits, dup_bits, bytes};
+}
+
+// The layout a leaf page states (bytes 20-23); false when no entry could be read with it.
+bool StoredLayout(const uint8_t* page, LeafLayout* layout) {
+    *layout = {page[20], page[21], page[22], page[23]};
+    return layout->bytes >= 1 && layout->bytes <= 8 && layout->rec_bits <= 32 &&
+           layout->dup_bits <= 8 && layout->trail_bits <= 8 &&
+           layout->rec_bits + layout->dup_bits + layout->trail_bits <= layout->bytes * 8;
+}
+
+// How a leaf stores key after prev (prev empty for its first entry): the head it shares with
+// prev, the blanks it ends in, and the bytes in between that are written.
+struct KeyParts {
+    size_t dup;
+    size_t trail;
+    size_t stored;
+};
+
+KeyParts Compress(std::string_view prev, std::string_view key) {
+    size_t trail = TrailCount(key);
+    size_t dup = prev.empty() ? 0 : std::min(CommonPrefix(prev, key), key.size() - trail);
+    return {dup, trail, key.size() - trail - dup};
 }
 
 // Short copies and fills by words: the compiler's inline expansions of variable-length
@@ -119,17 +158,6 @@ void CdxNode::SetKey(size_t i, std::string_view key, uint32_t recno) {
     recnos[i] = recno;
 }
 
-void CdxNode::MoveTail(size_t from, CdxNode* other) {
-    assert(other->size() == 0 && from <= size());
-    other->keys.assign(keys, from * key_length);
-    other->recnos.assign(recnos.begin() + std::ptrdiff_t(from), recnos.end());
-    keys.resize(from * key_length);
-    recnos.resize(from);
-    if (!leaf) {
-        other->children.assign(children.begin() + std::ptrdiff_t(from), children.end());
-        children.resize(from);
-    }
-}
 
 size_t CdxNode::LowerBound(std::string_view key, uint32_t recno) const {
     size_t lo = 0;
@@ -146,26 +174,19 @@ size_t CdxNode::LowerBound(std::string_view key, uint32_t recno) const {
 }
 
 size_t LeafKeyBytes(std::string_view prev, std::string_view key) {
-    size_t trail = TrailCount(key);
-    size_t dup = prev.empty() ? 0 : std::min(CommonPrefix(prev, key), key.size() - trail);
-    return key.size() - trail - dup;
+    return Compress(prev, key).stored;
 }
 
 size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno) {
     return size_t(LayoutFor(key_length, max_recno).bytes);
 }
 
-size_t LeafBytes(const CdxNode& node) { return LeafBytes(node, 0, node.size()); }
-
 size_t LeafBytes(const CdxNode& node, size_t begin, size_t end) {
     uint32_t max_recno = 0;
     size_t key_bytes = 0;
     for (size_t i = begin; i < end; ++i) {
         max_recno = std::max(max_recno, node.recnos[i]);
-        std::string_view k = node.key(i);
-        size_t trail = TrailCount(k);
-        size_t dup = i == begin ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
-        key_bytes += k.size() - trail - dup;
+        key_bytes += Compress(i == begin ? std::string_view() : node.key(i - 1), node.key(i)).stored;
     }
     LeafLayout layout = LayoutFor(node.key_length, max_recno);
     return key_bytes + (end - begin) * size_t(layout.bytes);
@@ -212,23 +233,20 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
     }
 
     if (n == 0) return Status::Ok();  // an empty leaf's layout bytes mean nothing
-    int rec_bits = page[20];
-    int dup_bits = page[21];
-    int trail_bits = page[22];
-    int bytes = page[23];
-    if (bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
-        rec_bits + dup_bits + trail_bits > bytes * 8) {
-        return Bad(offset, "impossible leaf bit layout " + std::to_string(rec_bits) + "/" +
-                               std::to_string(dup_bits) + "/" + std::to_string(trail_bits) +
-                               " in " + std::to_string(bytes) + " bytes");
+    LeafLayout layout;
+    if (!StoredLayout(page, &layout)) {
+        return Bad(offset, "impossible leaf bit layout " + std::to_string(layout.rec_bits) + "/" +
+                               std::to_string(layout.dup_bits) + "/" +
+                               std::to_string(layout.trail_bits) + " in " +
+                               std::to_string(layout.bytes) + " bytes");
     }
-    if (n * size_t(bytes) > kLeafSpace) {
+    if (n * size_t(layout.bytes) > kLeafSpace) {
         return Bad(offset, std::to_string(n) + " leaf entries do not fit in a page");
     }
-    const uint64_t rec_mask = (uint64_t(1) << rec_bits) - 1;
-    const uint64_t dup_mask = (uint64_t(1) << dup_bits) - 1;
-    const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
-    const size_t info_end = kLeafHeader + n * size_t(bytes);
+    const uint64_t rec_mask = (uint64_t(1) << layout.rec_bits) - 1;
+    const uint64_t dup_mask = (uint64_t(1) << layout.dup_bits) - 1;
+    const uint64_t trail_mask = (uint64_t(1) << layout.trail_bits) - 1;
+    const size_t info_end = kLeafHeader + n * size_t(layout.bytes);
     size_t pos = kPageSize;
     // Each key is built over the one before it in a scratch buffer (its shared head is already
     // there) and then copied out whole. The slack lets the blank padding be written by words.
@@ -240,12 +258,10 @@ Status DecodeNode(const uint8_t* page, uint32_t offset, uint16_t key_length, Cdx
     node->recnos.reserve(n + 1);
     char* keys = node->keys.data();
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t* info = page + kLeafHeader + i * size_t(bytes);
-        uint64_t v = 0;
-        for (int b = 0; b < bytes; ++b) v |= uint64_t(info[b]) << (8 * b);
+        const uint64_t v = layout.ReadInfo(page, i);
         uint32_t recno = uint32_t(v & rec_mask);
-        size_t dup = size_t((v >> rec_bits) & dup_mask);
-        size_t trail = size_t((v >> (rec_bits + dup_bits)) & trail_mask);
+        size_t dup = size_t((v >> layout.rec_bits) & dup_mask);
+        size_t trail = size_t((v >> (layout.rec_bits + layout.dup_bits)) & trail_mask);
         if (dup + trail > key_length || (i == 0 && dup != 0)) {
             node->keys.resize(i * key_length);
             return Bad(offset, "entry " + std::to_string(i) + " has duplicate count " +
@@ -296,22 +312,17 @@ bool EncodeNode(const CdxNode& node, uint8_t* page, size_t* key_start) {
     page[19] = uint8_t(count_mask);
     page[20] = uint8_t(layout.rec_bits);
     page[21] = uint8_t(layout.dup_bits);
-    page[22] = uint8_t(layout.dup_bits);
+    page[22] = uint8_t(layout.trail_bits);
     page[23] = uint8_t(layout.bytes);
     const size_t used = kLeafHeader + node.size() * size_t(layout.bytes);
     size_t pos = kPageSize;
     for (size_t i = 0; i < node.size(); ++i) {
         std::string_view k = node.key(i);
-        size_t trail = TrailCount(k);
-        size_t dup = i == 0 ? 0 : std::min(CommonPrefix(node.key(i - 1), k), k.size() - trail);
-        size_t stored = k.size() - trail - dup;
-        if (pos - used < stored) return false;
-        pos -= stored;
-        std::memcpy(page + pos, k.data() + dup, stored);
-        uint64_t v = uint64_t(node.recnos[i]) | (uint64_t(dup) << layout.rec_bits) |
-                     (uint64_t(trail) << (layout.rec_bits + layout.dup_bits));
-        uint8_t* info = page + kLeafHeader + i * size_t(layout.bytes);
-        for (int b = 0; b < layout.bytes; ++b) info[b] = uint8_t(v >> (8 * b));
+        const KeyParts parts = Compress(i == 0 ? std::string_view() : node.key(i - 1), k);
+        if (pos - used < parts.stored) return false;
+        pos -= parts.stored;
+        std::memcpy(page + pos, k.data() + parts.dup, parts.stored);
+        layout.WriteInfo(page, i, layout.Info(node.recnos[i], parts.dup, parts.trail));
     }
     EncodeLE16(page + 12, uint16_t(pos - used));
     if (key_start != nullptr) *key_start = pos;
@@ -321,33 +332,22 @@ bool EncodeNode(const CdxNode& node, uint8_t* page, size_t* key_start) {
 bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev,
                       std::string_view key, uint32_t recno) {
     const size_t n = DecodeLE16(page + 2);
-    const int rec_bits = page[20];
-    const int dup_bits = page[21];
-    const int trail_bits = page[22];
-    const int bytes = page[23];
-    const size_t key_length = key.size();
-    if ((DecodeLE16(page) & kAttrLeaf) == 0 || n == 0 || prev.size() != key_length ||
-        bytes < 1 || bytes > 8 || rec_bits > 32 || dup_bits > 8 || trail_bits > 8 ||
-        rec_bits + dup_bits + trail_bits > bytes * 8) {
+    LeafLayout layout;
+    if ((DecodeLE16(page) & kAttrLeaf) == 0 || n == 0 || prev.size() != key.size() ||
+        !StoredLayout(page, &layout)) {
         return false;
     }
-    if (rec_bits < 32 && (uint64_t(recno) >> rec_bits) != 0) return false;
-    const size_t trail = TrailCount(key);
-    const size_t dup = std::min(CommonPrefix(prev, key), key_length - trail);
-    const size_t stored = key_length - trail - dup;
-    const size_t used = kLeafHeader + (n + 1) * size_t(bytes);
-    const uint64_t dup_mask = (uint64_t(1) << dup_bits) - 1;
-    const uint64_t trail_mask = (uint64_t(1) << trail_bits) - 1;
-    if (dup > dup_mask || trail > trail_mask || *key_start > kPageSize || used > *key_start ||
-        stored > *key_start - used) {
+    if (layout.rec_bits < 32 && (uint64_t(recno) >> layout.rec_bits) != 0) return false;
+    const KeyParts parts = Compress(prev, key);
+    const size_t used = kLeafHeader + (n + 1) * size_t(layout.bytes);
+    if (parts.dup >= (size_t(1) << layout.dup_bits) ||
+        parts.trail >= (size_t(1) << layout.trail_bits) || *key_start > kPageSize ||
+        used > *key_start || parts.stored > *key_start - used) {
         return false;
     }
-    const size_t pos = *key_start - stored;
-    std::memcpy(page + pos, key.data() + dup, stored);
-    uint64_t v = uint64_t(recno) | (uint64_t(dup) << rec_bits) |
-                 (uint64_t(trail) << (rec_bits + dup_bits));
-    uint8_t* info = page + kLeafHeader + n * size_t(bytes);
-    for (int b = 0; b < bytes; ++b) info[b] = uint8_t(v >> (8 * b));
+    const size_t pos = *key_start - parts.stored;
+    std::memcpy(page + pos, key.data() + parts.dup, parts.stored);
+    layout.WriteInfo(page, n, layout.Info(recno, parts.dup, parts.trail));
     EncodeLE16(page + 2, uint16_t(n + 1));
     EncodeLE16(page + 12, uint16_t(pos - used));
     *key_start = pos;

@@ -29,8 +29,6 @@ struct CdxNode {
     void Insert(size_t i, std::string_view key, uint32_t recno, uint32_t child);
     void Erase(size_t i);
     void SetKey(size_t i, std::string_view key, uint32_t recno);
-    // Moves entries [from, size()) to the end of other (which must be empty).
-    void MoveTail(size_t from, CdxNode* other);
 
     // Index of the first entry >= (key, recno); size() when none. key has key_length bytes.
     size_t LowerBound(std::string_view key, uint32_t recno) const;
@@ -47,9 +45,8 @@ size_t LeafKeyBytes(std::string_view prev, std::string_view key);
 // Bytes of one entry info in a leaf whose largest record number is max_recno.
 size_t LeafInfoBytes(uint16_t key_length, uint32_t max_recno);
 
-// Bytes of key data and infos that the entries of a leaf need; fits when <= kLeafSpace.
-size_t LeafBytes(const CdxNode& node);
-// The same for the entries [begin, end) on a page of their own.
+// Bytes of key data and infos that the entries [begin, end) of a leaf need on a page of their
+// own; they fit when <= kLeafSpace.
 size_t LeafBytes(const CdxNode& node, size_t begin, size_t end);
 // Largest number of entries an interior page of this key length holds.
 size_t InteriorCapacity(uint16_t key_length);
