@@ -11,43 +11,25 @@
 // more as our listing tool started per archive, process for process.
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "catalog/archive/ArchiveReader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Best of three runs.
-double Best(const std::function<void()>& work) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) best = std::min(best, Seconds(work));
-    return best;
-}
-
-bool Run(const std::string& command) {
-    const int rc = std::system(command.c_str());
-    return rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
-}
-
-bool Have(const char* program) { return Run(std::string("command -v ") + program + " >/dev/null"); }
+using zenolt::bench::Best;
+using zenolt::bench::Have;
+using zenolt::bench::Run;
+using zenolt::bench::Seconds;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 

@@ -8,19 +8,17 @@
 // Usage: icons_bench [--files N] [--conversions M] [--work DIR]
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "icons/IcoBmp.h"
 #include "icons/IcoFile.h"
 #include "icons/IconExtractor.h"
@@ -29,24 +27,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Best(const std::function<void()>& work) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) best = std::min(best, Seconds(work));
-    return best;
-}
-
-bool Run(const std::string& command) {
-    const int rc = std::system(command.c_str());
-    return rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
-}
+using zenolt::bench::Best;
+using zenolt::bench::Have;
+using zenolt::bench::Run;
+using zenolt::bench::Seconds;
 
 void Row(const char* what, double ours, double peer, const char* peer_name) {
     if (peer < 0) {
@@ -88,7 +73,7 @@ int main(int argc, char** argv) {
         fs::copy_file(pe_dir + "/multi64.exe", paths.back(), fs::copy_options::overwrite_existing);
     }
     std::printf("%d programs of 5 icons, %d conversions\n", files, conversions);
-    const bool have_wrestool = Run("command -v wrestool >/dev/null");
+    const bool have_wrestool = Have("wrestool");
 
     size_t pictures = 0;
     const double ours_list = Best([&] {

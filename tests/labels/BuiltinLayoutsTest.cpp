@@ -16,16 +16,10 @@
 #include "labels/ReportOutput.h"
 #include "labels/TLayoutLoader.h"
 #include "platform/Text.h"
+#include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
 namespace {
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "labels_builtin_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-}
 
 std::string SampleIcon() {
     QImage icon(32, 32, QImage::Format_RGB32);

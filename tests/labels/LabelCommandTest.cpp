@@ -12,16 +12,10 @@
 #include "labels/LabelCommand.h"
 #include "labels/LayoutCommands.h"
 #include "labels/MemoryDataSet.h"
+#include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
 namespace {
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "labels_command_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-}
 
 struct CommandFixture : ::testing::Test {
     CommandFixture() : disks("Disks"), files("Files") {

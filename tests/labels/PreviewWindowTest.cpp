@@ -11,16 +11,10 @@
 
 #include "labels/MemoryDataSet.h"
 #include "labels/TPreviewWindow.h"
+#include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
 namespace {
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "labels_preview_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-}
 
 // A report of three pages: one detail band a page.
 struct ThreePages {

@@ -15,16 +15,10 @@
 #include "labels/ReportRenderer.h"
 #include "labels/TextPlacement.h"
 #include "labels/WmfPicture.h"
+#include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
 namespace {
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "labels_render_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-}
 
 bool Dark(const QImage& img, int x, int y) {
     if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return false;

@@ -2,7 +2,6 @@
 // with ours: every field's name, type, width and value, and the memos.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "StoreTestUtil.h"
@@ -11,23 +10,7 @@
 namespace zenolt {
 namespace {
 
-std::vector<std::string> Dump(const std::string& table) {
-    std::string cmd = "/usr/bin/python3 '" ZENOLT_STORE_TEST_DIR "/dump_dbf.py' '" + table + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::vector<std::string> lines;
-    if (!p) return lines;
-    std::string line;
-    for (int c; (c = fgetc(p)) != EOF;) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(char(c));
-        }
-    }
-    EXPECT_EQ(pclose(p), 0) << (lines.empty() ? "" : lines.back());
-    return lines;
-}
+using testing_store::DumpTable;
 
 std::string Hex(const std::string& bytes) {
     static const char* d = "0123456789abcdef";
@@ -65,14 +48,14 @@ TEST(IndependentReader, ReadsTheThreeTablesAsWeWroteThem) {
     dm.CloseCatalogue();
     ASSERT_TRUE(dm.UpdateDiskDescription("Caf\xC3\xA9 disk", "changed", "Shelf", memo, bitmap));
 
-    auto boxes = Dump(data + "Boxes.dbf");
+    auto boxes = DumpTable(data + "Boxes.dbf");
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0], "field BOXNAME C 25 0");
     EXPECT_EQ(boxes[1], "field ACTIVE L 1 0");
     EXPECT_EQ(boxes[2], "field MINIMIZED L 1 0");
     EXPECT_EQ(boxes[3], "record BOXNAME='Shelf' ACTIVE=False MINIMIZED=False");
 
-    auto disks = Dump(data + "Disks.dbf");
+    auto disks = DumpTable(data + "Disks.dbf");
     ASSERT_EQ(disks.size(), 12u);
     const char* disk_fields[] = {"DISKNAME C 25 0", "BOXNAME C 25 0",  "DISKCOMMEN C 40 0",
                                  "FREESPACE N 20 0", "ENTRYDATE D 8 0", "UPDATEDATE D 8 0",
@@ -88,7 +71,7 @@ TEST(IndependentReader, ReadsTheThreeTablesAsWeWroteThem) {
                {"DISKNAME='Empty'", "FREESPACE=-1", "ENTRYDATE=None", "DISKMEMO=None",
                 "DISKTYPE=0", "DISKGRAPHI=None"});
 
-    auto files = Dump(data + "Files.dbf");
+    auto files = DumpTable(data + "Files.dbf");
     ASSERT_EQ(files.size(), 13u);
     const char* file_fields[] = {"RECNUM N 10 0",    "DISKNAME C 25 0",   "SIZE N 20 0",
                                  "DATETIME D 8 0",   "TYPE C 4 0",        "BOXNAME C 25 0",

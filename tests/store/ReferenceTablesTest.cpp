@@ -3,34 +3,17 @@
 // its table and walk in key order.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 
+#include "StoreTestUtil.h"
 #include "store/WorkArea.h"
 
 namespace zenolt {
 namespace {
 
-const std::string kDir = ZENOLT_SHARED_FIXTURES_DIR "/xbase-reference/";
+using testing_store::DumpTable;
 
-std::vector<std::string> DumpHex(const std::string& table) {
-    std::string cmd = "/usr/bin/python3 '" ZENOLT_STORE_TEST_DIR "/dump_dbf.py' '" + table +
-                      "' hex 2>&1";
-    std::vector<std::string> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    std::string line;
-    for (int c; (c = fgetc(p)) != EOF;) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(char(c));
-        }
-    }
-    EXPECT_EQ(pclose(p), 0);
-    return lines;
-}
+const std::string kDir = ZENOLT_SHARED_FIXTURES_DIR "/xbase-reference/";
 
 std::string Hex(const std::string& bytes) {
     static const char* d = "0123456789abcdef";
@@ -93,7 +76,7 @@ TEST_P(ReferenceTables, EveryRecordMemoAndTagReadsBack) {
         ASSERT_TRUE(a.Skip().ok());
     }
     EXPECT_EQ(deleted.size(), c.deleted);
-    std::vector<std::string> want = DumpHex(kDir + c.table + ".dbf");
+    std::vector<std::string> want = DumpTable(kDir + c.table + ".dbf", "hex");
     std::vector<std::string> got;
     for (const DbfField& f : a.table()->fields()) {
         got.push_back("field " + f.name + " " + f.type + " " + std::to_string(f.width) + " " +

@@ -1,5 +1,8 @@
 #include "StoreTestUtil.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,25 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+std::vector<std::string> DumpTable(const std::string& table, const std::string& mode) {
+    std::string cmd = "/usr/bin/python3 '" ZENOLT_STORE_TEST_DIR "/dump_dbf.py' '" + table + "'" +
+                      (mode.empty() ? "" : " " + mode) + " 2>&1";
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    std::string line;
+    for (int c; (c = fgetc(p)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(char(c));
+        }
+    }
+    EXPECT_EQ(pclose(p), 0) << (lines.empty() ? "" : lines.back());
+    return lines;
 }
 
 }  // namespace zenolt::testing_store
