@@ -1,9 +1,11 @@
 // The command line's label output and the layout commands, in-process with their streams.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,8 +22,11 @@ namespace {
 struct CommandFixture : ::testing::Test {
     CommandFixture() : disks("Disks"), files("Files") {
         EnsureApp();
-        dir = std::filesystem::temp_directory_path() / "zenolt-label-command";
-        std::filesystem::remove_all(dir);
+        // A directory of its own: the cases of this fixture run side by side under ctest -j.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zenolt-label-command-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        dir = pattern;
         FillLabelsDir((dir / "labels").string());
         disks.AddRow({{"DISKNAME", "Backup"}, {"BOXNAME", "B"}});
         files.AddRow({{"FILENAME", "A.TXT"}});
