@@ -138,17 +138,7 @@ int Label(int argc, char** argv, const std::vector<std::string>& args, const Pro
 
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
-    data.SelectDisk(*title);
-    struct Release {
-        TDataModule1& data;
-        ~Release() {
-            try {
-                data.ClearSelection();
-            } catch (...) {
-                data.CloseCatalogue();  // the command's own error is the one to report
-            }
-        }
-    } release{data};
+    DiskSelection selection(data, *title);
     if (!data.FindDisk(*title)) {
         throw ZenoltError(Status::NotFound("No disk titled \"" + *title + "\" is catalogued"));
     }

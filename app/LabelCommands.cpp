@@ -29,24 +29,6 @@ namespace {
 constexpr const char* kNoPrinterMessage =
     "No printer is installed. Add a printer in the system's printer settings, then print again.";
 
-// Lifts the selection and closes the catalogue however the command ends.
-class SelectionReleaser {
-public:
-    explicit SelectionReleaser(TDataModule1& data) : data_(data) {}
-    ~SelectionReleaser() {
-        try {
-            data_.ClearSelection();
-        } catch (...) {
-            data_.CloseCatalogue();  // the command's own error is the one to show
-        }
-    }
-    SelectionReleaser(const SelectionReleaser&) = delete;
-    SelectionReleaser& operator=(const SelectionReleaser&) = delete;
-
-private:
-    TDataModule1& data_;
-};
-
 bool PrinterAvailable(const QPrinter& printer) {
     return printer.outputFormat() == QPrinter::PdfFormat ||
            !QPrinterInfo::availablePrinters().isEmpty();
@@ -138,8 +120,7 @@ void TMainForm::RunLabelCommand(bool preview) {
     const std::string title = w_.DiskTitle->text().toStdString();
     labels::RecordedPages pages;
     {
-        DataModule1->SelectDisk(title);
-        SelectionReleaser release(*DataModule1);
+        DiskSelection selection(*DataModule1, title);
         RefreshCounts();
 
         labels::WorkAreaDataSet disks(DataModule1->DiskArea);

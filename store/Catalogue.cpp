@@ -424,4 +424,19 @@ CatalogueWriteGuard::~CatalogueWriteGuard() {
     }
 }
 
+DiskSelection::DiskSelection(TDataModule1& module, std::string_view title) : module_(module) {
+    module_.SelectDisk(title);
+}
+
+DiskSelection::~DiskSelection() {
+    try {
+        module_.ClearSelection();
+    } catch (...) {
+        try {
+            module_.CloseCatalogue();
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace zenolt

@@ -167,4 +167,18 @@ private:
     bool opened_ = false;
 };
 
+// Selects a disk for as long as it lives (SelectDisk), then lifts the selection and closes the
+// catalogue (ClearSelection). When that fails the catalogue is only closed: the error of what
+// ran under the selection is the one to report. A label is printed under one.
+class DiskSelection {
+public:
+    DiskSelection(TDataModule1& module, std::string_view title);
+    ~DiskSelection();
+    DiskSelection(const DiskSelection&) = delete;
+    DiskSelection& operator=(const DiskSelection&) = delete;
+
+private:
+    TDataModule1& module_;
+};
+
 }  // namespace zenolt
