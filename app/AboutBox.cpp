@@ -26,8 +26,8 @@ QLabel* NamedLabel(const QString& text, const char* name, bool bold = false) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(const QString& web_address,
-                     std::function<void(const QString&)> open_address, QWidget* parent)
+TAboutBox::TAboutBox(const QString& web_address, std::function<void(const QString&)> open_address,
+                     QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(tr("About"));

@@ -207,11 +207,9 @@ TIcon LabelIcon(const std::string& arg) {
 }
 
 int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
-    const Parsed p = Parse(args, first,
-                           {"--title", "--kind", "--box", "--comment", "--memo", "--files",
-                            "--icon"},
-                           {"--archives", "--no-archives", "--write-title", "--no-write-title",
-                            "--yes", "--no"});
+    const Parsed p = Parse(
+        args, first, {"--title", "--kind", "--box", "--comment", "--memo", "--files", "--icon"},
+        {"--archives", "--no-archives", "--write-title", "--no-write-title", "--yes", "--no"});
     if (p.positional.size() != 1) throw UsageError{"catalog needs exactly one ROOT directory"};
     const std::optional<std::string> title = p.Value("--title");
     if (!title || title->empty()) throw UsageError{"catalog needs --title TITLE"};
@@ -219,17 +217,25 @@ int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
 
     int kind = dkZip;
     if (const auto k = p.Value("--kind")) {
-        if (*k == "floppy") kind = dkFloppy;
-        else if (*k == "zip") kind = dkZip;
-        else if (*k == "cdrom") kind = dkCDRom;
-        else throw UsageError{"--kind must be floppy, zip or cdrom"};
+        if (*k == "floppy")
+            kind = dkFloppy;
+        else if (*k == "zip")
+            kind = dkZip;
+        else if (*k == "cdrom")
+            kind = dkCDRom;
+        else
+            throw UsageError{"--kind must be floppy, zip or cdrom"};
     }
     int files = run.options.files_to_cat;
     if (const auto f = p.Value("--files")) {
-        if (*f == "auto") files = kFilesAutomatic;
-        else if (*f == "all") files = kFilesAndSubdirectories;
-        else if (*f == "dirs") files = kSubdirectoriesOnly;
-        else throw UsageError{"--files must be auto, all or dirs"};
+        if (*f == "auto")
+            files = kFilesAutomatic;
+        else if (*f == "all")
+            files = kFilesAndSubdirectories;
+        else if (*f == "dirs")
+            files = kSubdirectoriesOnly;
+        else
+            throw UsageError{"--files must be auto, all or dirs"};
     }
     bool archives = run.options.catalog_arch;
     bool write_title = run.options.write_label;
@@ -306,8 +312,8 @@ int Search(Run& run, const std::vector<std::string>& args, size_t first) {
             run.out << f.GetString("FILENAME") << '\t' << f.GetString("DISKNAME") << '\t'
                     << f.GetString("BOXNAME") << '\t' << f.GetString("SUBDIRECTO") << '\t'
                     << (f.IsBlank("SIZE") ? std::string() : std::to_string(f.GetInt64("SIZE")))
-                    << '\t' << DateText(f.GetDate("DATETIME")) << '\t'
-                    << f.GetString("COMMENTS") << '\n';
+                    << '\t' << DateText(f.GetDate("DATETIME")) << '\t' << f.GetString("COMMENTS")
+                    << '\n';
             ThrowIfError(f.Skip());
         }
         data.ClearFileSearch();

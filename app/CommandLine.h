@@ -26,8 +26,8 @@ enum ExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
 // What a run may ask of its surroundings; tests replace them.
 struct CommandEnvironment {
-    std::istream* in = nullptr;   // answers to questions; null: std::cin
-    bool terminal = false;        // ask questions and show the progress line
+    std::istream* in = nullptr;      // answers to questions; null: std::cin
+    bool terminal = false;           // ask questions and show the progress line
     DriveService* drives = nullptr;  // null: the system's
     Clock* clock = nullptr;          // null: the system's
 };

@@ -65,8 +65,7 @@ void TMainForm::DriveItemClick(const Drive& drive) {
     const int kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
     const int index = services_.settings->ReadInteger(kDefaultsSection, LabelValueName(kind),
                                                       LabelDefaultAtSelection(kind));
-    w_.LabelComboBox->setCurrentIndex(index >= 0 && index < w_.LabelComboBox->count() ? index
-                                                                                      : -1);
+    w_.LabelComboBox->setCurrentIndex(index >= 0 && index < w_.LabelComboBox->count() ? index : -1);
     CurrentDriveKind = kind;
     LabelComboBoxChange();
 

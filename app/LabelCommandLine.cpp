@@ -82,11 +82,12 @@ void ChooseLayout(const std::optional<std::string>& layout, const ProgramDirs& d
         return;
     }
     const std::vector<std::string> names = labels::ListLayouts(dirs.labels);
-    const int index = settings.ReadInteger(kDefaultsSection, LabelValueName(kind),
-                                           LabelDefaultAtSelection(kind));
+    const int index =
+        settings.ReadInteger(kDefaultsSection, LabelValueName(kind), LabelDefaultAtSelection(kind));
     if (index < 0 || size_t(index) >= names.size()) {
-        throw ZenoltError(Status::NotFound("No label layout is set for this kind of disk; "
-                                           "choose one with --layout"));
+        throw ZenoltError(
+            Status::NotFound("No label layout is set for this kind of disk; "
+                             "choose one with --layout"));
     }
     job->layout_name = names[size_t(index)];
 }
@@ -108,7 +109,8 @@ int Label(int argc, char** argv, const std::vector<std::string>& args, const Pro
         } else if (arg == "--kind") {
             kind = KindFromName(value());
         } else if (arg == "--position") {
-            position = ParseNumber(arg, value(), 1, labels::kMaxSheetColumns * labels::kMaxSheetRows);
+            position =
+                ParseNumber(arg, value(), 1, labels::kMaxSheetColumns * labels::kMaxSheetRows);
         } else if (arg == "--dpi") {
             dpi = ParseNumber(arg, value(), 30, 1200);
         } else if (arg.rfind("--", 0) == 0 || title) {
@@ -151,7 +153,8 @@ int Label(int argc, char** argv, const std::vector<std::string>& args, const Pro
 }
 
 int Layout(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 4 && args[1] == "compile") return labels::LayoutCompile(args[2], args[3], err);
+    if (args.size() == 4 && args[1] == "compile")
+        return labels::LayoutCompile(args[2], args[3], err);
     if (args.size() == 3 && args[1] == "dump") return labels::LayoutDump(args[2], out, err);
     throw UsageError{"layout needs 'compile SRC.json OUT.qr2' or 'dump IN.qr2'"};
 }

@@ -46,10 +46,10 @@ QImage DrawDefaultIcon() {
     painter.setBrush(Qt::black);
     painter.drawRect(3, 3, 25, 25);
     painter.setBrush(Qt::white);
-    painter.drawRect(9, 4, 13, 9);     // shutter
-    painter.drawRect(7, 18, 17, 10);   // label area
+    painter.drawRect(9, 4, 13, 9);    // shutter
+    painter.drawRect(7, 18, 17, 10);  // label area
     painter.setBrush(Qt::black);
-    painter.drawRect(17, 5, 3, 6);     // shutter window
+    painter.drawRect(17, 5, 3, 6);  // shutter window
     painter.end();
     return image;
 }

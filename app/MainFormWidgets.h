@@ -29,9 +29,9 @@ struct MainFormWidgets {
     QLabel* SelIcon = nullptr;
     QLineEdit* DiskTitle = nullptr;
     QLineEdit* DiskComments = nullptr;
-    QPushButton* OKBtn = nullptr;     // "Print", the default button
-    QPushButton* BitBtn1 = nullptr;   // "Preview"
-    QPushButton* CancelBtn = nullptr; // "Hide", Esc
+    QPushButton* OKBtn = nullptr;      // "Print", the default button
+    QPushButton* BitBtn1 = nullptr;    // "Preview"
+    QPushButton* CancelBtn = nullptr;  // "Hide", Esc
     QPushButton* HelpBtn = nullptr;
 
     // Pages.

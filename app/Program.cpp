@@ -29,9 +29,9 @@ constexpr const char* kTrayHint = "Zenolt - Click to Print Label";
 bool AskForCatalogue(QWidget* parent, std::string* chosen_file) {
     QMessageBox::critical(parent, QStringLiteral("Zenolt"),
                           QString::fromUtf8(TDataModule1::kCouldNotFindMessage));
-    const QString file = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Zenolt"), QString::fromStdString(*chosen_file),
-        QStringLiteral("Quenmar Data (*.dbf)"));
+    const QString file = QFileDialog::getOpenFileName(parent, QStringLiteral("Zenolt"),
+                                                      QString::fromStdString(*chosen_file),
+                                                      QStringLiteral("Quenmar Data (*.dbf)"));
     if (!file.isEmpty()) {
         *chosen_file = file.toStdString();
         return true;
@@ -52,8 +52,8 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     RegisterBuiltinDefaults();
     const ProgramDirs dirs =
         options.install_dir ? DeriveProgramDirs(*options.install_dir) : ReadProgramDirs(settings);
-    ThrowIfError(FillInstallDir(dirs.install, RegisteredDefaultFiles(),
-                                &TDataModule1::CreateEmptyTables));
+    ThrowIfError(
+        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
 
     LinuxDriveService drives(options.extra_drives);
     labels::RunPrinter& run_printer = labels::RunPrinter::Instance();

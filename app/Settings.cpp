@@ -17,7 +17,8 @@ namespace {
 std::string Trim(const std::string& text) {
     size_t begin = 0, end = text.size();
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
+    while (end > begin &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
         --end;
     }
     return text.substr(begin, end - begin);
@@ -195,8 +196,8 @@ Status Settings::Flush() {
     const std::string temp = path_ + ".new";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return failed;
-    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
-                         fsync(fd) == 0;
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && fsync(fd) == 0;
     if (close(fd) != 0 || !written || rename(temp.c_str(), path_.c_str()) != 0) {
         unlink(temp.c_str());
         return failed;

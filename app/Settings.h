@@ -40,8 +40,7 @@ public:
     int ReadInteger(const std::string& section, const std::string& name, int default_value) const;
     bool ReadBool(const std::string& section, const std::string& name, bool default_value) const;
 
-    void WriteString(const std::string& section, const std::string& name,
-                     const std::string& value);
+    void WriteString(const std::string& section, const std::string& name, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& name, int value);
     void WriteBool(const std::string& section, const std::string& name, bool value);
 

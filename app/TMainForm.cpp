@@ -6,9 +6,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QListWidget>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -41,7 +41,8 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     Drive1_ = PopupMenu1_->addMenu(tr("Drive"));
     Drive1_->setObjectName(QStringLiteral("Drive1"));
     // The drives are asked for each time the menu opens: a stick appears when it is plugged in.
-    connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { Guard([this] { RebuildDriveMenu(); }); });
+    connect(PopupMenu1_, &QMenu::aboutToShow, this,
+            [this] { Guard([this] { RebuildDriveMenu(); }); });
     QAction* search = PopupMenu1_->addAction(tr("Search"));
     search->setObjectName(QStringLiteral("QuickSearch1"));
     QAction* help = PopupMenu1_->addAction(tr("Help"));
@@ -66,8 +67,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.ListView2, &QListWidget::itemClicked, this, guard(&TMainForm::ListView2Click));
     connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));
     // The user's choice only: the program sets the index itself and then calls the handler.
-    connect(w_.LabelComboBox, &QComboBox::activated, this,
-            guard(&TMainForm::LabelComboBoxChange));
+    connect(w_.LabelComboBox, &QComboBox::activated, this, guard(&TMainForm::LabelComboBoxChange));
 
     Guard([this] { FormCreate(); });
 }
@@ -83,8 +83,8 @@ void TMainForm::Guard(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        services_.messages->ShowMessage(QApplication::applicationName().toStdString(),
-                                        error.what(), MessageKind::kError);
+        services_.messages->ShowMessage(QApplication::applicationName().toStdString(), error.what(),
+                                        MessageKind::kError);
     }
 }
 

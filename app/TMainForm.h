@@ -47,7 +47,7 @@ struct MainFormServices {
     DriveService* drives = nullptr;
     MessageService* messages = nullptr;  // message boxes and the overwrite question
     SearchInput* search_input = nullptr;
-    QPrinter* printer = nullptr;         // the run's one printer
+    QPrinter* printer = nullptr;  // the run's one printer
     std::function<void(const std::string& address)> open_address;
     // Shows recorded pages in the preview window and returns when it closes.
     std::function<void(labels::RecordedPages& pages)> show_preview;

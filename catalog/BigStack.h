@@ -14,8 +14,8 @@ namespace zenolt {
 
 struct TOpenLevel {
     std::unique_ptr<TShortStack> queue;
-    std::string dir;    // the directory's path with a trailing "/"
-    std::string name;   // its own name in its parent (empty for the start directory)
+    std::string dir;                 // the directory's path with a trailing "/"
+    std::string name;                // its own name in its parent (empty for the start directory)
     FileSystem::Handle handle = -1;  // -1 when closed to keep the number of open handles low
 };
 

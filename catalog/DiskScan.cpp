@@ -39,8 +39,7 @@ std::string LowerExtension(const std::string& name) {
 
 TDiskScan::TDiskScan(TDataModule1& data, MessageService& messages, DriveService& drives,
                      Clock& clock, FileSystem& file_system)
-    : data_(data), messages_(messages), drives_(drives), clock_(clock),
-      FileIterator1(file_system) {
+    : data_(data), messages_(messages), drives_(drives), clock_(clock), FileIterator1(file_system) {
     FileIterator1.OnProcessDir = [this](const std::string& dir) { FileIterator1ProcessDir(dir); };
     FileIterator1.OnFoundFile = [this](const std::string& path, const DirEntry& entry) {
         FileIterator1FoundFile(path, entry);
@@ -124,8 +123,7 @@ void TDiskScan::FileIterator1ProcessDir(const std::string& dir) {
         Components(std::string_view(dir).substr(std::min(root_.size(), dir.size())));
     StartRecord();
     TWorkArea& files = data_.FileArea;
-    files.SetString("FILENAME",
-                    "\\" + (parts.empty() ? std::string() : Capitalize(parts.back())));
+    files.SetString("FILENAME", "\\" + (parts.empty() ? std::string() : Capitalize(parts.back())));
     files.SetInt("ATTR", kAttrDirectory);
     files.SetString("TYPE", "Sub");
     files.SetInt("INDENTLEVE", int64_t(parts.size()) + 1);

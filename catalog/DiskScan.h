@@ -43,7 +43,7 @@ inline constexpr const char* kOverwriteQuestion = "Disk Title Exists, Overwrite?
 inline constexpr const char* kCommentPlaceholder = "Disk Comments";
 
 struct CatalogueRequest {
-    std::string root;     // the mounted root with a trailing "/"; empty: nothing mounted
+    std::string root;  // the mounted root with a trailing "/"; empty: nothing mounted
     std::string title;
     std::string comment;
     std::string box;

@@ -114,8 +114,8 @@ bool WriteDiskTitle(const std::string& root, const std::string& title, MessageSe
     const int dir_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return fail(std::strerror(errno));
     const std::string name = TitleFileNameIn(root);
-    const int fd = openat(dir_fd, name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
         close(dir_fd);

@@ -49,9 +49,9 @@ FileSystem::Handle TRunDirs::HandleAt(size_t index) {
     while (first > 0 && pending_.At(first - 1).handle < 0) --first;
     for (size_t i = first; i <= index; ++i) {
         TOpenLevel& level = pending_.At(i);
-        const Status status = i == 0 ? fs_.OpenDir(start_, &level.handle)
-                                     : fs_.OpenSubdir(pending_.At(i - 1).handle, level.name,
-                                                      &level.handle);
+        const Status status =
+            i == 0 ? fs_.OpenDir(start_, &level.handle)
+                   : fs_.OpenSubdir(pending_.At(i - 1).handle, level.name, &level.handle);
         if (!status.ok()) {
             level.handle = -1;
             return -1;

@@ -12,16 +12,16 @@ namespace {
 
 const char* PageOfContext(int context) {
     switch (context) {
-    case kHelpContextLabel:
-        return "label.html";
-    case kHelpContextIcons:
-        return "icons.html";
-    case kHelpContextOptions:
-        return "options.html";
-    case kHelpContextMemo:
-        return "memo.html";
-    default:
-        return nullptr;
+        case kHelpContextLabel:
+            return "label.html";
+        case kHelpContextIcons:
+            return "icons.html";
+        case kHelpContextOptions:
+            return "options.html";
+        case kHelpContextMemo:
+            return "memo.html";
+        default:
+            return nullptr;
     }
 }
 
@@ -57,8 +57,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(back_button_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
     connect(forward_button_, &QPushButton::clicked, browser_, &QTextBrowser::forward);
     connect(browser_, &QTextBrowser::backwardAvailable, back_button_, &QPushButton::setEnabled);
-    connect(browser_, &QTextBrowser::forwardAvailable, forward_button_,
-            &QPushButton::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward_button_, &QPushButton::setEnabled);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? QString("Zenolt Help") : title);
@@ -67,18 +66,14 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(560, 480);
 }
 
-QUrl THelpWindow::ContentsUrl() {
-    return QUrl("qrc:/help/index.html");
-}
+QUrl THelpWindow::ContentsUrl() { return QUrl("qrc:/help/index.html"); }
 
 QUrl THelpWindow::ContextUrl(int context) {
     const char* page = PageOfContext(context);
     return page == nullptr ? QUrl() : QUrl(QString("qrc:/help/") + page);
 }
 
-void THelpWindow::ShowContents() {
-    ShowPage(ContentsUrl());
-}
+void THelpWindow::ShowContents() { ShowPage(ContentsUrl()); }
 
 bool THelpWindow::ShowContext(int context) {
     const QUrl url = ContextUrl(context);

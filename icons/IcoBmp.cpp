@@ -12,8 +12,7 @@ constexpr const char kMsgWriteFailed[] = "General Executable Icon Conversion Fai
 
 void TIcoBmp::Fail(const char* message) {
     last_error_ = message;
-    if (on_fail_)
-        on_fail_(this);
+    if (on_fail_) on_fail_(this);
 }
 
 bool TIcoBmp::ConvertIcon(const TIcon& icon, std::string* bitmap) {

@@ -30,7 +30,7 @@ namespace zenolt {
 class TIcon;
 
 class TIcoBmp {
-  public:
+public:
     using NotifyEvent = std::function<void(TIcoBmp* sender)>;
 
     TIcoBmp() = default;
@@ -62,7 +62,7 @@ class TIcoBmp {
     // failure settings across conversions.
     void SetWorkingBitmapFileForTest(WorkingFile file) { working_bitmap_ = std::move(file); }
 
-  private:
+private:
     void Fail(const char* message);
 
     uint8_t transparent_color_map_ = 255;

@@ -46,8 +46,7 @@ bool ReadIconFile16(std::string_view icon_file, IconImage16* image, std::string*
         }
         std::memcpy(entry, next, sizeof entry);
         have_entry = true;
-        if (entry[0] == 32 && entry[1] == 32 && entry[2] == 16)
-            break;
+        if (entry[0] == 32 && entry[1] == 32 && entry[2] == 16) break;
     }
     if (!have_entry) {
         // An empty directory names no image to read.
@@ -59,8 +58,7 @@ bool ReadIconFile16(std::string_view icon_file, IconImage16* image, std::string*
     if (!in.Seek(offset) || !ReadExact(&in, image->info_header.data(), kBitmapInfoHeaderSize)) {
         fail(kMsgIconHeader);
     }
-    if (failed)
-        return false;
+    if (failed) return false;
 
     const uint8_t* h = image->info_header.data();
     const int32_t width = int32_t(DecodeLE32(h + 4));

@@ -44,8 +44,7 @@ bool WriteBitmapFile(const IconImage16& image,
         if (file->Write(data, size) != size) {
             *message = kMsgBitmapWrite;
             // The file is still closed; an error there would be reported over this one.
-            if (!file->Close())
-                *message = kMsgBitmapClose;
+            if (!file->Close()) *message = kMsgBitmapClose;
             return false;
         }
     }

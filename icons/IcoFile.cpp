@@ -12,8 +12,7 @@ namespace {
 
 int PngBitCount(std::string_view png) {
     // IHDR follows the signature: length (4), "IHDR", width (4), height (4), depth, colour type.
-    if (png.size() < 26)
-        return 0;
+    if (png.size() < 26) return 0;
     const int depth = uint8_t(png[24]);
     switch (uint8_t(png[25])) {
         case 0:
@@ -31,9 +30,7 @@ int PngBitCount(std::string_view png) {
     }
 }
 
-size_t RowBytes(size_t width, size_t bits) {
-    return ((width * bits + 31) / 32) * 4;
-}
+size_t RowBytes(size_t width, size_t bits) { return ((width * bits + 31) / 32) * 4; }
 
 bool DecodeDib(std::string_view bytes, RgbaImage* out) {
     ByteReader in(bytes);
@@ -47,34 +44,27 @@ bool DecodeDib(std::string_view bytes, RgbaImage* out) {
     }
     const int32_t width = int32_t(raw_width);
     const int32_t full_height = int32_t(raw_height);
-    if (header_size < 40 || width <= 0 || width > kMaxIconImageSide)
-        return false;
+    if (header_size < 40 || width <= 0 || width > kMaxIconImageSide) return false;
     // The height counts the colour image and the mask; a negative one would be top-down, which
     // icons never are.
-    if (full_height < 2 || full_height / 2 > kMaxIconImageSide)
-        return false;
+    if (full_height < 2 || full_height / 2 > kMaxIconImageSide) return false;
     const int height = full_height / 2;
     const bool bitfields32 = bits == 32 && compression == 3;
-    if (compression != 0 && !bitfields32)
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return false;
+    if (compression != 0 && !bitfields32) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
 
     size_t palette_offset = header_size;
-    if (bitfields32 && header_size == 40)
-        palette_offset += 12;  // three colour masks
+    if (bitfields32 && header_size == 40) palette_offset += 12;  // three colour masks
     std::vector<Rgba> palette;
     if (bits <= 8) {
         const uint32_t max_entries = 1u << bits;
         const uint32_t entries =
             colours_used == 0 ? max_entries : std::min(colours_used, max_entries);
         ByteReader pal(bytes);
-        if (!pal.Seek(palette_offset))
-            return false;
+        if (!pal.Seek(palette_offset)) return false;
         for (uint32_t i = 0; i < entries; ++i) {
             uint32_t bgrx;
-            if (!pal.ReadLE32(&bgrx))
-                return false;
+            if (!pal.ReadLE32(&bgrx)) return false;
             palette.push_back(Rgba{uint8_t(bgrx >> 16), uint8_t(bgrx >> 8), uint8_t(bgrx), 255});
         }
         palette_offset += size_t(entries) * 4;
@@ -84,8 +74,7 @@ bool DecodeDib(std::string_view bytes, RgbaImage* out) {
     const size_t mask_row = RowBytes(size_t(width), 1);
     const size_t colour_size = colour_row * size_t(height);
     const size_t colour_offset = palette_offset;
-    if (colour_offset > bytes.size() || bytes.size() - colour_offset < colour_size)
-        return false;
+    if (colour_offset > bytes.size() || bytes.size() - colour_offset < colour_size) return false;
     const auto* colour = reinterpret_cast<const uint8_t*>(bytes.data()) + colour_offset;
     // Some writers leave the mask out of 32-bit images; treat a missing mask as all opaque.
     const size_t mask_offset = colour_offset + colour_size;
@@ -117,8 +106,7 @@ bool DecodeDib(std::string_view bytes, RgbaImage* out) {
                     break;
                 default:
                     p = Rgba{src[x * 4 + 2], src[x * 4 + 1], src[x * 4], src[x * 4 + 3]};
-                    if (p.a != 0)
-                        any_alpha = true;
+                    if (p.a != 0) any_alpha = true;
                     break;
             }
             image.at(x, y) = p;
@@ -144,35 +132,29 @@ bool DecodeDib(std::string_view bytes, RgbaImage* out) {
 bool Preferred(const IcoEntry& a, const IcoEntry& b) {
     auto rank = [](const IcoEntry& e) {
         const long area = long(e.width) * e.height;
-        if (e.width == kIconSide && e.height == kIconSide)
-            return std::pair<int, long>(0, 0);
-        if (e.width >= kIconSide && e.height >= kIconSide)
-            return std::pair<int, long>(1, area);
+        if (e.width == kIconSide && e.height == kIconSide) return std::pair<int, long>(0, 0);
+        if (e.width >= kIconSide && e.height >= kIconSide) return std::pair<int, long>(1, area);
         return std::pair<int, long>(2, -area);
     };
     const auto ra = rank(a), rb = rank(b);
-    if (ra != rb)
-        return ra < rb;
+    if (ra != rb) return ra < rb;
     return a.bit_count > b.bit_count;
 }
 
 }  // namespace
 
 bool LooksLikeIcoFile(std::string_view bytes) {
-    if (bytes.size() < 6)
-        return false;
+    if (bytes.size() < 6) return false;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     return DecodeLE16(p) == 0 && DecodeLE16(p + 2) == 1 && DecodeLE16(p + 4) > 0;
 }
 
 bool ReadIcoEntries(std::string_view bytes, std::vector<IcoEntry>* entries) {
     entries->clear();
-    if (!LooksLikeIcoFile(bytes))
-        return false;
+    if (!LooksLikeIcoFile(bytes)) return false;
     ByteReader in(bytes);
     uint16_t reserved, type, count;
-    if (!in.ReadLE16(&reserved) || !in.ReadLE16(&type) || !in.ReadLE16(&count))
-        return false;
+    if (!in.ReadLE16(&reserved) || !in.ReadLE16(&type) || !in.ReadLE16(&count)) return false;
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t w, h, colours, skip;
         uint16_t planes, bits;
@@ -182,8 +164,7 @@ bool ReadIcoEntries(std::string_view bytes, std::vector<IcoEntry>* entries) {
             !in.ReadLE32(&offset)) {
             break;
         }
-        if (offset >= bytes.size() || size == 0)
-            continue;
+        if (offset >= bytes.size() || size == 0) continue;
         IcoEntry e;
         e.width = w == 0 ? 256 : w;
         e.height = h == 0 ? 256 : h;
@@ -201,20 +182,17 @@ bool ReadIcoEntries(std::string_view bytes, std::vector<IcoEntry>* entries) {
 }
 
 bool DecodeIcoImage(std::string_view image_bytes, RgbaImage* out) {
-    if (LooksLikePng(image_bytes))
-        return DecodePng(image_bytes, out);
+    if (LooksLikePng(image_bytes)) return DecodePng(image_bytes, out);
     return DecodeDib(image_bytes, out);
 }
 
 std::optional<IconPicture> IcoFilePicture(std::string_view bytes) {
     std::vector<IcoEntry> entries;
-    if (!ReadIcoEntries(bytes, &entries))
-        return std::nullopt;
+    if (!ReadIcoEntries(bytes, &entries)) return std::nullopt;
     std::stable_sort(entries.begin(), entries.end(), Preferred);
     for (const IcoEntry& e : entries) {
         RgbaImage image;
-        if (!DecodeIcoImage(e.data, &image))
-            continue;
+        if (!DecodeIcoImage(e.data, &image)) continue;
         if (image.width == kIconSide && image.height == kIconSide) {
             IconPicture picture;
             std::copy(image.pixels.begin(), image.pixels.end(), picture.pixels.begin());

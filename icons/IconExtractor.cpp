@@ -9,8 +9,7 @@ namespace zenolt {
 
 void ForEachIcon(ByteSource& src, const ResourceIconVisitor& visit) {
     std::string head;
-    if (!src.ReadExact(0, 6, &head))
-        return;
+    if (!src.ReadExact(0, 6, &head)) return;
     if (LooksLikeIcoFile(head)) {
         ResourceIcon icon;
         if (src.size() <= kMaxIcoFileSize &&
@@ -19,10 +18,8 @@ void ForEachIcon(ByteSource& src, const ResourceIconVisitor& visit) {
         }
         return;
     }
-    if (head[0] != 'M' || head[1] != 'Z')
-        return;
-    if (ReadPeGroupIcons(src, visit))
-        return;
+    if (head[0] != 'M' || head[1] != 'Z') return;
+    if (ReadPeGroupIcons(src, visit)) return;
     ReadNeGroupIcons(src, visit);
 }
 
@@ -36,16 +33,13 @@ std::vector<ResourceIcon> ExtractIcons(ByteSource& src) {
 }
 
 std::optional<TIcon> ExtractIcon(const std::string& path, int index) {
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     const auto src = FileByteSource::Open(path, FileByteSource::Links::kFollow);
-    if (!src)
-        return std::nullopt;
+    if (!src) return std::nullopt;
     std::optional<TIcon> found;
     int i = 0;
     ForEachIcon(*src, [&](const ResourceIcon& icon) {
-        if (i++ < index)
-            return true;
+        if (i++ < index) return true;
         found = TIcon::FromFileBytes(icon.icon_file);
         return false;
     });

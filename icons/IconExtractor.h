@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ByteSource.h"
 #include "icons/ResourceIcon.h"
 #include "icons/TIcon.h"
+#include "platform/ByteSource.h"
 
 namespace zenolt {
 

@@ -17,7 +17,7 @@ struct IconListItem {
 };
 
 class IconListFiller {
-  public:
+public:
     static constexpr int kIconLimit = 200;
 
     // Before each walker run: the limit back to 200, the count to 0.
@@ -35,7 +35,7 @@ class IconListFiller {
     int IconCount() const { return icon_count_; }
     const std::vector<IconListItem>& Items() const { return items_; }
 
-  private:
+private:
     int icon_limit_ = kIconLimit;
     int icon_count_ = 0;
     std::vector<IconListItem> items_;

@@ -18,8 +18,7 @@ struct Acc {
     }
     Rgba Result(double total_weight) const {
         Rgba out;
-        if (a <= 0 || total_weight <= 0)
-            return out;
+        if (a <= 0 || total_weight <= 0) return out;
         auto channel = [](double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
         out.r = channel(r / a);
         out.g = channel(g / a);
@@ -50,8 +49,7 @@ Rgba ShrinkPixel(const RgbaImage& image, int dx, int dy) {
         for (int x = x0; x <= x1; ++x) {
             const double wx = std::min<double>(x + 1, xe) - std::max<double>(x, xs);
             const double w = wx * wy;
-            if (w <= 0)
-                continue;
+            if (w <= 0) continue;
             acc.Add(image.at(x, y), w);
             total += w;
         }
@@ -85,8 +83,7 @@ Rgba EnlargePixel(const RgbaImage& image, int dx, int dy) {
 
 IconPicture ScaleToIconPicture(const RgbaImage& image) {
     IconPicture out;
-    if (image.width <= 0 || image.height <= 0)
-        return out;
+    if (image.width <= 0 || image.height <= 0) return out;
     const bool shrink = image.width >= kIconSide && image.height >= kIconSide;
     for (int y = 0; y < kIconSide; ++y) {
         for (int x = 0; x < kIconSide; ++x) {

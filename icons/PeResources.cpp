@@ -15,9 +15,7 @@ constexpr size_t kMaxSections = 96 * 4;
 constexpr size_t kMaxResourceDirectory = size_t(64) << 20;
 constexpr size_t kMaxResourceData = size_t(16) << 20;
 
-const uint8_t* U8(const std::string& s) {
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
+const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 struct Section {
     uint32_t virtual_address, virtual_size, raw_size, raw_offset;
@@ -31,8 +29,7 @@ struct PeImage {
 
 bool ReadPeHeaderOffset(ByteSource& src, uint32_t* offset) {
     std::string mz, sig;
-    if (!src.ReadExact(0, 64, &mz) || mz[0] != 'M' || mz[1] != 'Z')
-        return false;
+    if (!src.ReadExact(0, 64, &mz) || mz[0] != 'M' || mz[1] != 'Z') return false;
     *offset = DecodeLE32(U8(mz) + 0x3C);
     return src.ReadExact(*offset, 4, &sig) && sig == std::string("PE\0\0", 4);
 }
@@ -41,11 +38,9 @@ bool ReadPeHeaderOffset(ByteSource& src, uint32_t* offset) {
 bool MapRva(const PeImage& pe, uint32_t rva, uint64_t* offset, uint64_t* available) {
     for (const Section& s : pe.sections) {
         const uint32_t span = std::max(s.virtual_size, s.raw_size);
-        if (rva < s.virtual_address || rva - s.virtual_address >= span)
-            continue;
+        if (rva < s.virtual_address || rva - s.virtual_address >= span) continue;
         const uint32_t delta = rva - s.virtual_address;
-        if (delta >= s.raw_size)
-            return false;  // in the section's zero-filled tail
+        if (delta >= s.raw_size) return false;  // in the section's zero-filled tail
         *offset = uint64_t(s.raw_offset) + delta;
         *available = s.raw_size - delta;
         return true;
@@ -56,20 +51,16 @@ bool MapRva(const PeImage& pe, uint32_t rva, uint64_t* offset, uint64_t* availab
 bool ReadRva(ByteSource& src, const PeImage& pe, uint32_t rva, uint32_t size, size_t cap,
              std::string* out) {
     uint64_t offset, available;
-    if (!MapRva(pe, rva, &offset, &available))
-        return false;
-    if (size > available || size > cap)
-        return false;
+    if (!MapRva(pe, rva, &offset, &available)) return false;
+    if (size > available || size > cap) return false;
     return src.ReadExact(offset, size, out);
 }
 
 bool LoadPe(ByteSource& src, PeImage* pe) {
     uint32_t header;
-    if (!ReadPeHeaderOffset(src, &header))
-        return false;
+    if (!ReadPeHeaderOffset(src, &header)) return false;
     std::string file_header;
-    if (!src.ReadExact(uint64_t(header) + 4, 20, &file_header))
-        return false;
+    if (!src.ReadExact(uint64_t(header) + 4, 20, &file_header)) return false;
     const uint16_t section_count = DecodeLE16(U8(file_header) + 2);
     const uint16_t optional_size = DecodeLE16(U8(file_header) + 16);
     std::string optional;
@@ -94,11 +85,9 @@ bool LoadPe(ByteSource& src, PeImage* pe) {
     if (!opt.Skip(2 * 8) || !opt.ReadLE32(&pe->resource_rva) || !opt.ReadLE32(&resource_size)) {
         return false;
     }
-    if (pe->resource_rva == 0)
-        return false;
+    if (pe->resource_rva == 0) return false;
 
-    if (section_count > kMaxSections)
-        return false;
+    if (section_count > kMaxSections) return false;
     std::string table;
     if (!src.ReadExact(uint64_t(header) + 24 + optional_size, size_t(section_count) * 40, &table)) {
         return false;
@@ -110,8 +99,7 @@ bool LoadPe(ByteSource& src, PeImage* pe) {
     }
     // The whole rest of the section holding the directory: the declared size is often short.
     uint64_t offset, available;
-    if (!MapRva(*pe, pe->resource_rva, &offset, &available))
-        return false;
+    if (!MapRva(*pe, pe->resource_rva, &offset, &available)) return false;
     available = std::min<uint64_t>(
         {available, kMaxResourceDirectory, src.size() - std::min(src.size(), offset)});
     return src.ReadExact(offset, size_t(available), &pe->resources);
@@ -132,19 +120,14 @@ bool ReadDirectory(const std::string& res, uint32_t offset, std::vector<DirEntry
     const size_t count = size_t(named) + ids;
     for (size_t i = 0; i < count; ++i) {
         DirEntry e;
-        if (!in.ReadLE32(&e.name) || !in.ReadLE32(&e.target))
-            break;
+        if (!in.ReadLE32(&e.name) || !in.ReadLE32(&e.target)) break;
         entries->push_back(e);
     }
     return true;
 }
 
-bool IsDirectory(uint32_t target) {
-    return (target & 0x80000000u) != 0;
-}
-uint32_t OffsetOf(uint32_t value) {
-    return value & 0x7FFFFFFFu;
-}
+bool IsDirectory(uint32_t target) { return (target & 0x80000000u) != 0; }
+uint32_t OffsetOf(uint32_t value) { return value & 0x7FFFFFFFu; }
 
 // The data entry of a name-level entry: its first language.
 bool FirstLanguageData(const std::string& res, const DirEntry& name_entry, uint32_t* rva,
@@ -152,10 +135,8 @@ bool FirstLanguageData(const std::string& res, const DirEntry& name_entry, uint3
     uint32_t data_offset = OffsetOf(name_entry.target);
     if (IsDirectory(name_entry.target)) {
         std::vector<DirEntry> languages;
-        if (!ReadDirectory(res, OffsetOf(name_entry.target), &languages))
-            return false;
-        if (languages.empty() || IsDirectory(languages[0].target))
-            return false;
+        if (!ReadDirectory(res, OffsetOf(name_entry.target), &languages)) return false;
+        if (languages.empty() || IsDirectory(languages[0].target)) return false;
         data_offset = OffsetOf(languages[0].target);
     }
     ByteReader in(res);
@@ -164,8 +145,7 @@ bool FirstLanguageData(const std::string& res, const DirEntry& name_entry, uint3
 
 bool FindType(const std::string& res, uint16_t type, DirEntry* found) {
     std::vector<DirEntry> types;
-    if (!ReadDirectory(res, 0, &types))
-        return false;
+    if (!ReadDirectory(res, 0, &types)) return false;
     for (const DirEntry& e : types) {
         if (!IsDirectory(e.name) && e.name == type && IsDirectory(e.target)) {
             *found = e;
@@ -178,13 +158,11 @@ bool FindType(const std::string& res, uint16_t type, DirEntry* found) {
 std::string Utf16Name(const std::string& res, uint32_t offset) {
     ByteReader in(res);
     uint16_t length;
-    if (!in.Seek(offset) || !in.ReadLE16(&length))
-        return {};
+    if (!in.Seek(offset) || !in.ReadLE16(&length)) return {};
     std::string out;
     for (uint16_t i = 0; i < length; ++i) {
         uint16_t u;
-        if (!in.ReadLE16(&u))
-            break;
+        if (!in.ReadLE16(&u)) break;
         uint32_t c = u;
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < length) {
             uint16_t low;
@@ -225,19 +203,15 @@ bool IsPeFile(ByteSource& src) {
 
 bool ReadPeGroupIcons(ByteSource& src, const ResourceIconVisitor& visit) {
     PeImage pe;
-    if (!LoadPe(src, &pe))
-        return false;
+    if (!LoadPe(src, &pe)) return false;
     DirEntry groups_type, icons_type;
-    if (!FindType(pe.resources, kResourceTypeGroupIcon, &groups_type))
-        return true;
+    if (!FindType(pe.resources, kResourceTypeGroupIcon, &groups_type)) return true;
     const bool have_icons = FindType(pe.resources, kResourceTypeIcon, &icons_type);
     std::vector<DirEntry> icon_entries;
-    if (have_icons)
-        ReadDirectory(pe.resources, OffsetOf(icons_type.target), &icon_entries);
+    if (have_icons) ReadDirectory(pe.resources, OffsetOf(icons_type.target), &icon_entries);
     std::map<uint32_t, DirEntry> icons_by_id;  // the first entry of each ID
     for (const DirEntry& e : icon_entries) {
-        if (!IsDirectory(e.name))
-            icons_by_id.emplace(e.name, e);
+        if (!IsDirectory(e.name)) icons_by_id.emplace(e.name, e);
     }
 
     const IconImageLookup lookup = [&](uint16_t id, std::string* image) {
@@ -262,8 +236,7 @@ bool ReadPeGroupIcons(ByteSource& src, const ResourceIconVisitor& visit) {
         icon.numeric = !IsDirectory(g.name);
         icon.name =
             icon.numeric ? std::to_string(g.name) : Utf16Name(pe.resources, OffsetOf(g.name));
-        if (!visit(icon))
-            break;
+        if (!visit(icon)) break;
     }
     return true;
 }

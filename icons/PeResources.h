@@ -18,8 +18,8 @@
 // One icon per group-icon resource (type 14), in directory order, from its first language;
 // its images are the icon resources (type 3) it names by ID.
 
-#include "platform/ByteSource.h"
 #include "icons/ResourceIcon.h"
+#include "platform/ByteSource.h"
 
 namespace zenolt {
 

@@ -9,8 +9,7 @@ bool LooksLikePng(std::string_view bytes) {
 }
 
 bool DecodePng(std::string_view bytes, RgbaImage* out) {
-    if (!LooksLikePng(bytes))
-        return false;
+    if (!LooksLikePng(bytes)) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {

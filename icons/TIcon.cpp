@@ -11,8 +11,7 @@ namespace {
 // The default icon's drawing: ' ' transparent, '#' black, '.' white. A floppy disk.
 bool DefaultIconPixel(int x, int y, bool* white) {
     const bool body = x >= 3 && x <= 28 && y >= 3 && y <= 28 && !(x - 25 > y - 3);
-    if (!body)
-        return false;
+    if (!body) return false;
     const bool shutter = x >= 9 && x <= 22 && y >= 3 && y <= 11;
     const bool slot = x >= 17 && x <= 19 && y >= 5 && y <= 9;
     const bool label = x >= 7 && x <= 24 && y >= 16 && y <= 28;
@@ -79,9 +78,7 @@ TIcon TIcon::FromPicture(const IconPicture& picture) {
     return icon;
 }
 
-TIcon TIcon::Default() {
-    return FromFileBytes(DefaultIconFile());
-}
+TIcon TIcon::Default() { return FromFileBytes(DefaultIconFile()); }
 
 std::string TIcon::SaveToBytes() const {
     switch (kind_) {

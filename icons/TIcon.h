@@ -19,7 +19,7 @@
 namespace zenolt {
 
 class TIcon {
-  public:
+public:
     TIcon() = default;
     static TIcon FromFileBytes(std::string icon_file_bytes);
     static TIcon FromPicture(const IconPicture& picture);
@@ -36,7 +36,7 @@ class TIcon {
     // it has none); nothing for an empty icon or unreadable bytes.
     std::optional<IconPicture> Picture() const;
 
-  private:
+private:
     enum class Kind { kEmpty, kFileBytes, kPicture };
     Kind kind_ = Kind::kEmpty;
     std::string bytes_;

@@ -10,7 +10,7 @@ namespace zenolt {
 // A working file kept in memory. It can be given a capacity, past which writes come up short,
 // and made to report an error on closing: the two ways a real file fails its writer.
 class WorkingFile {
-  public:
+public:
     WorkingFile() = default;
     static WorkingFile Failing(size_t capacity, bool close_fails) {
         WorkingFile f;
@@ -27,7 +27,7 @@ class WorkingFile {
     bool Close() const { return !close_fails_; }
     const std::string& bytes() const { return bytes_; }
 
-  private:
+private:
     std::string bytes_;
     size_t capacity_ = std::numeric_limits<size_t>::max();
     bool close_fails_ = false;

@@ -31,9 +31,12 @@ std::string ExprValue::ToText() const {
 
 bool ExprValue::ToBool() const {
     switch (kind) {
-        case Kind::kBool: return boolean;
-        case Kind::kNumber: return number != 0;
-        case Kind::kText: return !std::string(TrimTrailingBlanks(text)).empty();
+        case Kind::kBool:
+            return boolean;
+        case Kind::kNumber:
+            return number != 0;
+        case Kind::kText:
+            return !std::string(TrimTrailingBlanks(text)).empty();
     }
     return false;
 }
@@ -99,8 +102,8 @@ private:
         if (pos_ + word.size() > s_.size()) return false;
         if (!EqualsIgnoringAsciiCase(s_.substr(pos_, word.size()), word)) return false;
         const size_t after = pos_ + word.size();
-        if (after < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[after])) ||
-                                  s_[after] == '_')) {
+        if (after < s_.size() &&
+            (std::isalnum(static_cast<unsigned char>(s_[after])) || s_[after] == '_')) {
             return false;
         }
         pos_ = after;
@@ -174,8 +177,8 @@ private:
             if (Symbol("+")) {
                 ExprValue r = Primary();
                 double x = 0, y = 0;
-                const bool numeric = v.kind == ExprValue::Kind::kNumber ||
-                                     r.kind == ExprValue::Kind::kNumber;
+                const bool numeric =
+                    v.kind == ExprValue::Kind::kNumber || r.kind == ExprValue::Kind::kNumber;
                 if (numeric && AsNumber(v, &x) && AsNumber(r, &y)) {
                     v = Number(x + y);
                 } else {
@@ -311,8 +314,8 @@ private:
 
 }  // namespace
 
-std::optional<ExprValue> EvaluateExpression(const std::string& expression, const FieldLookup& lookup,
-                                            const std::string& today) {
+std::optional<ExprValue> EvaluateExpression(const std::string& expression,
+                                            const FieldLookup& lookup, const std::string& today) {
     if (expression.size() > 4096) return std::nullopt;
     try {
         return Evaluator(expression, lookup, today).Run();

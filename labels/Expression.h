@@ -32,10 +32,11 @@ struct ExprValue {
 };
 
 // Looks a name up (with its data set prefix, when one was written); nullopt when unknown.
-using FieldLookup =
-    std::function<std::optional<std::string>(const std::string& data_set, const std::string& field)>;
+using FieldLookup = std::function<std::optional<std::string>(const std::string& data_set,
+                                                             const std::string& field)>;
 
-std::optional<ExprValue> EvaluateExpression(const std::string& expression, const FieldLookup& lookup,
+std::optional<ExprValue> EvaluateExpression(const std::string& expression,
+                                            const FieldLookup& lookup,
                                             const std::string& today = "");
 
 // Empty counts as true, and so does an expression without a value.

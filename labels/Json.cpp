@@ -30,11 +30,21 @@ void DumpString(const std::string& s, std::string* out) {
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '"': *out += "\\\""; break;
-            case '\\': *out += "\\\\"; break;
-            case '\n': *out += "\\n"; break;
-            case '\r': *out += "\\r"; break;
-            case '\t': *out += "\\t"; break;
+            case '"':
+                *out += "\\\"";
+                break;
+            case '\\':
+                *out += "\\\\";
+                break;
+            case '\n':
+                *out += "\\n";
+                break;
+            case '\r':
+                *out += "\\r";
+                break;
+            case '\t':
+                *out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -58,8 +68,12 @@ void Newline(std::string* out, int indent, int depth) {
 
 void Json::DumpTo(std::string* out, int indent, int depth) const {
     switch (type_) {
-        case Type::kNull: *out += "null"; break;
-        case Type::kBool: *out += bool_ ? "true" : "false"; break;
+        case Type::kNull:
+            *out += "null";
+            break;
+        case Type::kBool:
+            *out += bool_ ? "true" : "false";
+            break;
         case Type::kNumber: {
             char buf[32];
             if (number_ == std::floor(number_) && std::fabs(number_) < 1e15) {
@@ -70,7 +84,9 @@ void Json::DumpTo(std::string* out, int indent, int depth) const {
             *out += buf;
             break;
         }
-        case Type::kString: DumpString(string_, out); break;
+        case Type::kString:
+            DumpString(string_, out);
+            break;
         case Type::kArray: {
             // Arrays of plain values stay on one line.
             bool flat = true;
@@ -142,8 +158,8 @@ private:
                                        std::to_string(col) + ": " + what_);
     }
     void Space() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' ||
-                                    s_[pos_] == '\t')) {
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) {
             ++pos_;
         }
     }
@@ -186,7 +202,8 @@ private:
     }
     bool Number(Json* out) {
         const size_t start = pos_;
-        while (pos_ < s_.size() && std::string("+-0123456789.eE").find(s_[pos_]) != std::string::npos) {
+        while (pos_ < s_.size() &&
+               std::string("+-0123456789.eE").find(s_[pos_]) != std::string::npos) {
             ++pos_;
         }
         if (start == pos_) return Fail("expected a value");
@@ -220,10 +237,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = s_[pos_++];
             *v <<= 4;
-            if (c >= '0' && c <= '9') *v |= uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') *v |= uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') *v |= uint32_t(c - 'A' + 10);
-            else return Fail("bad escape");
+            if (c >= '0' && c <= '9')
+                *v |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                *v |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                *v |= uint32_t(c - 'A' + 10);
+            else
+                return Fail("bad escape");
         }
         return true;
     }
@@ -240,14 +261,30 @@ private:
             if (pos_ >= s_.size()) return Fail("unterminated string");
             const char e = s_[pos_++];
             switch (e) {
-                case '"': out->push_back('"'); break;
-                case '\\': out->push_back('\\'); break;
-                case '/': out->push_back('/'); break;
-                case 'b': out->push_back('\b'); break;
-                case 'f': out->push_back('\f'); break;
-                case 'n': out->push_back('\n'); break;
-                case 'r': out->push_back('\r'); break;
-                case 't': out->push_back('\t'); break;
+                case '"':
+                    out->push_back('"');
+                    break;
+                case '\\':
+                    out->push_back('\\');
+                    break;
+                case '/':
+                    out->push_back('/');
+                    break;
+                case 'b':
+                    out->push_back('\b');
+                    break;
+                case 'f':
+                    out->push_back('\f');
+                    break;
+                case 'n':
+                    out->push_back('\n');
+                    break;
+                case 'r':
+                    out->push_back('\r');
+                    break;
+                case 't':
+                    out->push_back('\t');
+                    break;
                 case 'u': {
                     uint32_t cp = 0;
                     if (!Hex4(&cp)) return false;

@@ -18,10 +18,10 @@ public:
     enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
 
     Json() = default;
-    Json(bool b) : type_(Type::kBool), bool_(b) {}                 // NOLINT
-    Json(double n) : type_(Type::kNumber), number_(n) {}           // NOLINT
-    Json(int64_t n) : type_(Type::kNumber), number_(double(n)) {}  // NOLINT
-    Json(int n) : Json(int64_t(n)) {}                              // NOLINT
+    Json(bool b) : type_(Type::kBool), bool_(b) {}                        // NOLINT
+    Json(double n) : type_(Type::kNumber), number_(n) {}                  // NOLINT
+    Json(int64_t n) : type_(Type::kNumber), number_(double(n)) {}         // NOLINT
+    Json(int n) : Json(int64_t(n)) {}                                     // NOLINT
     Json(std::string s) : type_(Type::kString), string_(std::move(s)) {}  // NOLINT
     Json(const char* s) : Json(std::string(s)) {}                         // NOLINT
     static Json Array() {

@@ -70,8 +70,7 @@ int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& 
         AttachBand1Handler(report, geometry,
                            ButtonForLabel(job.position, geometry.Columns, geometry.Rows));
     } else if (job.position != 1) {
-        err << "The layout holds one label a sheet; position " << job.position
-            << " is not on it\n";
+        err << "The layout holds one label a sheet; position " << job.position << " is not on it\n";
         return 1;
     }
     switch (job.output) {

@@ -18,8 +18,8 @@ struct LabelJob {
     std::string layout_name;  // display name, matched without regard to case
     int position = 1;         // label number on the sheet, left to right, top to bottom, from 1
     Output output = Output::kPdf;
-    std::string path;         // PDF or PNG file
-    double dpi = 300;         // PNG resolution
+    std::string path;                       // PDF or PNG file
+    double dpi = 300;                       // PNG resolution
     std::vector<std::string> picture_dirs;  // the program's own directories
 };
 

@@ -26,9 +26,7 @@ int32_t RoundHalfEven(double value) {
 }
 
 namespace {
-int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 LabelPosition Band1Position(int buttons, int columns, int selected, double left_margin,
@@ -43,8 +41,8 @@ LabelPosition Band1Position(int buttons, int columns, int selected, double left_
     }
     p.current_x = Clamp32(int64_t(RoundHalfEven(left_margin)) +
                           int64_t(p.column - 1) * geometry.ColumnPitch * 10);
-    p.current_y = Clamp32(int64_t(RoundHalfEven(top_margin)) +
-                          int64_t(p.row - 1) * geometry.RowPitch * 10);
+    p.current_y =
+        Clamp32(int64_t(RoundHalfEven(top_margin)) + int64_t(p.row - 1) * geometry.RowPitch * 10);
     return p;
 }
 
@@ -77,8 +75,8 @@ std::string LayoutPathFor(const std::string& labels_dir, const std::string& disp
     if (std::filesystem::exists(path, ec)) return path;
     const std::filesystem::path p(path);
     const std::string wanted = p.filename().string();
-    for (const auto& entry : std::filesystem::directory_iterator(
-             p.parent_path().empty() ? "." : p.parent_path(), ec)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(p.parent_path().empty() ? "." : p.parent_path(), ec)) {
         if (EqualsIgnoringAsciiCase(entry.path().filename().string(), wanted)) {
             return (p.parent_path() / entry.path().filename()).string();
         }

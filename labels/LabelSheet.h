@@ -31,9 +31,9 @@ void LayoutLoader1LoadReport(std::istream& stream, LabelSheetGeometry* geometry)
 int32_t RoundHalfEven(double value);
 
 struct LabelPosition {
-    int t = 1;        // label number, left to right and top to bottom, from 1
-    int column = 1;   // from 1
-    int row = 1;      // from 1
+    int t = 1;              // label number, left to right and top to bottom, from 1
+    int column = 1;         // from 1
+    int row = 1;            // from 1
     int32_t current_x = 0;  // tenths of a millimetre
     int32_t current_y = 0;
 };

@@ -480,8 +480,15 @@ void ReadRaw(Reader& r, uint16_t tag) {
 
 bool IsElementTag(uint16_t tag) {
     switch (tag) {
-        case kTagLabel: case kTagExpr: case kTagSysData: case kTagShape: case kTagImage:
-        case kTagDBImage: case kTagMemo: case kTagDBText: case kTagDBRotateLabel:
+        case kTagLabel:
+        case kTagExpr:
+        case kTagSysData:
+        case kTagShape:
+        case kTagImage:
+        case kTagDBImage:
+        case kTagMemo:
+        case kTagDBText:
+        case kTagDBRotateLabel:
         case kTagDBFileRectangle:
             return true;
         default:
@@ -491,8 +498,13 @@ bool IsElementTag(uint16_t tag) {
 
 bool IsRawTag(uint16_t tag) {
     switch (tag) {
-        case kTagCalcField: case kTagFieldProperty: case kTagTable: case kTagQuery:
-        case kTagLookupField: case kTagPrinter: case kTagReserved:
+        case kTagCalcField:
+        case kTagFieldProperty:
+        case kTagTable:
+        case kTagQuery:
+        case kTagLookupField:
+        case kTagPrinter:
+        case kTagReserved:
             return true;
         default:
             return false;

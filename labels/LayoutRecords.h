@@ -77,15 +77,35 @@ constexpr uint16_t kDataSetByName = 0xFFFF;
 
 enum class Alignment : uint8_t { kLeft = 0, kRight = 1, kCenter = 2 };
 enum class BandType : uint8_t {
-    kTitle, kPageHeader, kDetail, kPageFooter, kSummary, kGroupHeader, kGroupFooter,
-    kSubDetail, kColumnHeader, kOverlay, kChild
+    kTitle,
+    kPageHeader,
+    kDetail,
+    kPageFooter,
+    kSummary,
+    kGroupHeader,
+    kGroupFooter,
+    kSubDetail,
+    kColumnHeader,
+    kOverlay,
+    kChild
 };
 enum class Units : uint8_t { kMM = 0, kInches = 1, kPixels = 2, kCharacters = 3, kNative = 4 };
 enum class ShapeKind : uint8_t {
-    kRectangle, kCircle, kVertLine, kHorLine, kTopAndBottom, kRightAndLeft
+    kRectangle,
+    kCircle,
+    kVertLine,
+    kHorLine,
+    kTopAndBottom,
+    kRightAndLeft
 };
 enum class SystemData : uint8_t {
-    kTime, kDate, kDateTime, kPageNumber, kReportTitle, kDetailCount, kDetailNo
+    kTime,
+    kDate,
+    kDateTime,
+    kPageNumber,
+    kReportTitle,
+    kDetailCount,
+    kDetailNo
 };
 constexpr uint8_t kPaperCustom = 27;
 constexpr uint8_t kOptionFirstPageHeader = 1;
@@ -133,12 +153,12 @@ struct LayoutElement {
     bool align_to_band = false, auto_size = false, auto_stretch = false;
     int32_t color = 0xFFFFFF;
     bool parent_font = false, word_wrap = false, transparent = true;
-    uint16_t degree = 0;               // 0, 2
-    uint16_t master = 9999;            // 2
-    bool reset_after_print = false;    // 2
-    std::string expression;            // 2 (joined lines)
-    std::string mask;                  // 2, 9, 503
-    std::string text;                  // 0 caption, 3 text, 503/504 caption
+    uint16_t degree = 0;                         // 0, 2
+    uint16_t master = 9999;                      // 2
+    bool reset_after_print = false;              // 2
+    std::string expression;                      // 2 (joined lines)
+    std::string mask;                            // 2, 9, 503
+    std::string text;                            // 0 caption, 3 text, 503/504 caption
     SystemData system_data = SystemData::kDate;  // 3
     // 4 shape
     int32_t brush_color = 0xFFFFFF;
@@ -148,12 +168,12 @@ struct LayoutElement {
     ShapeKind shape = ShapeKind::kRectangle;
     // 5, 6 pictures
     bool center = false, stretch = false;
-    std::string file_name;          // 5
-    bool embedded = false;          // 5: the picture travels in the file as a bitmap stream
-    std::string picture;            // 5: embedded bitmap bytes ("BM" first)
+    std::string file_name;  // 5
+    bool embedded = false;  // 5: the picture travels in the file as a bitmap stream
+    std::string picture;    // 5: embedded bitmap bytes ("BM" first)
     // 6, 9, 503, 504 data binding
     uint16_t data_set_ref = 0;
-    std::string data_set_name;      // when data_set_ref is 0xFFFF
+    std::string data_set_name;  // when data_set_ref is 0xFFFF
     std::string data_field;
     bool suppress_repeated = false, reprint_on_new_page = false, blank_if_zero = false,
          reprint_on_new_group = false;  // 9
@@ -231,11 +251,11 @@ struct LayoutRawRecord {
 
 struct LayoutRecord {
     uint16_t tag = kTagEnd;
-    LayoutElement element;       // element tags
-    LayoutBand band;             // 101
-    LayoutReportSetup report;    // 255
-    LayoutRawRecord raw;         // 8, 10, 50, 53, 57, 102, 254
-    std::string user_block;      // 58
+    LayoutElement element;     // element tags
+    LayoutBand band;           // 101
+    LayoutReportSetup report;  // 255
+    LayoutRawRecord raw;       // 8, 10, 50, 53, 57, 102, 254
+    std::string user_block;    // 58
 };
 
 struct LayoutDocument {

@@ -26,9 +26,9 @@ struct EnumNames<Alignment> {
 };
 template <>
 struct EnumNames<BandType> {
-    static constexpr const char* kNames[] = {"title", "pageHeader", "detail", "pageFooter",
-                                             "summary", "groupHeader", "groupFooter", "subDetail",
-                                             "columnHeader", "overlay", "child"};
+    static constexpr const char* kNames[] = {
+        "title",       "pageHeader", "detail",       "pageFooter", "summary", "groupHeader",
+        "groupFooter", "subDetail",  "columnHeader", "overlay",    "child"};
 };
 template <>
 struct EnumNames<Units> {
@@ -36,12 +36,12 @@ struct EnumNames<Units> {
 };
 template <>
 struct EnumNames<ShapeKind> {
-    static constexpr const char* kNames[] = {"rectangle", "circle", "verticalLine",
+    static constexpr const char* kNames[] = {"rectangle",      "circle",       "verticalLine",
                                              "horizontalLine", "topAndBottom", "rightAndLeft"};
 };
 template <>
 struct EnumNames<SystemData> {
-    static constexpr const char* kNames[] = {"time", "date", "dateTime", "pageNumber",
+    static constexpr const char* kNames[] = {"time",        "date",        "dateTime", "pageNumber",
                                              "reportTitle", "detailCount", "detailNo"};
 };
 
@@ -225,8 +225,8 @@ private:
         }
     }
     bool Integer(const char* key, const Json& j, int64_t lo, int64_t hi, int64_t* out) {
-        if (!j.IsNumber() || j.AsNumber() != std::floor(j.AsNumber()) || j.AsNumber() < double(lo) ||
-            j.AsNumber() > double(hi)) {
+        if (!j.IsNumber() || j.AsNumber() != std::floor(j.AsNumber()) ||
+            j.AsNumber() < double(lo) || j.AsNumber() > double(hi)) {
             Error(key, ("a whole number from " + std::to_string(lo) + " to " + std::to_string(hi))
                            .c_str());
             return false;
@@ -290,7 +290,8 @@ void VisitHeader(V& v, ElementHeader& h, const ElementHeader& d) {
 
 template <typename V>
 void VisitElement(V& v, LayoutElement& e, const LayoutElement& d) {
-    v.Nested("header", e.header, d.header, [](auto& vv, auto& a, auto& b) { VisitHeader(vv, a, b); });
+    v.Nested("header", e.header, d.header,
+             [](auto& vv, auto& a, auto& b) { VisitHeader(vv, a, b); });
     v("name", e.name, d.name);
     v.Nested("font", e.font, d.font, [](auto& vv, auto& a, auto& b) { VisitFont(vv, a, b); });
     v("alignment", e.alignment, d.alignment);
@@ -401,9 +402,15 @@ struct ElementName {
     const char* name;
 };
 constexpr ElementName kElementNames[] = {
-    {kTagLabel, "label"},       {kTagExpr, "expression"},      {kTagSysData, "systemData"},
-    {kTagShape, "shape"},       {kTagImage, "image"},          {kTagDBImage, "dataImage"},
-    {kTagMemo, "memo"},         {kTagDBText, "dataText"},      {kTagDBRotateLabel, "rotatedDataText"},
+    {kTagLabel, "label"},
+    {kTagExpr, "expression"},
+    {kTagSysData, "systemData"},
+    {kTagShape, "shape"},
+    {kTagImage, "image"},
+    {kTagDBImage, "dataImage"},
+    {kTagMemo, "memo"},
+    {kTagDBText, "dataText"},
+    {kTagDBRotateLabel, "rotatedDataText"},
     {kTagDBFileRectangle, "fileList"},
 };
 
@@ -533,7 +540,8 @@ Status CompileLayoutSource(const std::string& source, LayoutDocument* doc) {
             std::string hex;
             v("hex", hex, hex);
             std::string bytes;
-            if (!Unhex(hex, &bytes)) return Status::InvalidArgument(where + ": \"hex\" must be hex");
+            if (!Unhex(hex, &bytes))
+                return Status::InvalidArgument(where + ": \"hex\" must be hex");
             if (kind == "userBlock") {
                 rec.tag = kTagUserBlock;
                 rec.user_block = bytes;

@@ -113,8 +113,8 @@ void WriteHeader(Writer& w, const ElementHeader& h, uint16_t version) {
 
 void WriteElement(Writer& w, const LayoutElement& e, uint16_t version) {
     static const std::pair<uint16_t, uint16_t> kSizes[] = {
-        {kTagLabel, 13}, {kTagExpr, 18}, {kTagSysData, 10}, {kTagShape, 14}, {kTagImage, 3},
-        {kTagDBImage, 4}, {kTagMemo, 15}, {kTagDBText, 17}};
+        {kTagLabel, 13}, {kTagExpr, 18},   {kTagSysData, 10}, {kTagShape, 14},
+        {kTagImage, 3},  {kTagDBImage, 4}, {kTagMemo, 15},    {kTagDBText, 17}};
     uint16_t size = 0;
     for (auto [tag, s] : kSizes) {
         if (tag == e.kind) size = s;

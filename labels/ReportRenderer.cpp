@@ -33,25 +33,39 @@ QColor ToQColor(int32_t c) {
 
 Qt::PenStyle ToPenStyle(uint8_t s) {
     switch (s) {
-        case 1: return Qt::DashLine;
-        case 2: return Qt::DotLine;
-        case 3: return Qt::DashDotLine;
-        case 4: return Qt::DashDotDotLine;
-        case 5: return Qt::NoPen;
-        default: return Qt::SolidLine;
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        case 5:
+            return Qt::NoPen;
+        default:
+            return Qt::SolidLine;
     }
 }
 
 Qt::BrushStyle ToBrushStyle(uint8_t s) {
     switch (s) {
-        case 1: return Qt::NoBrush;
-        case 2: return Qt::HorPattern;
-        case 3: return Qt::VerPattern;
-        case 4: return Qt::FDiagPattern;
-        case 5: return Qt::BDiagPattern;
-        case 6: return Qt::CrossPattern;
-        case 7: return Qt::DiagCrossPattern;
-        default: return Qt::SolidPattern;
+        case 1:
+            return Qt::NoBrush;
+        case 2:
+            return Qt::HorPattern;
+        case 3:
+            return Qt::VerPattern;
+        case 4:
+            return Qt::FDiagPattern;
+        case 5:
+            return Qt::BDiagPattern;
+        case 6:
+            return Qt::CrossPattern;
+        case 7:
+            return Qt::DiagCrossPattern;
+        default:
+            return Qt::SolidPattern;
     }
 }
 
@@ -115,8 +129,8 @@ QString ReportRenderer::FamilyFor(const std::string& family) {
 QFont ReportRenderer::DeviceFont(const LayoutFont& font) const {
     QFont f(FamilyFor(font.name));
     // Size in points wins over the height; the zoom scales both.
-    double points = font.size > 0 ? font.size : (font.height < 0 ? -font.height * 72.0 / kScreenDpi
-                                                                 : 10);
+    double points =
+        font.size > 0 ? font.size : (font.height < 0 ? -font.height * 72.0 / kScreenDpi : 10);
     points = points * report_.zoom / 100.0;
     const double pixels = points * map_.y_factor * 254 / 72.0;
     // A damaged size cannot ask the font engine for glyphs metres high.
@@ -292,8 +306,8 @@ void ReportRenderer::EndPage(bool last) {
     if (!last || (report_.options & kOptionLastPageFooter)) {
         for (auto& band : report_.bands) {
             if (band->Type() == BandType::kPageFooter) {
-                report_.CurrentY = RoundHalfEven(report_.PageLength() - report_.page.bottom_margin -
-                                                 band->height);
+                report_.CurrentY =
+                    RoundHalfEven(report_.PageLength() - report_.page.bottom_margin - band->height);
                 PrintBand(*band);
             }
         }
@@ -335,7 +349,8 @@ void ReportRenderer::PrintBand(TReportBand& band, int child_depth) {
             report_.CurrentX = x;
         } else if (movable && band.layout.force_new_column) {
             NextColumn();
-        } else if (movable && t != BandType::kSummary && report_.CurrentY + band.height > BottomLimit() &&
+        } else if (movable && t != BandType::kSummary &&
+                   report_.CurrentY + band.height > BottomLimit() &&
                    report_.CurrentY > column_top_) {
             NextColumn();  // a band that does not fit the rest of the column goes on
         }
@@ -355,7 +370,8 @@ void ReportRenderer::PrintBand(TReportBand& band, int child_depth) {
     if (band.AfterPrint) band.AfterPrint(band);
     // Child bands of a damaged file may form a loop: a chain longer than any layout has ends.
     constexpr int kMaxChildChain = 32;
-    if (print && band.child && child_depth < kMaxChildChain) PrintBand(*band.child, child_depth + 1);
+    if (print && band.child && child_depth < kMaxChildChain)
+        PrintBand(*band.child, child_depth + 1);
 }
 
 void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {
@@ -373,13 +389,25 @@ void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {
             std::string value;
             const std::string time = QTime::currentTime().toString("HH:mm").toStdString();
             switch (l.system_data) {
-                case SystemData::kTime: value = time; break;
-                case SystemData::kDate: value = today; break;
-                case SystemData::kDateTime: value = today + " " + time; break;
-                case SystemData::kPageNumber: value = std::to_string(report_.page_number); break;
-                case SystemData::kReportTitle: value = report_.title; break;
+                case SystemData::kTime:
+                    value = time;
+                    break;
+                case SystemData::kDate:
+                    value = today;
+                    break;
+                case SystemData::kDateTime:
+                    value = today + " " + time;
+                    break;
+                case SystemData::kPageNumber:
+                    value = std::to_string(report_.page_number);
+                    break;
+                case SystemData::kReportTitle:
+                    value = report_.title;
+                    break;
                 case SystemData::kDetailCount:
-                case SystemData::kDetailNo: value = std::to_string(report_.detail_count); break;
+                case SystemData::kDetailNo:
+                    value = std::to_string(report_.detail_count);
+                    break;
             }
             DrawText(e, l.text + value, band);
             break;
@@ -452,7 +480,8 @@ void ReportRenderer::DrawText(TReportElement& e, const std::string& text, TRepor
     const QString all = Q(text);
     std::vector<QString> lines;
     if (l.auto_size) {
-        for (const QString& part : all.split(QRegularExpression("\r\n|\r|\n"))) lines.push_back(part);
+        for (const QString& part : all.split(QRegularExpression("\r\n|\r|\n")))
+            lines.push_back(part);
         double widest = 0;
         for (const QString& s : lines) widest = std::max(widest, fm.horizontalAdvance(s));
         const int w = int(std::ceil(widest));
@@ -480,8 +509,8 @@ void ReportRenderer::DrawText(TReportElement& e, const std::string& text, TRepor
         QString line;
         for (const QString& w : words) {
             const bool hard_break = line.endsWith('\r');
-            if (!line.isEmpty() && (hard_break || fm.horizontalAdvance((line + w).trimmed()) >
-                                                      rect.width())) {
+            if (!line.isEmpty() &&
+                (hard_break || fm.horizontalAdvance((line + w).trimmed()) > rect.width())) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -558,7 +587,7 @@ void ReportRenderer::DrawRotated(TReportElement& e, const std::string& text) {
     const double box_w = (std::fabs(w * std::cos(rad)) + std::fabs(h * std::sin(rad))) * zoom * sx;
     const double box_h = (std::fabs(w * std::sin(rad)) + std::fabs(h * std::cos(rad))) * zoom * sy;
     const bool runs_vertically = std::fabs(std::sin(rad)) > std::fabs(std::cos(rad));
-    const double share = l.alignment == Alignment::kCenter ? 0.5
+    const double share = l.alignment == Alignment::kCenter  ? 0.5
                          : l.alignment == Alignment::kRight ? 1.0
                                                             : 0.0;
     if (runs_vertically) {
@@ -615,7 +644,8 @@ void ReportRenderer::DrawPicture(TReportElement& e, const std::string& bytes, Pi
         const int h = map_.H(image.height() * 254 / kScreenDpi);
         QRect target(rect.topLeft(), QSize(w, h));
         if (e.layout.center) {
-            target.moveTo(rect.left() + (rect.width() - w) / 2, rect.top() + (rect.height() - h) / 2);
+            target.moveTo(rect.left() + (rect.width() - w) / 2,
+                          rect.top() + (rect.height() - h) / 2);
         }
         painter_->setClipRect(rect);
         painter_->drawImage(target, image);
@@ -636,8 +666,12 @@ void ReportRenderer::DrawShape(TReportElement& e) {
     painter_->setBrush(QBrush(ToQColor(l.brush_color), ToBrushStyle(l.brush_style)));
     const QRect in = r.adjusted(0, 0, -1, -1);
     switch (l.shape) {
-        case ShapeKind::kRectangle: painter_->drawRect(in); break;
-        case ShapeKind::kCircle: painter_->drawEllipse(in); break;
+        case ShapeKind::kRectangle:
+            painter_->drawRect(in);
+            break;
+        case ShapeKind::kCircle:
+            painter_->drawEllipse(in);
+            break;
         case ShapeKind::kVertLine:
             painter_->drawLine(QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom()));
             break;

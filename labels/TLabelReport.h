@@ -36,8 +36,8 @@ public:
     double left = 0, top = 0, width = 0, height = 0;  // tenths of a millimetre
     TReportBand* band = nullptr;  // nullptr: on the report itself or on no band; never printed
     PictureKind picture_kind = PictureKind::kNone;
-    std::string picture;       // picture file bytes (pictures only)
-    std::string picture_path;  // where the picture was found
+    std::string picture;        // picture file bytes (pictures only)
+    std::string picture_path;   // where the picture was found
     std::string data_set_name;  // resolved name of the bound data set; empty = the report's
 };
 

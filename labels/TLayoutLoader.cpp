@@ -190,8 +190,8 @@ void TLayoutLoader::ApplyReport(const LayoutReportSetup& s, Units units) {
     report.zoom = s.zoom > 0 && s.zoom <= 1000 ? s.zoom : 100;
     auto n = [&](double v) { return TLabelReport::ToNative(v, units, report.zoom); };
     report.data_set_name = s.data_set_ref == kDataSetByName ? s.data_set_name
-                           : s.data_set_ref == 0 ? report.data_set_name
-                                                 : DataSetNameFor(s.data_set_ref, "", 0);
+                           : s.data_set_ref == 0            ? report.data_set_name
+                                                            : DataSetNameFor(s.data_set_ref, "", 0);
     report.frame = s.frame;
     report.options = s.options;
     report.page.bottom_margin = n(s.bottom_margin);
@@ -237,8 +237,7 @@ void TLayoutLoader::ApplyBand(const LayoutBand& b, Units units, int zoom) {
     report.bands.push_back(std::move(band));
 }
 
-void TLayoutLoader::ApplyElement(const LayoutElement& e, Units units, int zoom,
-                                 uint16_t version) {
+void TLayoutLoader::ApplyElement(const LayoutElement& e, Units units, int zoom, uint16_t version) {
     TLabelReport& report = *Report;
     auto element = std::make_unique<TReportElement>();
     element->layout = e;

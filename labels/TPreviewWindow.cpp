@@ -126,8 +126,8 @@ double TPreviewWindow::Scale() const {
         case ZoomMode::kPageWidth:
             return std::max(0.01, room.width() / paper.width());
         case ZoomMode::kFit:
-            return std::max(0.01, std::min(room.width() / paper.width(),
-                                           room.height() / paper.height()));
+            return std::max(0.01,
+                            std::min(room.width() / paper.width(), room.height() / paper.height()));
     }
     return screen;
 }

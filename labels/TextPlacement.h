@@ -19,8 +19,8 @@ struct Offset {
 Offset RotatedStart(double degrees, double w, double h);
 
 struct PlacedName {
-    double x = 0;       // device pixels
-    double y = 0;       // tenths of a millimetre (before the device mapping)
+    double x = 0;  // device pixels
+    double y = 0;  // tenths of a millimetre (before the device mapping)
     std::string name;
 };
 

@@ -51,8 +51,8 @@ QImage RenderWmf(const std::string& bytes) {
     unsigned int width = 0, height = 0;
     if (wmf_mem_open(api, buffer.data(), long(buffer.size())) == wmf_E_None &&
         wmf_scan(api, 0, &bbox) == wmf_E_None &&
-        wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None && width > 0 &&
-        height > 0 && width <= kMaxSide && height <= kMaxSide) {
+        wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None && width > 0 && height > 0 &&
+        width <= kMaxSide && height <= kMaxSide) {
         wmf_gd_t* gd = WMF_GD_GetData(api);
         gd->type = wmf_gd_image;
         gd->width = width;
@@ -68,8 +68,8 @@ QImage RenderWmf(const std::string& bytes) {
                         // gd true colour: 7-bit alpha, 0 opaque and 127 clear.
                         const unsigned p = unsigned(pixels[y * width + x]);
                         const int alpha = 255 - int(((p >> 24) & 0x7F) * 255 / 127);
-                        line[x] = qRgba(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
-                                        int(p & 0xFF), alpha);
+                        line[x] = qRgba(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF),
+                                        alpha);
                     }
                 }
             }

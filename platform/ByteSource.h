@@ -14,7 +14,7 @@
 namespace zenolt {
 
 class ByteSource {
-  public:
+public:
     virtual ~ByteSource() = default;
 
     virtual uint64_t size() const = 0;
@@ -27,15 +27,13 @@ class ByteSource {
     // end, or the medium failed or shrank). The size is checked before anything is allocated,
     // so a damaged length field costs no memory.
     bool ReadExact(uint64_t offset, size_t n, std::string* out) {
-        if (offset > size() || size() - offset < n)
-            return false;
+        if (offset > size() || size() - offset < n) return false;
         out->resize(n);
         auto* dst = reinterpret_cast<uint8_t*>(out->data());
         size_t done = 0;
         while (done < n) {
             const size_t got = ReadAt(offset + done, n - done, dst + done);
-            if (got == 0)
-                return false;
+            if (got == 0) return false;
             done += got;
         }
         return true;
@@ -44,20 +42,19 @@ class ByteSource {
 
 // Bytes held in memory (tests, fuzzing, icons already loaded); the caller keeps them alive.
 class MemoryByteSource : public ByteSource {
-  public:
+public:
     explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
 
     uint64_t size() const override { return bytes_.size(); }
 
     size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) override {
-        if (pos >= bytes_.size())
-            return 0;
+        if (pos >= bytes_.size()) return 0;
         const size_t count = std::min<uint64_t>(n, bytes_.size() - pos);
         std::memcpy(dst, bytes_.data() + pos, count);
         return count;
     }
 
-  private:
+private:
     std::string_view bytes_;
 };
 

@@ -20,10 +20,10 @@ enum DosAttribute : uint32_t {
 };
 
 struct DirEntry {
-    std::string name;         // as stored on the medium, never "." or ".."
-    int64_t size = 0;         // bytes; a symbolic link's own size
-    uint32_t attributes = 0;  // DosAttribute bits
-    int64_t mtime = 0;        // last write, seconds since the epoch (UTC)
+    std::string name;           // as stored on the medium, never "." or ".."
+    int64_t size = 0;           // bytes; a symbolic link's own size
+    uint32_t attributes = 0;    // DosAttribute bits
+    int64_t mtime = 0;          // last write, seconds since the epoch (UTC)
     bool is_directory = false;  // a real directory (symbolic links never are)
 };
 

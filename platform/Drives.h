@@ -62,8 +62,8 @@ std::string FindMountPoint(const std::string& mountinfo, unsigned major, unsigne
 class FakeDriveService : public DriveService {
 public:
     std::vector<Drive> drives;
-    std::string root;    // answer of MountRoot for every drive
-    std::string label;   // answer of VolumeLabel for device drives
+    std::string root;   // answer of MountRoot for every drive
+    std::string label;  // answer of VolumeLabel for device drives
     int64_t free_space = -1;
 
     std::vector<Drive> ListDrives() override { return drives; }

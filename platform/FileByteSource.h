@@ -11,7 +11,7 @@
 namespace zenolt {
 
 class FileByteSource : public ByteSource {
-  public:
+public:
     // Whether a symbolic link named by the path is opened. The disk scan never follows links;
     // a path the user names (an icon file, say) may well be one.
     enum class Links { kRefuse, kFollow };
@@ -28,7 +28,7 @@ class FileByteSource : public ByteSource {
     uint64_t size() const override { return size_; }
     size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) override;
 
-  private:
+private:
     static constexpr size_t kWindow = 64 * 1024;
 
     FileByteSource(int fd, uint64_t size) : fd_(fd), size_(size) {}

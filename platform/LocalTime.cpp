@@ -30,8 +30,8 @@ uint32_t PackDosDateTime(const LocalDateTime& time) {
     if (time.date.year < 1980 || time.date.year > 2107) return 0;
     const uint32_t date = uint32_t(time.date.year - 1980) << 9 | uint32_t(time.date.month) << 5 |
                           uint32_t(time.date.day);
-    const uint32_t clock = uint32_t(time.hour) << 11 | uint32_t(time.minute) << 5 |
-                           uint32_t(time.second / 2);
+    const uint32_t clock =
+        uint32_t(time.hour) << 11 | uint32_t(time.minute) << 5 | uint32_t(time.second / 2);
     return date << 16 | clock;
 }
 

@@ -65,8 +65,8 @@ bool ReadMediumAttributes(int dir_fd, const std::string& name, MediumAttributes 
         const ssize_t n = fgetxattr(fd, "system.ntfs_attrib", bytes, sizeof bytes);
         ok = n == 4;
         if (ok) {
-            *attributes = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                          uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+            *attributes = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                          uint32_t(bytes[3]) << 24;
         }
     }
     close(fd);

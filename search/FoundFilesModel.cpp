@@ -23,7 +23,7 @@ struct ColumnInfo {
 };
 
 constexpr ColumnInfo kColumns[FoundFilesModel::kColumnCount] = {
-    {"FILENAME", 254}, {"DISKNAME", 25}, {"BOXNAME", 25}, {"SUBDIRECTO", 50},
+    {"FILENAME", 254}, {"DISKNAME", 25}, {"BOXNAME", 25},  {"SUBDIRECTO", 50},
     {"SIZE", 20},      {"DATETIME", 10}, {"COMMENTS", 40},
 };
 
@@ -92,8 +92,7 @@ private:
 
 }  // namespace
 
-FoundFilesModel::FoundFilesModel(TDataModule1& module, MessageService& messages,
-                                 QObject* parent)
+FoundFilesModel::FoundFilesModel(TDataModule1& module, MessageService& messages, QObject* parent)
     : QAbstractTableModel(parent), module_(module), messages_(messages) {}
 
 const char* FoundFilesModel::FieldName(int column) {
@@ -218,22 +217,22 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     }
     switch (index.column()) {
-    case kFileName:
-        return QString::fromStdString(row.filename);
-    case kDiskName:
-        return QString::fromStdString(row.diskname);
-    case kBoxName:
-        return QString::fromStdString(row.boxname);
-    case kSubdirectory:
-        return QString::fromStdString(row.subdirectory);
-    case kSize:
-        return QString::number(row.size);
-    case kDateTime:
-        return DateText(row.datetime);
-    case kComments:
-        return QString::fromStdString(row.comments);
-    default:
-        return QVariant();
+        case kFileName:
+            return QString::fromStdString(row.filename);
+        case kDiskName:
+            return QString::fromStdString(row.diskname);
+        case kBoxName:
+            return QString::fromStdString(row.boxname);
+        case kSubdirectory:
+            return QString::fromStdString(row.subdirectory);
+        case kSize:
+            return QString::number(row.size);
+        case kDateTime:
+            return DateText(row.datetime);
+        case kComments:
+            return QString::fromStdString(row.comments);
+        default:
+            return QVariant();
     }
 }
 
@@ -276,11 +275,10 @@ bool FoundFilesModel::GoToShownRecord(const Row& row) {
         return false;
     }
     ThrowIfError(files.Go(row.recno));
-    const bool same =
-        !files.Deleted() && files.GetString("FILENAME") == row.filename &&
-        files.GetString("DISKNAME") == row.diskname &&
-        files.GetString("SUBDIRECTO") == row.subdirectory &&
-        files.GetInt64("TREEPOSITI") == row.treeposition;
+    const bool same = !files.Deleted() && files.GetString("FILENAME") == row.filename &&
+                      files.GetString("DISKNAME") == row.diskname &&
+                      files.GetString("SUBDIRECTO") == row.subdirectory &&
+                      files.GetInt64("TREEPOSITI") == row.treeposition;
     if (!same) ReportError(kRecordChanged);
     return same;
 }

@@ -8,10 +8,9 @@ namespace zenolt {
 bool QtSearchDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                                  std::string* text) {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent_, QString::fromStdString(caption),
-                              QString::fromStdString(prompt), QLineEdit::Normal,
-                              QString::fromStdString(*text), &ok);
+    const QString answer = QInputDialog::getText(parent_, QString::fromStdString(caption),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(*text), &ok);
     if (ok) {
         *text = answer.toStdString();
     }

@@ -39,8 +39,7 @@ private:
 
 }  // namespace
 
-void QuickSearch1Click(TDataModule1& DataModule1, TFastFindForm& FastFindForm,
-                       SearchInput& input) {
+void QuickSearch1Click(TDataModule1& DataModule1, TFastFindForm& FastFindForm, SearchInput& input) {
     std::string text;
     if (!input.InputQuery(kQuickSearchCaption, kQuickSearchPrompt, &text)) {
         return;

@@ -71,19 +71,18 @@ void TFastFindForm::SizeColumns() {
             width = kFixedColumnWidths[column];
         } else {
             // The field's display width in characters of the grid's font, at least its title.
-            width = std::max(
-                FoundFilesModel::FieldWidth(column) * metrics.horizontalAdvance('0') + 4,
-                metrics.horizontalAdvance(FoundFilesModel::FieldName(column)) + 8);
+            width =
+                std::max(FoundFilesModel::FieldWidth(column) * metrics.horizontalAdvance('0') + 4,
+                         metrics.horizontalAdvance(FoundFilesModel::FieldName(column)) + 8);
         }
         DBGrid1->setColumnWidth(column, width);
     }
 }
 
 void TFastFindForm::FitToFont() {
-    const int panel_width =
-        std::max(kPanelWidth, BitBtn1->sizeHint().width() +
-                                  Panel1->layout()->contentsMargins().left() +
-                                  Panel1->layout()->contentsMargins().right());
+    const int panel_width = std::max(kPanelWidth, BitBtn1->sizeHint().width() +
+                                                      Panel1->layout()->contentsMargins().left() +
+                                                      Panel1->layout()->contentsMargins().right());
     Panel1->setFixedWidth(panel_width);
     // The original's client size at its 8-point font; a larger platform font grows the window
     // by the same measure (average character width and line height against 5 x 13 pixels).
@@ -108,9 +107,7 @@ bool TFastFindForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-int TFastFindForm::ShowModal() {
-    return exec();
-}
+int TFastFindForm::ShowModal() { return exec(); }
 
 void TFastFindForm::DeleteCurrentRecord() {
     const QModelIndex current = DBGrid1->currentIndex();

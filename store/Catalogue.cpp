@@ -332,7 +332,8 @@ std::vector<std::string> TDataModule1::ListBoxes() {
     bool hide = BoxArea.HideDeleted();
     BoxArea.SetHideDeleted(true);
     ThrowIfError(BoxArea.GoTop());
-    for (; !BoxArea.Eof(); ThrowIfError(BoxArea.Skip())) boxes.push_back(BoxArea.GetString("BOXNAME"));
+    for (; !BoxArea.Eof(); ThrowIfError(BoxArea.Skip()))
+        boxes.push_back(BoxArea.GetString("BOXNAME"));
     BoxArea.SetHideDeleted(hide);
     if (opened) CloseCatalogue();
     return boxes;

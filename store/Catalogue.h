@@ -71,7 +71,8 @@ enum class CatalogueAccess { kRead, kWrite };
 
 class TDataModule1 {
 public:
-    static constexpr const char* kCouldNotFindMessage = "Could not find the Database\n\rPlease Help";
+    static constexpr const char* kCouldNotFindMessage =
+        "Could not find the Database\n\rPlease Help";
     static constexpr const char* kDataFileFilter = "Quenmar Data|*.dbf";
     static constexpr int kFileNameKeyLength = 40;
 

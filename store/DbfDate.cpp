@@ -1,6 +1,5 @@
 #include "store/DbfDate.h"
 
-
 namespace zenolt {
 
 namespace {

@@ -40,7 +40,9 @@ inline std::string_view TrimFieldBlanks(std::string_view s) {
 }
 
 // Shorthands for table layouts built in code.
-inline DbfField CharField(std::string name, uint8_t width) { return {std::move(name), 'C', width, 0, 0}; }
+inline DbfField CharField(std::string name, uint8_t width) {
+    return {std::move(name), 'C', width, 0, 0};
+}
 inline DbfField NumField(std::string name, uint8_t width, uint8_t decimals = 0) {
     return {std::move(name), 'N', width, decimals, 0};
 }

@@ -65,16 +65,25 @@ Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields,
         f.name = AsciiUpper(f.name);
         if (!ValidName(f.name)) return Status::InvalidArgument("bad field name " + f.name);
         switch (f.type) {
-            case 'C': break;
+            case 'C':
+                break;
             case 'N':
                 if (f.width < 1 || f.width > 20 || (f.decimals > 0 && f.decimals + 2 > f.width)) {
                     return Status::InvalidArgument("bad numeric width for " + f.name);
                 }
                 break;
-            case 'D': f.width = 8; break;
-            case 'L': f.width = 1; break;
-            case 'M': f.width = 10; has_memo = true; break;
-            default: return Status::InvalidArgument("bad field type for " + f.name);
+            case 'D':
+                f.width = 8;
+                break;
+            case 'L':
+                f.width = 1;
+                break;
+            case 'M':
+                f.width = 10;
+                has_memo = true;
+                break;
+            default:
+                return Status::InvalidArgument("bad field type for " + f.name);
         }
         if (f.width == 0) return Status::InvalidArgument("zero width for " + f.name);
         f.offset = length;
@@ -153,8 +162,8 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
     size_t pos = 32;
     while (pos < t->header_length_ && p[pos] != 0x0D) {
         if (pos + 32 > t->header_length_) {
-            return Status::Corruption(path + ": field descriptor at offset " +
-                                      std::to_string(pos) + " runs past the header");
+            return Status::Corruption(path + ": field descriptor at offset " + std::to_string(pos) +
+                                      " runs past the header");
         }
         DbfField f;
         const char* name = reinterpret_cast<const char*>(p + pos);
@@ -164,8 +173,7 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
         f.width = p[pos + 16];
         f.decimals = p[pos + 17];
         if (f.name.empty() || std::string("CNDLMFI").find(f.type) == std::string::npos ||
-            f.width == 0 || (f.type == 'M' && f.width != 10) ||
-            (f.type == 'D' && f.width != 8)) {
+            f.width == 0 || (f.type == 'M' && f.width != 10) || (f.type == 'D' && f.width != 8)) {
             return Status::Corruption(path + ": bad field descriptor at offset " +
                                       std::to_string(pos));
         }
@@ -255,7 +263,8 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* record) {
     if (recno < cache_first_ || recno >= cache_first_ + cache_count_) {
         // Read ahead only for a walk in record order; a seek or an index walk reads one record.
         bool sequential = cache_count_ > 0 && recno == cache_first_ + cache_count_;
-        uint32_t n = sequential ? uint32_t(std::max<size_t>(1, kReadCacheBytes / record_length_)) : 1;
+        uint32_t n =
+            sequential ? uint32_t(std::max<size_t>(1, kReadCacheBytes / record_length_)) : 1;
         n = std::min(n, written_count_ - recno + 1);
         Status s = fileio::ReadAt(fd_, path_, header_length_ + uint64_t(recno - 1) * record_length_,
                                   size_t(n) * record_length_, &read_cache_);

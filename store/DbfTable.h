@@ -101,8 +101,8 @@ private:
     std::vector<DbfField> fields_;
     // The field found last: a walk asks for the same few fields record after record.
     mutable std::atomic<size_t> last_field_{0};
-    uint32_t record_count_ = 0;    // including buffered appends
-    uint32_t written_count_ = 0;   // records that are in the file
+    uint32_t record_count_ = 0;   // including buffered appends
+    uint32_t written_count_ = 0;  // records that are in the file
     uint16_t record_length_ = 0;
     uint16_t header_length_ = 0;
     bool header_dirty_ = false;

@@ -75,9 +75,7 @@ bool GetLogical(const DbfField& f, std::string_view record) {
     return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
 }
 
-bool IsBlank(const DbfField& f, std::string_view record) {
-    return Trimmed(Raw(f, record)).empty();
-}
+bool IsBlank(const DbfField& f, std::string_view record) { return Trimmed(Raw(f, record)).empty(); }
 
 void SetText(const DbfField& f, std::string* record, std::string_view value) {
     Put(f, record, CutUtf8ToBytes(value, f.width));

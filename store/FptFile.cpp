@@ -1,9 +1,9 @@
 #include "store/FptFile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <unistd.h>
 
 #include "platform/Coding.h"
 #include "store/FileIo.h"
@@ -81,9 +81,8 @@ Status FptFile::Read(uint32_t block, std::string* bytes, uint32_t* type) {
     *type = DecodeBE32(p);
     uint32_t length = DecodeBE32(p + 4);
     if (length > kMaxMemo || offset + 8 + length > file_size_) {
-        return Status::Corruption(path_ + ": memo at block " + std::to_string(block) +
-                                  " claims " + std::to_string(length) +
-                                  " bytes past the end of the file");
+        return Status::Corruption(path_ + ": memo at block " + std::to_string(block) + " claims " +
+                                  std::to_string(length) + " bytes past the end of the file");
     }
     return fileio::ReadAt(fd_, path_, offset + 8, length, bytes);
 }

@@ -28,8 +28,8 @@ std::string_view Trim(std::string_view s) {
 bool IsIdentifier(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '_';
+        bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -109,7 +109,8 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
     default_tags_ = std::move(default_tags);
     bool stale = fileio::Exists(MarkerPath());
     if (stale && !writable) {
-        return Status::Corruption(name_ + ": the table was not closed cleanly and needs repair; "
+        return Status::Corruption(name_ +
+                                  ": the table was not closed cleanly and needs repair; "
                                   "open it for writing");
     }
     // A pack that died before its rename leaves its temporary file behind.
@@ -184,9 +185,9 @@ Status TWorkArea::LoadTags() {
         std::string field;
         int left = -1;
         if (!ParseKeyExpression(defs[i].expression, &field, &left)) {
-            return Status::Corruption(IndexPath() + ": tag " + defs[i].name +
-                                      " has an expression this engine cannot evaluate: " +
-                                      defs[i].expression);
+            return Status::Corruption(
+                IndexPath() + ": tag " + defs[i].name +
+                " has an expression this engine cannot evaluate: " + defs[i].expression);
         }
         int f = table_->FieldIndex(field);
         if (f < 0 || table_->field(f).type != 'C') {
@@ -354,7 +355,8 @@ Status TWorkArea::Query(std::string_view expression) {
         query_exact_ = table_->field(f).name == kExactQueryField;
         // Compared as it would be stored: cut to the field at a whole character.
         std::string_view cut = CutUtf8ToBytes(literal, table_->field(f).width);
-        query_literal_ = std::string(query_exact_ ? TrimTrailingBlanks(cut) : std::string_view(literal));
+        query_literal_ =
+            std::string(query_exact_ ? TrimTrailingBlanks(cut) : std::string_view(literal));
     }
     s = SetupSource();
     if (!s.ok()) return s;
@@ -428,8 +430,9 @@ Status TWorkArea::SetupSource() {
     std::string rec;
     for (uint32_t r : list_) {
         s = table_->ReadRecord(r, &rec);
-        if (!s.ok()) return Status::Corruption(IndexPath() + ": index names record " +
-                                               std::to_string(r) + " the table lacks");
+        if (!s.ok())
+            return Status::Corruption(IndexPath() + ": index names record " + std::to_string(r) +
+                                      " the table lacks");
         keyed.emplace_back(rec.substr(f.offset, f.width), r);
     }
     std::sort(keyed.begin(), keyed.end());
@@ -457,8 +460,9 @@ Status TWorkArea::RawFromIterator() {
     while (it_->Valid() && it_->key() == key) {
         uint32_t r = it_->recno();
         Status s = table_->ReadRecord(r, &rec);
-        if (!s.ok()) return Status::Corruption(IndexPath() + ": index names record " +
-                                               std::to_string(r) + " the table lacks");
+        if (!s.ok())
+            return Status::Corruption(IndexPath() + ": index names record " + std::to_string(r) +
+                                      " the table lacks");
         run.emplace_back(rec.substr(f.offset, f.width), r);
         s = it_->Next();
         if (!s.ok()) return s;
@@ -505,8 +509,8 @@ Status TWorkArea::Settle() {
         Status s = table_->ReadRecord(cand_, &rec);
         if (!s.ok()) {
             if (s.kind() == Status::Kind::kNotFound) {
-                return Status::Corruption(name_ + ": index names record " +
-                                          std::to_string(cand_) + " the table lacks");
+                return Status::Corruption(name_ + ": index names record " + std::to_string(cand_) +
+                                          " the table lacks");
             }
             return s;
         }
@@ -823,7 +827,8 @@ Status TWorkArea::Pack() {
     index_.reset();
     s = table_->Close();
     table_.reset();
-    if (s.ok() && ::rename(tmp.c_str(), path_.c_str()) != 0) s = fileio::Errno("cannot rename", tmp);
+    if (s.ok() && ::rename(tmp.c_str(), path_.c_str()) != 0)
+        s = fileio::Errno("cannot rename", tmp);
     if (s.ok()) s = fileio::SyncParentDir(path_);
     Status o = DbfTable::Open(path_, true, false, &table_);
     if (!o.ok()) return o;
@@ -878,8 +883,8 @@ Status TWorkArea::CheckIndex() {
         size_t i = 0;
         for (; s.ok() && it->Valid(); s = it->Next(), ++i) {
             if (i >= want.size() || it->key() != want[i].first || it->recno() != want[i].second) {
-                return Status::Corruption(name_ + ": tag " + t.name + " differs from the table at entry " +
-                                          std::to_string(i));
+                return Status::Corruption(name_ + ": tag " + t.name +
+                                          " differs from the table at entry " + std::to_string(i));
             }
         }
         if (!s.ok()) return s;

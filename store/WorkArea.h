@@ -88,8 +88,8 @@ public:
     bool HideDeleted() const { return hide_deleted_; }
 
     Status GoTop();
-    Status Skip();     // to the next record; Eof() after the last
-    bool Eof() const;  // no current record
+    Status Skip();              // to the next record; Eof() after the last
+    bool Eof() const;           // no current record
     Status Go(uint32_t recno);  // physical record, regardless of query; NotFound when absent
     uint32_t RecNo() const { return recno_; }  // 0 at Eof
     uint32_t RecCount() const;                 // physical, marks and query not applied
@@ -145,7 +145,7 @@ private:
         int field = -1;           // table field the key is taken from
         uint16_t key_length = 0;  // key bytes (a prefix of the field when shorter)
         int cdx_tag = -1;
-        bool truncated = false;   // key shorter than the field: equal keys need the whole value
+        bool truncated = false;  // key shorter than the field: equal keys need the whole value
     };
 
     int Field(std::string_view name) const;  // throws for an unknown field
@@ -183,8 +183,8 @@ private:
     bool hide_deleted_ = false;
     bool dirty_marked_ = false;
     uint32_t recno_ = 0;
-    std::string record_;  // current record bytes
-    std::string before_;  // the record as stored, while editing
+    std::string record_;   // current record bytes
+    std::string before_;   // the record as stored, while editing
     std::string scratch_;  // the record being looked at by Settle()
     State state_ = State::kBrowse;
     // The walk: candidates come from the record numbers, a list, or a tag (within a key range).
@@ -194,7 +194,7 @@ private:
     std::vector<uint32_t> list_;
     size_t list_pos_ = 0;
     std::unique_ptr<cdx::IndexIterator> it_;
-    std::string range_prefix_;  // keys of the walk begin with this
+    std::string range_prefix_;     // keys of the walk begin with this
     std::vector<uint32_t> group_;  // a run of equal truncated keys, in whole-value order
     size_t group_pos_ = 0;
 };

@@ -7,8 +7,7 @@ namespace zenolt::tray {
 QtApplicationWindows::QtApplicationWindows(QWidget* mainWindow)
     : main_(std::make_unique<QtForm>(mainWindow)) {
     main_->SetOnMinimized([this] {
-        if (onMinimize_)
-            onMinimize_();
+        if (onMinimize_) onMinimize_();
     });
 }
 
@@ -19,9 +18,7 @@ bool QtApplicationWindows::CreateHiddenWindow() {
     return true;
 }
 
-bool QtApplicationWindows::TaskBarVisible() {
-    return main_->Visible();
-}
+bool QtApplicationWindows::TaskBarVisible() { return main_->Visible(); }
 
 bool QtApplicationWindows::TaskBarIconic() {
     return main_->Widget() != nullptr && main_->Widget()->isMinimized();
@@ -29,24 +26,19 @@ bool QtApplicationWindows::TaskBarIconic() {
 
 void QtApplicationWindows::ShowTaskBarNormal() {
     QWidget* w = main_->Widget();
-    if (w == nullptr || !w->isVisible())
-        return;
-    if (w->isMinimized())
-        w->showNormal();
+    if (w == nullptr || !w->isVisible()) return;
+    if (w->isMinimized()) w->showNormal();
     w->raise();
     w->activateWindow();
 }
 
 void QtApplicationWindows::MinimizeTaskBar() {
-    if (QWidget* w = main_->Widget())
-        w->showMinimized();
+    if (QWidget* w = main_->Widget()) w->showMinimized();
 }
 
 void QtApplicationWindows::Restore() {
-    if (QWidget* w = main_->Widget(); w != nullptr && w->isMinimized())
-        w->showNormal();
-    if (onRestore_)
-        onRestore_();
+    if (QWidget* w = main_->Widget(); w != nullptr && w->isMinimized()) w->showNormal();
+    if (onRestore_) onRestore_();
 }
 
 void QtApplicationWindows::ProcessMessages() {
@@ -60,13 +52,10 @@ std::vector<TForm*> QtApplicationWindows::Forms() {
     }
     std::vector<TForm*> forms{main_.get()};
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == main_->Widget() || !w->isWindow())
-            continue;
+        if (w == main_->Widget() || !w->isWindow()) continue;
         const Qt::WindowType type = w->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
-            continue;
-        if (w->property("zenoltTrayOwn").toBool())
-            continue;
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+        if (w->property("zenoltTrayOwn").toBool()) continue;
         // Qt's own tray windows (the X11 icon window, the balloon) are not ours to hide.
         const QLatin1String cls(w->metaObject()->className());
         if (cls.startsWith(QLatin1String("QSystemTrayIcon")) ||
@@ -74,8 +63,7 @@ std::vector<TForm*> QtApplicationWindows::Forms() {
             continue;
         }
         auto& form = others_[w];
-        if (!form)
-            form = std::make_unique<QtForm>(w);
+        if (!form) form = std::make_unique<QtForm>(w);
         forms.push_back(form.get());
     }
     return forms;

@@ -15,7 +15,7 @@
 namespace zenolt::tray {
 
 class QtApplicationWindows : public ITrayApplication {
-  public:
+public:
     explicit QtApplicationWindows(QWidget* mainWindow);
     ~QtApplicationWindows() override;
 
@@ -45,7 +45,7 @@ class QtApplicationWindows : public ITrayApplication {
 
     QtForm& Main() { return *main_; }
 
-  private:
+private:
     std::unique_ptr<QtForm> main_;
     std::map<QWidget*, std::unique_ptr<QtForm>> others_;
     std::function<void()> onMinimize_;

@@ -15,7 +15,7 @@ namespace zenolt::tray {
 
 class QtForm : public QObject, public TForm {
     Q_OBJECT
-  public:
+public:
     explicit QtForm(QWidget* widget);
     ~QtForm() override;
 
@@ -29,10 +29,10 @@ class QtForm : public QObject, public TForm {
     // Called (posted, after the state change is handled) when the window gets minimised.
     void SetOnMinimized(std::function<void()> handler) { onMinimized_ = std::move(handler); }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     QPointer<QWidget> widget_;
     std::function<void()> onMinimized_;
 };

@@ -2,22 +2,17 @@
 
 namespace zenolt::tray {
 
-QtPlatformTimer::QtPlatformTimer() {
-    timer_.setTimerType(Qt::PreciseTimer);
-}
+QtPlatformTimer::QtPlatformTimer() { timer_.setTimerType(Qt::PreciseTimer); }
 
 void QtPlatformTimer::SetHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
     timer_.disconnect();
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (handler_)
-            handler_();
+        if (handler_) handler_();
     });
 }
 
-void QtPlatformTimer::SetInterval(int ms) {
-    timer_.setInterval(ms);
-}
+void QtPlatformTimer::SetInterval(int ms) { timer_.setInterval(ms); }
 
 void QtPlatformTimer::SetEnabled(bool enabled) {
     if (enabled) {

@@ -9,13 +9,13 @@ namespace zenolt::tray {
 
 // A QTimer as the tray's one platform timer.
 class QtPlatformTimer : public IPlatformTimer {
-  public:
+public:
     QtPlatformTimer();
     void SetHandler(std::function<void()> handler) override;
     void SetInterval(int ms) override;
     void SetEnabled(bool enabled) override;
 
-  private:
+private:
     QTimer timer_;
     std::function<void()> handler_;
 };

@@ -9,15 +9,14 @@
 namespace zenolt::tray {
 
 class QtPopupMenu : public ITrayPopupMenu {
-  public:
+public:
     explicit QtPopupMenu(QMenu* menu) : menu_(menu) {}
     void PopupAt(TrayPoint screen) override {
-        if (menu_)
-            menu_->popup(QPoint(screen.x, screen.y));
+        if (menu_) menu_->popup(QPoint(screen.x, screen.y));
     }
     QMenu* Menu() const { return menu_; }
 
-  private:
+private:
     QPointer<QMenu> menu_;
 };
 

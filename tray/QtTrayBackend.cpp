@@ -12,19 +12,15 @@ QtTrayBackend::QtTrayBackend(QObject* parent) : QObject(parent), dbus_(UsesDBusT
     connect(&tray_, &QSystemTrayIcon::activated, this, &QtTrayBackend::Activated);
     // The end of the session (or of the program) removes the icon.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (sink_)
-            sink_(msg::kEndSession, 1);
+        if (sink_) sink_(msg::kEndSession, 1);
     });
 }
 
-QtTrayBackend::~QtTrayBackend() {
-    tray_.hide();
-}
+QtTrayBackend::~QtTrayBackend() { tray_.hide(); }
 
 bool QtTrayBackend::UsesDBusTray() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr)
-        return false;
+    if (!bus.isConnected() || bus.interface() == nullptr) return false;
     return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
@@ -42,8 +38,7 @@ QIcon QtTrayBackend::ToQIcon(const TrayPicture& picture) {
 
 void QtTrayBackend::SetHostMenu(QMenu* menu) {
     hostMenu_ = menu;
-    if (dbus_)
-        tray_.setContextMenu(menu);
+    if (dbus_) tray_.setContextMenu(menu);
 }
 
 void QtTrayBackend::Notify(NotifyRequest request, const NotifyIconData& data) {
@@ -51,15 +46,12 @@ void QtTrayBackend::Notify(NotifyRequest request, const NotifyIconData& data) {
         case NotifyRequest::kAdd:
             tray_.setIcon(ToQIcon(data.icon));
             tray_.setToolTip(QString::fromStdString(data.tip));
-            if (dbus_ && hostMenu_)
-                tray_.setContextMenu(hostMenu_);
+            if (dbus_ && hostMenu_) tray_.setContextMenu(hostMenu_);
             tray_.show();
             break;
         case NotifyRequest::kModify:
-            if (data.flags & kNifIcon)
-                tray_.setIcon(ToQIcon(data.icon));
-            if (data.flags & kNifTip)
-                tray_.setToolTip(QString::fromStdString(data.tip));
+            if (data.flags & kNifIcon) tray_.setIcon(ToQIcon(data.icon));
+            if (data.flags & kNifTip) tray_.setToolTip(QString::fromStdString(data.tip));
             break;
         case NotifyRequest::kDelete:
             tray_.hide();
@@ -68,8 +60,7 @@ void QtTrayBackend::Notify(NotifyRequest request, const NotifyIconData& data) {
 }
 
 void QtTrayBackend::Send(unsigned mouseMessage) {
-    if (!sink_)
-        return;
+    if (!sink_) return;
     sink_(msg::kTrayCallback, msg::kMouseMove);
     sink_(msg::kTrayCallback, mouseMessage);
 }
@@ -83,8 +74,7 @@ void QtTrayBackend::Activated(QSystemTrayIcon::ActivationReason reason) {
             Send(msg::kLeftDoubleClick);
             break;
         case QSystemTrayIcon::Context:
-            if (!dbus_)
-                Send(msg::kRightDown);
+            if (!dbus_) Send(msg::kRightDown);
             break;
         case QSystemTrayIcon::MiddleClick:
             Send(msg::kMiddleDown);

@@ -21,7 +21,7 @@ namespace zenolt::tray {
 
 class QtTrayBackend : public QObject, public ITrayBackend {
     Q_OBJECT
-  public:
+public:
     // Receives (message, second parameter) for the icon's receiver window.
     using MessageSink = std::function<void(unsigned message, unsigned mouseMessage)>;
 
@@ -41,7 +41,7 @@ class QtTrayBackend : public QObject, public ITrayBackend {
     // Turns an activation into mouse messages; public so tests can drive it.
     void Activated(QSystemTrayIcon::ActivationReason reason);
 
-  private:
+private:
     void Send(unsigned mouseMessage);
 
     QSystemTrayIcon tray_;

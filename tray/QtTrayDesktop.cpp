@@ -22,18 +22,12 @@ TShiftState QtTrayDesktop::KeyState() {
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     TShiftState shift = 0;
-    if (keys & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (keys & Qt::AltModifier)
-        shift |= ssAlt;
-    if (keys & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
+    if (keys & Qt::ShiftModifier) shift |= ssShift;
+    if (keys & Qt::AltModifier) shift |= ssAlt;
+    if (keys & Qt::ControlModifier) shift |= ssCtrl;
+    if (buttons & Qt::LeftButton) shift |= ssLeft;
+    if (buttons & Qt::RightButton) shift |= ssRight;
+    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
     return shift;
 }
 
@@ -56,8 +50,7 @@ TrayPicture QtTrayDesktop::LoadIconFile(const std::string& path) {
 
 TrayPicture QtTrayDesktop::LoadIconResource(const std::string& name, int edge) {
     // A resource that is not there gives an empty picture, as a failed load gives no icon.
-    if (!QFile::exists(ResourcePath(name)))
-        return {};
+    if (!QFile::exists(ResourcePath(name))) return {};
     return TrayPicture::Resource(name, edge);
 }
 

@@ -8,7 +8,7 @@
 namespace zenolt::tray {
 
 class QtTrayDesktop : public ITrayDesktop {
-  public:
+public:
     // Where the built-in pictures live: ":/tray/NAME.png".
     static QString ResourcePath(const std::string& name);
 
@@ -19,7 +19,7 @@ class QtTrayDesktop : public ITrayDesktop {
     TrayPicture LoadIconFile(const std::string& path) override;
     TrayPicture LoadIconResource(const std::string& name, int edge) override;
 
-  private:
+private:
     QObject context_;  // queued calls die with the desktop
 };
 

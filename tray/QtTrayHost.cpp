@@ -4,9 +4,7 @@
 #include <QSystemTrayIcon>
 
 // Q_INIT_RESOURCE declares the resource's initialiser in the enclosing namespace: global here.
-static void RegisterTrayResources() {
-    Q_INIT_RESOURCE(tray);
-}
+static void RegisterTrayResources() { Q_INIT_RESOURCE(tray); }
 
 namespace zenolt::tray {
 
@@ -38,8 +36,7 @@ void QtTrayHost::Start(int fallbackAfterMs) {
     fallbackAfterMs_ = fallbackAfterMs;
     waitedMs_ = 0;
     Poll();
-    if (!docked_)
-        poll_.start();
+    if (!docked_) poll_.start();
 }
 
 void QtTrayHost::Poll() {
@@ -47,13 +44,11 @@ void QtTrayHost::Poll() {
         poll_.stop();
         docked_ = true;
         icon_->SetActive(true);
-        if (fallback_)
-            fallback_->deleteLater();
+        if (fallback_) fallback_->deleteLater();
         emit docked();
         return;
     }
-    if (fallback_ || menu_.isNull())
-        return;
+    if (fallback_ || menu_.isNull()) return;
     if (waitedMs_ >= fallbackAfterMs_) {
         fallback_ = new TrayFallbackWindow(menu_);
         fallback_->setAttribute(Qt::WA_DeleteOnClose);

@@ -27,7 +27,7 @@ namespace zenolt::tray {
 
 class QtTrayHost : public QObject {
     Q_OBJECT
-  public:
+public:
     static constexpr int kFallbackAfterMs = 30000;
     static constexpr int kPollMs = 500;
 
@@ -48,11 +48,11 @@ class QtTrayHost : public QObject {
     // The fallback window while it exists.
     TrayFallbackWindow* FallbackWindow() const { return fallback_; }
 
-  signals:
+signals:
     void docked();
     void fallbackShown();
 
-  private:
+private:
     void Poll();
 
     SteadyTickClock clock_;

@@ -6,7 +6,7 @@
 namespace zenolt::tray {
 
 class SteadyTickClock : public ITickClock {
-  public:
+public:
     double TickMs() override;
 };
 

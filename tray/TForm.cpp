@@ -8,15 +8,13 @@ TForm::TForm() = default;
 TForm::~TForm() = default;
 
 void TForm::Close() {
-    if (!CloseQuery())
-        return;
+    if (!CloseQuery()) return;
     ApplyCloseAction(RunCloseHandler());
 }
 
 TCloseAction TForm::RunCloseHandler() {
     TCloseAction action = TCloseAction::caHide;
-    if (onClose_)
-        onClose_(*this, action);
+    if (onClose_) onClose_(*this, action);
     return action;
 }
 
@@ -25,8 +23,7 @@ void TForm::AdoptCloseNotifier(std::unique_ptr<TNotifyOnFormClose> notifier) {
 }
 
 void TForm::ApplyCloseAction(TCloseAction action) {
-    if (action == TCloseAction::caHide || action == TCloseAction::caFree)
-        Hide();
+    if (action == TCloseAction::caHide || action == TCloseAction::caFree) Hide();
 }
 
 }  // namespace zenolt::tray

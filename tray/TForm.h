@@ -12,7 +12,7 @@ class TNotifyOnFormClose;
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 class TForm {
-  public:
+public:
     using CloseHandler = std::function<void(TForm& sender, TCloseAction& action)>;
 
     TForm();
@@ -40,12 +40,12 @@ class TForm {
     TNotifyOnFormClose* CloseNotifier() const { return notifier_.get(); }
     void AdoptCloseNotifier(std::unique_ptr<TNotifyOnFormClose> notifier);
 
-  protected:
+protected:
     virtual bool CloseQuery() { return true; }
     // What a close does after the handler: caHide and caFree hide, the others keep the window.
     virtual void ApplyCloseAction(TCloseAction action);
 
-  private:
+private:
     CloseHandler onClose_;
     std::unique_ptr<TNotifyOnFormClose> notifier_;
 };

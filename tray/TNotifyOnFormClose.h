@@ -10,7 +10,7 @@
 namespace zenolt::tray {
 
 class TNotifyOnFormClose {
-  public:
+public:
     using Callback = std::function<void(TForm& form)>;
 
     // Installs a notifier on form unless it already has one (then nothing changes).
@@ -18,7 +18,7 @@ class TNotifyOnFormClose {
 
     TForm& Form() const { return form_; }
 
-  private:
+private:
     TNotifyOnFormClose(TForm& form, Callback callback);
     void FormClose(TForm& sender, TCloseAction& action);
 

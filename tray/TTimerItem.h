@@ -8,7 +8,7 @@ namespace zenolt::tray {
 class TTimerManager;
 
 class TTimerItem {
-  public:
+public:
     using Handler = std::function<void(TTimerItem& sender)>;
 
     static constexpr int kMinInterval = 55;
@@ -23,7 +23,7 @@ class TTimerItem {
     const Handler& OnTimer() const { return handler_; }
     double LastFired() const { return lastFired_; }
 
-  private:
+private:
     friend class TTimerManager;
     explicit TTimerItem(TTimerManager& manager) : manager_(manager) {}
 

@@ -13,7 +13,7 @@
 namespace zenolt::tray {
 
 class TTimerManager {
-  public:
+public:
     static constexpr int kMaxPeriod = 150;
 
     TTimerManager(ITickClock& clock, std::unique_ptr<IPlatformTimer> timer);
@@ -30,7 +30,7 @@ class TTimerManager {
     // The platform timer's handler.
     void Tick();
 
-  private:
+private:
     friend class TTimerItem;
     void Recalculate();
 

@@ -10,8 +10,7 @@ namespace {
 bool stateChanging = false;
 
 TForm& RequireForm(TForm* owner) {
-    if (owner == nullptr)
-        throw EInvalidOperation(TTrayIcon::kOwnerMessage);
+    if (owner == nullptr) throw EInvalidOperation(TTrayIcon::kOwnerMessage);
     return *owner;
 }
 
@@ -48,8 +47,7 @@ TTrayIcon::~TTrayIcon() {
 // --- the notification area -------------------------------------------------------------------
 
 void TTrayIcon::Notify(NotifyRequest request) {
-    if (loading_)
-        return;
+    if (loading_) return;
     NotifyIconData data;
     data.flags = flags_;
     data.icon = currentIcon_;
@@ -58,22 +56,18 @@ void TTrayIcon::Notify(NotifyRequest request) {
 }
 
 void TTrayIcon::ShowIcon() {
-    if (active_)
-        return;
+    if (active_) return;
     RefreshCurrentIcon();
     active_ = true;
     flags_ = kNifMessage | kNifIcon | kNifTip;
     Notify(NotifyRequest::kAdd);
-    if (state_ == TTrayIconState::tsAnimated)
-        animation_->Start();
+    if (state_ == TTrayIconState::tsAnimated) animation_->Start();
 }
 
 void TTrayIcon::HideIcon() {
-    if (!active_)
-        return;
+    if (!active_) return;
     active_ = false;
-    if (state_ == TTrayIconState::tsAnimated)
-        animation_->Stop();
+    if (state_ == TTrayIconState::tsAnimated) animation_->Stop();
     Notify(NotifyRequest::kDelete);
 }
 
@@ -94,14 +88,12 @@ void TTrayIcon::RefreshCurrentIcon() {
             LoadFrame(animation_->FrameIndex());
             break;
     }
-    if (active_)
-        UpdateIcon();
+    if (active_) UpdateIcon();
 }
 
 void TTrayIcon::LoadFrame(size_t index) {
     const auto& names = animation_->Icons();
-    if (index >= names.size())
-        return;
+    if (index >= names.size()) return;
     if (animation_->Options() == TTrayIconAnimationOptions::aoIconsAreFiles) {
         currentIcon_ = desktop_.LoadIconFile(names[index]);
     } else {
@@ -141,16 +133,13 @@ void TTrayIcon::Loaded() {
 void TTrayIcon::SetShowHint(bool show) {
     showHint_ = show;
     tip_ = show ? std::string(CutUtf8ToChars(hint_, kTipCapacity)) : std::string();
-    if (active_)
-        UpdateIcon();
+    if (active_) UpdateIcon();
 }
 
 void TTrayIcon::SetHint(const std::string& hint) {
-    if (hint == hint_)
-        return;
+    if (hint == hint_) return;
     hint_ = hint;
-    if (showHint_)
-        SetShowHint(true);
+    if (showHint_) SetShowHint(true);
 }
 
 void TTrayIcon::SetState(TTrayIconState state) {
@@ -162,8 +151,7 @@ void TTrayIcon::SetState(TTrayIconState state) {
         state_ = state;
         return;
     }
-    if (state == state_)
-        return;
+    if (state == state_) return;
     if (OnStateChanging) {
         stateChanging = true;
         try {
@@ -174,36 +162,29 @@ void TTrayIcon::SetState(TTrayIconState state) {
         }
         stateChanging = false;
     }
-    if (state == state_)
-        return;
-    if (state_ == TTrayIconState::tsAnimated)
-        animation_->Stop();
+    if (state == state_) return;
+    if (state_ == TTrayIconState::tsAnimated) animation_->Stop();
     state_ = state;
     RefreshCurrentIcon();
-    if (state_ == TTrayIconState::tsAnimated)
-        animation_->Start();
+    if (state_ == TTrayIconState::tsAnimated) animation_->Start();
 }
 
 void TTrayIcon::Notification(ITrayPopupMenu* removed) {
-    if (removed != nullptr && removed == popupMenu_)
-        popupMenu_ = nullptr;
+    if (removed != nullptr && removed == popupMenu_) popupMenu_ = nullptr;
 }
 
 // --- menu and deferred calls -----------------------------------------------------------------
 
 void TTrayIcon::PopupAtCursor() {
-    if (popupMenu_ == nullptr)
-        return;
+    if (popupMenu_ == nullptr) return;
     app_.ForegroundTaskBar();
     app_.ProcessMessages();
-    if (popupMenu_ == nullptr)
-        return;  // the menu went away while messages ran
+    if (popupMenu_ == nullptr) return;  // the menu went away while messages ran
     popupMenu_->PopupAt(msgWindow_->LastCursor());
     app_.PostMenuEnd();
     if (!app_.TaskBarVisible() && !app_.TaskBarIconic()) {
         for (TForm* form : app_.Forms()) {
-            if (form->Visible())
-                return;
+            if (form->Visible()) return;
         }
     }
     app_.ForegroundDesktop();
@@ -214,14 +195,12 @@ void TTrayIcon::PostDeferred(TDeferredProc proc, intptr_t argument) {
     deferredArgument_ = argument;
     std::weak_ptr<char> alive = alive_;
     desktop_.Post([this, alive] {
-        if (alive.lock())
-            msgWindow_->HandleMessage(msg::kDeferredCall, 0, 0);
+        if (alive.lock()) msgWindow_->HandleMessage(msg::kDeferredCall, 0, 0);
     });
 }
 
 void TTrayIcon::RunDeferred() {
-    if (!deferred_)
-        return;
+    if (!deferred_) return;
     TDeferredProc proc = std::move(deferred_);
     deferred_ = nullptr;
     try {

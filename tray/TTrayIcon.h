@@ -29,7 +29,7 @@ struct TrayServices {
 };
 
 class TTrayIcon {
-  public:
+public:
     using TNotifyEvent = std::function<void(TTrayIcon& sender)>;
     using TMouseMoveEvent = std::function<void(TTrayIcon& sender, TShiftState shift, int x, int y)>;
     using TStateChangingEvent = std::function<void(TTrayIcon& sender, TTrayIconState& newState)>;
@@ -107,7 +107,7 @@ class TTrayIcon {
     TTrayIconMsgWindow& MsgWindow() { return *msgWindow_; }
     TForm& OwnerForm() const { return owner_; }
 
-  private:
+private:
     friend class TTrayIconAnimation;
     friend class TTrayIconMsgWindow;
 

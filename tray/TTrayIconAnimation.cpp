@@ -9,17 +9,14 @@ TTrayIconAnimation::TTrayIconAnimation(TTrayIcon& icon, TTimerManager& timers)
     : icon_(icon), timer_(timers.AddItem(false, 1000, [this](TTimerItem&) { Tick(); })) {}
 
 void TTrayIconAnimation::SetInterval(int ms) {
-    if (ms == interval_)
-        return;
+    if (ms == interval_) return;
     interval_ = ms;
-    if (icon_.State() == TTrayIconState::tsAnimated && icon_.Active())
-        Start();
+    if (icon_.State() == TTrayIconState::tsAnimated && icon_.Active()) Start();
 }
 
 void TTrayIconAnimation::SetIcons(std::vector<std::string> names) {
     icons_ = std::move(names);
-    if (icon_.State() == TTrayIconState::tsAnimated && icon_.Active())
-        index_ = 0;
+    if (icon_.State() == TTrayIconState::tsAnimated && icon_.Active()) index_ = 0;
 }
 
 void TTrayIconAnimation::Start() {
@@ -32,14 +29,11 @@ void TTrayIconAnimation::Start() {
     }
 }
 
-void TTrayIconAnimation::Stop() {
-    timer_->SetEnabled(false);
-}
+void TTrayIconAnimation::Stop() { timer_->SetEnabled(false); }
 
 void TTrayIconAnimation::Tick() {
     try {
-        if (icon_.OnAnimation)
-            icon_.OnAnimation(icon_);
+        if (icon_.OnAnimation) icon_.OnAnimation(icon_);
         icon_.RefreshCurrentIcon();
     } catch (const EFOpenError&) {
         // A frame that cannot be opened keeps the previous picture; the next tick goes on.

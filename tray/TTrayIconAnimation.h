@@ -14,7 +14,7 @@ class TTrayIcon;
 class TTimerManager;
 
 class TTrayIconAnimation {
-  public:
+public:
     TTrayIconAnimation(TTrayIcon& icon, TTimerManager& timers);
     TTrayIconAnimation(const TTrayIconAnimation&) = delete;
     TTrayIconAnimation& operator=(const TTrayIconAnimation&) = delete;
@@ -34,7 +34,7 @@ class TTrayIconAnimation {
     void Start();
     void Stop();
 
-  private:
+private:
     void Tick();
 
     TTrayIcon& icon_;

@@ -15,29 +15,25 @@ int updateLocks = 0;
 
 // Ends a drawing freeze also when the work inside it raises.
 class UpdateLock {
-  public:
+public:
     explicit UpdateLock(TTrayIcon& icon) : icon_(icon) { icon_.LockUpdates(true); }
     ~UpdateLock() { icon_.LockUpdates(false); }
     UpdateLock(const UpdateLock&) = delete;
     UpdateLock& operator=(const UpdateLock&) = delete;
 
-  private:
+private:
     TTrayIcon& icon_;
 };
 
 }  // namespace
 
-int TTrayIcon::UpdateLockCount() {
-    return updateLocks;
-}
+int TTrayIcon::UpdateLockCount() { return updateLocks; }
 
 void TTrayIcon::LockUpdates(bool lock) {
     if (lock) {
-        if (++updateLocks == 1)
-            app_.FreezeDrawing(true);
+        if (++updateLocks == 1) app_.FreezeDrawing(true);
     } else {
-        if (--updateLocks == 0)
-            app_.FreezeDrawing(false);
+        if (--updateLocks == 0) app_.FreezeDrawing(false);
     }
 }
 
@@ -49,17 +45,13 @@ void TTrayIcon::ParkTaskBar() {
 }
 
 void TTrayIcon::AppMinimize() {
-    if (active_ && options_.Has(TTrayIconOption::toMinimizeToTray))
-        HideApplication();
-    if (OnAppMinimize)
-        OnAppMinimize(*this);
+    if (active_ && options_.Has(TTrayIconOption::toMinimizeToTray)) HideApplication();
+    if (OnAppMinimize) OnAppMinimize(*this);
 }
 
 void TTrayIcon::AppRestore() {
-    if (active_)
-        ShowApplication();
-    if (OnAppRestore)
-        OnAppRestore(*this);
+    if (active_) ShowApplication();
+    if (OnAppRestore) OnAppRestore(*this);
 }
 
 void TTrayIcon::ShowApplication() {
@@ -76,13 +68,10 @@ void TTrayIcon::ShowApplicationNow() {
     app_.ForegroundTaskBar();
     // The framework's restore raises the restore notification, which posts this call once
     // more; that run finds the window no longer minimised.
-    if (app_.TaskBarIconic())
-        app_.Restore();
+    if (app_.TaskBarIconic()) app_.Restore();
     TForm* main = app_.MainForm();
-    if (main == nullptr)
-        return;
-    if (!main->Visible())
-        main->Show();
+    if (main == nullptr) return;
+    if (!main->Visible()) main->Show();
     if (options_.Has(TTrayIconOption::toHideTaskBarIconOnShowApp)) {
         app_.HideTaskBar();
         main->ShowWindowNormal();
@@ -101,8 +90,7 @@ void TTrayIcon::HideApplication() {
     ParkTaskBar();
     std::vector<TForm*> forms = app_.Forms();
     for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
-        if ((*it)->Visible())
-            HideForm(*it);
+        if ((*it)->Visible()) HideForm(*it);
     }
     ReleaseApplication();
     // The task-bar window ends hidden; the release HideForm posted for the main form
@@ -117,18 +105,15 @@ void TTrayIcon::MinimizeApplicationNow() {
         app_.NormalizeTopMost();
         app_.ActivateTaskBar();
         app_.MinimizeTaskBar();
-        if (OnAppMinimize)
-            OnAppMinimize(*this);
+        if (OnAppMinimize) OnAppMinimize(*this);
         app_.HideTaskBar();
-        if (TForm* main = app_.MainForm())
-            main->Hide();
+        if (TForm* main = app_.MainForm()) main->Hide();
     }
     ReleaseApplication();
 }
 
 void TTrayIcon::HideForm(TForm* form) {
-    if (form == nullptr)
-        throw EInvalidOperation(kNilFormMessage);
+    if (form == nullptr) throw EInvalidOperation(kNilFormMessage);
     const bool taskBarHidden = !app_.TaskBarVisible();
     const bool isMain = form == app_.MainForm();
     {
@@ -143,8 +128,7 @@ void TTrayIcon::HideForm(TForm* form) {
             form->Close();
         }
     }
-    if (taskBarHidden || isMain)
-        PostDeferred([this](intptr_t) { ReleaseApplication(); }, 0);
+    if (taskBarHidden || isMain) PostDeferred([this](intptr_t) { ReleaseApplication(); }, 0);
 }
 
 void TTrayIcon::ReleaseApplication() {
@@ -163,8 +147,7 @@ void TTrayIcon::MainFormClosed(TForm&) {
             app_.HideTaskBar();
         }
     }
-    if (taskBarHidden)
-        PostDeferred([this](intptr_t) { ReleaseApplication(); }, 0);
+    if (taskBarHidden) PostDeferred([this](intptr_t) { ReleaseApplication(); }, 0);
 }
 
 }  // namespace zenolt::tray

@@ -17,8 +17,7 @@ intptr_t TTrayIconMsgWindow::HandleMessage(unsigned message, uintptr_t wParam, i
         case msg::kQueryEndSession:
             return 1;
         case msg::kEndSession:
-            if (wParam != 0)
-                icon_.HideIcon();
+            if (wParam != 0) icon_.HideIcon();
             return 0;
         case msg::kTrayCallback:
             MouseNotification(static_cast<unsigned>(lParam));
@@ -87,11 +86,9 @@ void TTrayIconMsgWindow::ButtonDown(int button) {
 void TTrayIconMsgWindow::ClickDispatch() {
     clickTimer_->SetEnabled(false);
     if (!doubleClick_) {
-        if (icon_.OnClick)
-            icon_.OnClick(icon_);
+        if (icon_.OnClick) icon_.OnClick(icon_);
     } else {
-        if (icon_.OnDblClick)
-            icon_.OnDblClick(icon_);
+        if (icon_.OnDblClick) icon_.OnDblClick(icon_);
     }
 }
 

@@ -21,7 +21,7 @@ class TTrayIcon;
 class TTimerManager;
 
 class TTrayIconMsgWindow {
-  public:
+public:
     static constexpr int kClickWaitMs = 400;
     static constexpr int kExitPollMs = 70;
     static constexpr int kExitDistance = 3;
@@ -40,7 +40,7 @@ class TTrayIconMsgWindow {
     // 0 left, 1 right, 2 middle.
     int LastButton() const { return lastButton_; }
 
-  private:
+private:
     void MouseNotification(unsigned mouseMessage);
     void ButtonDown(int button);
     void ClickDispatch();

@@ -15,7 +15,7 @@
 namespace zenolt::tray {
 
 class ITrayApplication {
-  public:
+public:
     virtual ~ITrayApplication() = default;
 
     // The hidden, process-wide parent window, created on first use.

@@ -15,8 +15,7 @@ TrayFallbackWindow::TrayFallbackWindow(QMenu* menu, QWidget* parent) : QWidget(p
     auto* note = new QLabel(tr("No notification area was found."), this);
     layout->addWidget(note);
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
+        if (action->isSeparator()) continue;
         if (QMenu* sub = action->menu()) {
             auto* button = new QToolButton(this);
             button->setText(action->text());

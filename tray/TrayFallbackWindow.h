@@ -9,7 +9,7 @@ namespace zenolt::tray {
 
 class TrayFallbackWindow : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit TrayFallbackWindow(QMenu* menu, QWidget* parent = nullptr);
 };
 

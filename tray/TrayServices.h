@@ -12,14 +12,14 @@ namespace zenolt::tray {
 
 // A millisecond tick counter (monotonic).
 class ITickClock {
-  public:
+public:
     virtual ~ITickClock() = default;
     virtual double TickMs() = 0;
 };
 
 // One repeating timer served by the event loop.
 class IPlatformTimer {
-  public:
+public:
     virtual ~IPlatformTimer() = default;
     virtual void SetHandler(std::function<void()> handler) = 0;
     virtual void SetInterval(int ms) = 0;
@@ -47,21 +47,21 @@ struct NotifyIconData {
 
 // The notification area. Refusals are not reported (the logic would ignore them anyway).
 class ITrayBackend {
-  public:
+public:
     virtual ~ITrayBackend() = default;
     virtual void Notify(NotifyRequest request, const NotifyIconData& data) = 0;
 };
 
 // A popup menu that can be shown at a screen point.
 class ITrayPopupMenu {
-  public:
+public:
     virtual ~ITrayPopupMenu() = default;
     virtual void PopupAt(TrayPoint screen) = 0;
 };
 
 // Cursor, keyboard state, the message queue, timers and icon loading.
 class ITrayDesktop {
-  public:
+public:
     virtual ~ITrayDesktop() = default;
     virtual TrayPoint CursorPos() = 0;
     virtual TShiftState KeyState() = 0;

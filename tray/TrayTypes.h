@@ -20,7 +20,7 @@ enum class TTrayIconOption {
 
 // A set of TTrayIconOption, stored as a bit set by ordinal.
 class TTrayIconOptions {
-  public:
+public:
     constexpr TTrayIconOptions() = default;
     constexpr TTrayIconOptions(std::initializer_list<TTrayIconOption> members) {
         for (TTrayIconOption m : members) bits_ |= Bit(m);
@@ -37,7 +37,7 @@ class TTrayIconOptions {
     constexpr uint8_t Bits() const { return bits_; }
     constexpr bool operator==(const TTrayIconOptions&) const = default;
 
-  private:
+private:
     static constexpr uint8_t Bit(TTrayIconOption m) {
         return static_cast<uint8_t>(1u << static_cast<unsigned>(m));
     }
@@ -83,14 +83,14 @@ struct TrayPicture {
 
 // Misuse of a component; the message is shown to the user as it is.
 class EInvalidOperation : public ZenoltError {
-  public:
+public:
     explicit EInvalidOperation(const std::string& message)
         : ZenoltError(Status::Kind::kInvalidArgument, message) {}
 };
 
 // An icon file that cannot be opened; the animation skips such a frame.
 class EFOpenError : public ZenoltError {
-  public:
+public:
     explicit EFOpenError(const std::string& message)
         : ZenoltError(Status::Kind::kIoError, message) {}
 };

@@ -1,9 +1,9 @@
 #include "weblaunch/UrlOpener.h"
 
-#include <cerrno>
-#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern char** environ;

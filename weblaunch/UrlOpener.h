@@ -5,8 +5,8 @@
 // descriptor: an inherited catalogue lock or file would stay held for as long as the browser
 // the opener starts keeps running.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 #include "platform/Status.h"
 

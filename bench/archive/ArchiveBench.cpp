@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     if (Have("lsar")) {
         Report("mixed archives, all kinds", n, ours_all, "lsar", peer_each("lsar", all));
     } else {
-        std::printf("mixed archives: ours %.4f s for %zu entries; lsar not installed\n",
-                    ours_all, n);
+        std::printf("mixed archives: ours %.4f s for %zu entries; lsar not installed\n", ours_all,
+                    n);
     }
     if (Have("bsdtar")) {
         const double ours = Best([&] { n = ListOurs(zip_lzh); });

@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
         Die(index->Flush());
     }
     double append = Now() - t0;
-    std::printf("append %u records, two tags:      %8.3f s  (cpu %.3f s, %.2f us/record), "
-                "file %.1f MB, peak RSS %.1f MB\n",
-                records, append, Cpu() - c0, (Cpu() - c0) * 1e6 / records,
-                double(std::filesystem::file_size(path)) / 1e6, double(PeakRssKb()) / 1024);
+    std::printf(
+        "append %u records, two tags:      %8.3f s  (cpu %.3f s, %.2f us/record), "
+        "file %.1f MB, peak RSS %.1f MB\n",
+        records, append, Cpu() - c0, (Cpu() - c0) * 1e6 / records,
+        double(std::filesystem::file_size(path)) / 1e6, double(PeakRssKb()) / 1024);
 
     // Walk and check.
     t0 = Now();
@@ -123,9 +124,8 @@ int main(int argc, char** argv) {
     c0 = Cpu();
     Die(CompoundIndex::Build(path, kTags, std::move(entries)));
     double build = Now() - t0;
-    std::printf("build %u records, two tags:       %8.3f s (cpu %.3f s), file %.1f MB\n",
-                records, build, Cpu() - c0,
-                double(std::filesystem::file_size(path)) / 1e6);
+    std::printf("build %u records, two tags:       %8.3f s (cpu %.3f s), file %.1f MB\n", records,
+                build, Cpu() - c0, double(std::filesystem::file_size(path)) / 1e6);
 
     // Open cost does not grow with the file: opens of both sizes interleaved, so that both
     // see the same machine.

@@ -30,8 +30,8 @@ static double Seconds(Clock::time_point start) {
 }
 
 static void Row(const char* name, int n, double ours, double peer, const char* peer_name) {
-    std::printf("%-8s %6d   ours %9.3f ms (%8.1f us each)   %-14s %9.3f ms (%8.1f us each)\n",
-                name, n, ours * 1e3, ours * 1e6 / n, peer_name, peer * 1e3, peer * 1e6 / n);
+    std::printf("%-8s %6d   ours %9.3f ms (%8.1f us each)   %-14s %9.3f ms (%8.1f us each)\n", name,
+                n, ours * 1e3, ours * 1e6 / n, peer_name, peer * 1e3, peer * 1e6 / n);
 }
 
 int main(int argc, char** argv) {
@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
     }
     if (!zip) return 1;
     MemoryDataSet disks("Disks"), files("Files");
-    disks.AddRow({{"DISKNAME", "Backup 2026"}, {"BOXNAME", "Shelf A"},
-                  {"DISKCOMMEN", "Weekly backup"}, {"UPDATEDATE", "2026-12-12"}});
+    disks.AddRow({{"DISKNAME", "Backup 2026"},
+                  {"BOXNAME", "Shelf A"},
+                  {"DISKCOMMEN", "Weekly backup"},
+                  {"UPDATEDATE", "2026-12-12"}});
     std::string names;
     for (int i = 0; i < 64; ++i) {
         const std::string n = "FILE" + std::to_string(i) + ".DAT";

@@ -113,10 +113,10 @@ double TimeCatalog(const std::string& root, const std::string& install, long* pe
     const pid_t child = fork();
     if (child == 0) {
         std::ostringstream out, err;
-        const int code = zenolt::RunCommandLine(
-            {"--install-dir", install, "catalog", root, "--title", "Bench", "--files", "all",
-             "--no-write-title", "--yes"},
-            out, err, zenolt::CommandEnvironment{});
+        const int code =
+            zenolt::RunCommandLine({"--install-dir", install, "catalog", root, "--title", "Bench",
+                                    "--files", "all", "--no-write-title", "--yes"},
+                                   out, err, zenolt::CommandEnvironment{});
         if (code != 0) std::cerr << err.str();
         _exit(code);
     }
@@ -137,9 +137,12 @@ int main(int argc, char** argv) {
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
-        if (arg == "--files") files = std::atoi(argv[i + 1]);
-        else if (arg == "--dirs") dirs = std::atoi(argv[i + 1]);
-        else if (arg == "--keep") keep = argv[i + 1];
+        if (arg == "--files")
+            files = std::atoi(argv[i + 1]);
+        else if (arg == "--dirs")
+            dirs = std::atoi(argv[i + 1]);
+        else if (arg == "--keep")
+            keep = argv[i + 1];
     }
     if (files < 1 || dirs < 1) {
         std::cerr << "usage: scan_bench [--files N] [--dirs N] [--keep DIR]\n";
@@ -186,17 +189,20 @@ int main(int argc, char** argv) {
     std::printf("entries            %llu\n", static_cast<unsigned long long>(entries));
     std::printf("                   wall (best of 3)          cpu (best of 3)\n");
     std::printf("find -printf       %7.3f s                 %7.3f s\n", find.wall, find.cpu);
-    std::printf("walk               %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (target <= 1.2)"
-                "  %.0f entries/s\n",
-                walk.wall, walk.wall / find.wall, walk.cpu, walk.cpu / find.cpu,
-                double(entries) / walk.wall);
-    std::printf("zenolt catalog     %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (target <= 2.0)"
-                "  %.0f entries/s\n",
-                catalog.wall, catalog.wall / find.wall, catalog.cpu, catalog.cpu / find.cpu,
-                double(entries) / catalog.wall);
-    std::printf("catalog, replacing %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (the same title"
-                " again: its disk deleted first)\n",
-                replace_wall, replace_wall / find.wall, replace_cpu, replace_cpu / find.cpu);
+    std::printf(
+        "walk               %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (target <= 1.2)"
+        "  %.0f entries/s\n",
+        walk.wall, walk.wall / find.wall, walk.cpu, walk.cpu / find.cpu,
+        double(entries) / walk.wall);
+    std::printf(
+        "zenolt catalog     %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (target <= 2.0)"
+        "  %.0f entries/s\n",
+        catalog.wall, catalog.wall / find.wall, catalog.cpu, catalog.cpu / find.cpu,
+        double(entries) / catalog.wall);
+    std::printf(
+        "catalog, replacing %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (the same title"
+        " again: its disk deleted first)\n",
+        replace_wall, replace_wall / find.wall, replace_cpu, replace_cpu / find.cpu);
     std::printf("catalog peak RSS   %7.1f MB (target < 64)\n",
                 double(std::max(peak, replace_kib)) / 1024.0);
     if (keep.empty()) std::filesystem::remove_all(work);

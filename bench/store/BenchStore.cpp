@@ -133,11 +133,12 @@ void MakeSqlite(const std::string& path, int disks, int names) {
     SqliteExec(db, "BEGIN");
     sqlite3_stmt* disk = nullptr;
     sqlite3_stmt* file = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO disks VALUES(?,?,'',1000,'20240101','20240101',NULL,1,NULL,NULL)",
-                             -1, &disk, nullptr),
+    Check(sqlite3_prepare_v2(
+              db, "INSERT INTO disks VALUES(?,?,'',1000,'20240101','20240101',NULL,1,NULL,NULL)",
+              -1, &disk, nullptr),
           db, "prepare");
-    Check(sqlite3_prepare_v2(db, "INSERT INTO files VALUES(NULL,?,?,?,?,?,?,?,'',?,?,?)", -1,
-                             &file, nullptr),
+    Check(sqlite3_prepare_v2(db, "INSERT INTO files VALUES(NULL,?,?,?,?,?,?,?,'',?,?,?)", -1, &file,
+                             nullptr),
           db, "prepare");
     for (int d = 0; d < disks; ++d) {
         std::string dn = DiskName(d);
@@ -228,8 +229,7 @@ void Sweep(const std::string& work) {
         std::filesystem::create_directories(dir);
         std::string path = dir + "/Files.dbf";
         zenolt::ThrowIfError(zenolt::DbfTable::Create(
-            path,
-            {zenolt::CharField("DISKNAME", 25), zenolt::CharField("FILENAME", 254)}, true));
+            path, {zenolt::CharField("DISKNAME", 25), zenolt::CharField("FILENAME", 254)}, true));
         std::vector<zenolt::TagSpec> tags = {
             {"DISKNAME", "DISKNAME"}, {"FILENAME", "LEFT(FILENAME," + std::to_string(n) + ")"}};
         zenolt::TWorkArea a("Files");
@@ -266,18 +266,26 @@ void Sweep(const std::string& work) {
 int main(int argc, char** argv) {
     std::string work = std::filesystem::temp_directory_path() / "zenolt-bench-store";
     bool sweep = false;
-    bool append_only = false;  // for profiling our appends alone
+    bool append_only = false;      // for profiling our appends alone
     bool profile_queries = false;  // our selections and searches in a loop, for a profiler
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--disks" && i + 1 < argc) g_disks = std::atoi(argv[++i]);
-        else if (a == "--names" && i + 1 < argc) g_names = std::atoi(argv[++i]);
-        else if (a == "--work" && i + 1 < argc) work = argv[++i];
-        else if (a == "--sweep") sweep = true;
-        else if (a == "--append-only") append_only = true;
-        else if (a == "--profile-queries") profile_queries = true;
+        if (a == "--disks" && i + 1 < argc)
+            g_disks = std::atoi(argv[++i]);
+        else if (a == "--names" && i + 1 < argc)
+            g_names = std::atoi(argv[++i]);
+        else if (a == "--work" && i + 1 < argc)
+            work = argv[++i];
+        else if (a == "--sweep")
+            sweep = true;
+        else if (a == "--append-only")
+            append_only = true;
+        else if (a == "--profile-queries")
+            profile_queries = true;
         else {
-            std::fprintf(stderr, "usage: bench_store [--disks N] [--names M] [--work DIR] [--sweep] [--append-only] [--profile-queries]\n");
+            std::fprintf(stderr,
+                         "usage: bench_store [--disks N] [--names M] [--work DIR] [--sweep] "
+                         "[--append-only] [--profile-queries]\n");
             return 2;
         }
     }
@@ -287,8 +295,8 @@ int main(int argc, char** argv) {
     try {
         std::filesystem::create_directories(work);
         const long records = long(g_disks) * g_names;
-        std::printf("bench_store: %d disks x %d names = %ld Files records, work dir %s\n",
-                    g_disks, g_names, records, work.c_str());
+        std::printf("bench_store: %d disks x %d names = %ld Files records, work dir %s\n", g_disks,
+                    g_names, records, work.c_str());
 
         // Appending every record in one command.
         std::string big, small;
@@ -296,7 +304,8 @@ int main(int argc, char** argv) {
         double ours_append = Seconds([&] { big = MakeCatalogue(work + "/big", g_disks, g_names); });
         long rss_after = PeakRssKb();
         if (append_only) {
-            std::printf("ours append %.3f s, peak %.1f MB\n", ours_append, double(rss_after) / 1024);
+            std::printf("ours append %.3f s, peak %.1f MB\n", ours_append,
+                        double(rss_after) / 1024);
             return 0;
         }
         double sqlite_append = Seconds([&] { MakeSqlite(work + "/big.sqlite", g_disks, g_names); });
@@ -313,17 +322,21 @@ int main(int argc, char** argv) {
         TDataModule1 dm;
         auto open_close = [&](const std::string& dir) {
             dm.SetPathParameter(dir);
-            return Seconds([&] {
-                dm.OpenCatalogue(CatalogueAccess::kRead);
-                dm.CloseCatalogue();
-            }, 50);
+            return Seconds(
+                [&] {
+                    dm.OpenCatalogue(CatalogueAccess::kRead);
+                    dm.CloseCatalogue();
+                },
+                50);
         };
         auto sqlite_open_close = [&](const std::string& path) {
-            return Seconds([&] {
-                sqlite3* db = SqliteOpen(path);
-                SqliteExec(db, "SELECT count(*) FROM sqlite_schema");
-                sqlite3_close(db);
-            }, 50);
+            return Seconds(
+                [&] {
+                    sqlite3* db = SqliteOpen(path);
+                    SqliteExec(db, "SELECT count(*) FROM sqlite_schema");
+                    sqlite3_close(db);
+                },
+                50);
         };
         double oc_small = open_close(small), oc_big = open_close(big);
         Print("open+close, about 1,000 records", oc_small,
@@ -348,35 +361,44 @@ int main(int argc, char** argv) {
             return 0;
         }
         long ours_rows = 0, sqlite_rows = 0;
-        double ours_select = Seconds([&] {
-            dm.SelectDisk(disk);
-            ours_rows = OursWalk(dm);
-            dm.ClearSelection();
-        }, 20);
-        double sqlite_select = Seconds([&] {
-            sqlite_rows = SqliteQuery(work + "/big.sqlite",
-                                      "SELECT filename FROM files WHERE diskname=?1 ORDER BY rowid",
-                                      disk);
-        }, 20);
+        double ours_select = Seconds(
+            [&] {
+                dm.SelectDisk(disk);
+                ours_rows = OursWalk(dm);
+                dm.ClearSelection();
+            },
+            20);
+        double sqlite_select = Seconds(
+            [&] {
+                sqlite_rows = SqliteQuery(
+                    work + "/big.sqlite",
+                    "SELECT filename FROM files WHERE diskname=?1 ORDER BY rowid", disk);
+            },
+            20);
         Print("SelectDisk + walk its records", ours_select, sqlite_select, "(target <= 1.0)");
         std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
 
         // Name search, read as a walk over names only and as one over the rows it shows.
         auto name_search = [&](const char* what, long (*walk)(TDataModule1&), const char* columns,
                                const char* target) {
-            double ours = Seconds([&] {
-                dm.OpenCatalogue(CatalogueAccess::kRead);
-                dm.FindFilesByName("Doc0042");
-                ours_rows = walk(dm);
-                dm.ClearFileSearch();
-                dm.CloseCatalogue();
-            }, 20);
+            double ours = Seconds(
+                [&] {
+                    dm.OpenCatalogue(CatalogueAccess::kRead);
+                    dm.FindFilesByName("Doc0042");
+                    ours_rows = walk(dm);
+                    dm.ClearFileSearch();
+                    dm.CloseCatalogue();
+                },
+                20);
             const std::string sql = std::string("SELECT ") + columns +
                                     " FROM files WHERE filename >= ?1 AND filename < ?2 ORDER BY "
                                     "filename";
-            double theirs = Seconds([&] {
-                sqlite_rows = SqliteQuery(work + "/big.sqlite", sql.c_str(), "Doc0042", "Doc0043");
-            }, 20);
+            double theirs = Seconds(
+                [&] {
+                    sqlite_rows =
+                        SqliteQuery(work + "/big.sqlite", sql.c_str(), "Doc0042", "Doc0043");
+                },
+                20);
             Print(what, ours, theirs, target);
             std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
         };

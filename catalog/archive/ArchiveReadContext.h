@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ByteSource.h"
 #include "catalog/archive/TArchiveObject.h"
+#include "platform/ByteSource.h"
 
 namespace zenolt {
 

@@ -3,10 +3,10 @@
 #include "catalog/archive/ArcReader.h"
 #include "catalog/archive/ArchiveReadContext.h"
 #include "catalog/archive/ArjReader.h"
-#include "platform/FileByteSource.h"
 #include "catalog/archive/LzhReader.h"
 #include "catalog/archive/ZipReader.h"
 #include "catalog/archive/ZooReader.h"
+#include "platform/FileByteSource.h"
 #include "platform/MessageService.h"
 #include "platform/Text.h"
 

@@ -26,8 +26,8 @@ void ReadLzhDirectory(ArchiveReadContext& context) {
         const size_t cut = name.find_last_of("\\:");
         if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
         const uint32_t packed = DecodeLE32(h + 7);
-        if (!context.Add(TArchiveObject::Make(h[19], DecodeLE32(h + 15), DecodeLE32(h + 11),
-                                              name, "  "))) {
+        if (!context.Add(
+                TArchiveObject::Make(h[19], DecodeLE32(h + 15), DecodeLE32(h + 11), name, "  "))) {
             return;
         }
         pos += length + uint64_t(packed);

@@ -23,8 +23,7 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 
 // Fills in the entry count and directory offset from the ZIP64 end record when the end record
 // at end_pos has saturated fields and a valid locator precedes it.
-void ApplyZip64(ArchiveReadContext& context, uint64_t end_pos, uint64_t* count,
-                uint64_t* offset) {
+void ApplyZip64(ArchiveReadContext& context, uint64_t end_pos, uint64_t* count, uint64_t* offset) {
     if (*count != 0xFFFF && *offset != 0xFFFFFFFF) return;
     if (end_pos < kZip64LocatorSize) return;
     std::string locator, record;

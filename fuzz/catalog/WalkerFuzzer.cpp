@@ -19,15 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i + 3 <= size && i < 3 * 4000; i += 3) {
         const std::string parent = dirs[data[i] % dirs.size()];
         const uint8_t kind = data[i + 1];
-        const std::string name = std::string(1, char('a' + data[i + 2] % 26)) +
-                                 std::to_string(i);
+        const std::string name = std::string(1, char('a' + data[i + 2] % 26)) + std::to_string(i);
         const uint32_t attributes = kind & 0x2F;  // never the volume-and-directory mix
         if (kind & 0x80) {
             fs.AddDir(parent + "/" + name, attributes | zenolt::kAttrDirectory);
             dirs.push_back(parent + "/" + name);
             if (kind & 0x40) fs.SetUnreadable(parent + "/" + name);
         } else {
-            fs.AddFile(parent + "/" + name, kind, 0, attributes & ~uint32_t(zenolt::kAttrDirectory));
+            fs.AddFile(parent + "/" + name, kind, 0,
+                       attributes & ~uint32_t(zenolt::kAttrDirectory));
         }
     }
     zenolt::TFileIterator walker(fs);

@@ -16,8 +16,7 @@ using namespace zenolt::cdx;
 namespace {
 
 std::string TempPath() {
-    static const std::string path =
-        "/tmp/zenolt-cdx-fuzz-" + std::to_string(getpid()) + ".cdx";
+    static const std::string path = "/tmp/zenolt-cdx-fuzz-" + std::to_string(getpid()) + ".cdx";
     return path;
 }
 

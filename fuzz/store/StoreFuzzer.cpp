@@ -31,11 +31,20 @@ void Walk(zenolt::TWorkArea& a) {
             for (const zenolt::DbfField& f : a.table()->fields()) {
                 try {
                     switch (f.type) {
-                        case 'M': (void)a.GetMemo(f.name); break;
-                        case 'N': (void)a.GetInt64(f.name), (void)a.GetDouble(f.name); break;
-                        case 'D': (void)a.GetDate(f.name); break;
-                        case 'L': (void)a.GetLogical(f.name); break;
-                        default: (void)a.GetString(f.name);
+                        case 'M':
+                            (void)a.GetMemo(f.name);
+                            break;
+                        case 'N':
+                            (void)a.GetInt64(f.name), (void)a.GetDouble(f.name);
+                            break;
+                        case 'D':
+                            (void)a.GetDate(f.name);
+                            break;
+                        case 'L':
+                            (void)a.GetLogical(f.name);
+                            break;
+                        default:
+                            (void)a.GetString(f.name);
                     }
                 } catch (const zenolt::ZenoltError&) {
                 }

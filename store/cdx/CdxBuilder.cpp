@@ -210,8 +210,8 @@ Status CdxBuilder::WriteAt(uint64_t offset, const uint8_t* data, size_t n) {
 }
 
 Status CdxBuilder::FlushBuffer() {
-    Status s = WriteAt(buffer_start_, reinterpret_cast<const uint8_t*>(buffer_.data()),
-                       buffer_.size());
+    Status s =
+        WriteAt(buffer_start_, reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size());
     buffer_start_ += buffer_.size();
     buffer_.clear();
     return s;
@@ -285,7 +285,8 @@ Status CdxBuilder::WriteTag(const TagDefinition& tag, const std::vector<IndexEnt
         LevelWriter level(this, false, tag.key_length);
         for (size_t c = 0; c < children.size(); ++c) {
             if (!level.has_page() || level.page().size() == capacity) {
-                if (level.has_page()) parents.push_back({children[c - 1].last, level.page().offset});
+                if (level.has_page())
+                    parents.push_back({children[c - 1].last, level.page().offset});
                 s = level.StartPage();
                 if (!s.ok()) return s;
             }

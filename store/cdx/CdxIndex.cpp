@@ -171,8 +171,8 @@ Status CdxIndex::CheckArgs(int tag, std::string_view key, uint32_t recno) const 
         return Status::InvalidArgument("no tag number " + std::to_string(tag));
     }
     if (key.size() != states_[size_t(tag)]->def.key_length) {
-        return Status::InvalidArgument("key of " + std::to_string(key.size()) +
-                                       " bytes for tag " + defs_[size_t(tag)].name + " of " +
+        return Status::InvalidArgument("key of " + std::to_string(key.size()) + " bytes for tag " +
+                                       defs_[size_t(tag)].name + " of " +
                                        std::to_string(defs_[size_t(tag)].key_length));
     }
     if (recno == 0) return Status::InvalidArgument("record number 0");

@@ -40,7 +40,7 @@ private:
     TagState directory_;
     std::vector<std::unique_ptr<TagState>> states_;
     std::vector<TagDefinition> defs_;
-    std::vector<TagTree> trees_;  // one per tag, for its changes
+    std::vector<TagTree> trees_;          // one per tag, for its changes
     std::unique_ptr<InsertQueue> queue_;  // every insert goes through it
 };
 

@@ -158,7 +158,6 @@ void CdxNode::SetKey(size_t i, std::string_view key, uint32_t recno) {
     recnos[i] = recno;
 }
 
-
 size_t CdxNode::LowerBound(std::string_view key, uint32_t recno) const {
     size_t lo = 0;
     size_t hi = size();
@@ -186,7 +185,8 @@ size_t LeafBytes(const CdxNode& node, size_t begin, size_t end) {
     size_t key_bytes = 0;
     for (size_t i = begin; i < end; ++i) {
         max_recno = std::max(max_recno, node.recnos[i]);
-        key_bytes += Compress(i == begin ? std::string_view() : node.key(i - 1), node.key(i)).stored;
+        key_bytes +=
+            Compress(i == begin ? std::string_view() : node.key(i - 1), node.key(i)).stored;
     }
     LeafLayout layout = LayoutFor(node.key_length, max_recno);
     return key_bytes + (end - begin) * size_t(layout.bytes);
@@ -329,8 +329,8 @@ bool EncodeNode(const CdxNode& node, uint8_t* page, size_t* key_start) {
     return true;
 }
 
-bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev,
-                      std::string_view key, uint32_t recno) {
+bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev, std::string_view key,
+                      uint32_t recno) {
     const size_t n = DecodeLE16(page + 2);
     LeafLayout layout;
     if ((DecodeLE16(page) & kAttrLeaf) == 0 || n == 0 || prev.size() != key.size() ||

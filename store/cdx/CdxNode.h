@@ -18,7 +18,7 @@ struct CdxNode {
     uint32_t left = 0xFFFFFFFFu;
     uint32_t right = 0xFFFFFFFFu;
     uint16_t key_length = 0;
-    std::string keys;                // size() * key_length bytes
+    std::string keys;  // size() * key_length bytes
     std::vector<uint32_t> recnos;
     std::vector<uint32_t> children;  // interior pages only
 
@@ -65,7 +65,7 @@ bool EncodeNode(const CdxNode& node, uint8_t* page, size_t* key_start = nullptr)
 // and whose key bytes begin at *key_start (as DecodeNode reports it), without re-encoding the
 // others; *key_start moves down. False, with the page unchanged, when the page's bit layout
 // cannot hold the entry or its bytes do not fit; EncodeNode then has to lay the page out anew.
-bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev,
-                      std::string_view key, uint32_t recno);
+bool AppendToLeafPage(uint8_t* page, size_t* key_start, std::string_view prev, std::string_view key,
+                      uint32_t recno);
 
 }  // namespace zenolt::cdx

@@ -18,9 +18,9 @@
 namespace zenolt::cdx {
 
 struct TagDefinition {
-    std::string name;        // tag name, upper case, at most 10 characters ("DISKNAME")
-    std::string expression;  // key expression as stored ("DISKNAME", "LEFT(FILENAME,120)")
-    uint16_t key_length = 0; // bytes in every key of this tag (1..240)
+    std::string name;         // tag name, upper case, at most 10 characters ("DISKNAME")
+    std::string expression;   // key expression as stored ("DISKNAME", "LEFT(FILENAME,120)")
+    uint16_t key_length = 0;  // bytes in every key of this tag (1..240)
 };
 
 struct IndexEntry {

@@ -50,7 +50,7 @@ private:
     std::vector<TagTree>* trees_;
     std::vector<uint16_t> key_lengths_;
     size_t budget_ = 0;
-    std::vector<Batch> filling_;   // one per tag
+    std::vector<Batch> filling_;  // one per tag
     size_t filling_bytes_ = 0;
     std::vector<Batch> applying_;  // the worker's, one per tag
     std::thread worker_;

@@ -168,8 +168,8 @@ Status TagTree::LoadLastLeaf(const Page& page) {
         return Status::Ok();
     }
     have_last_leaf_ = false;
-    Status s = DecodeNode(page.data, page.offset, tag_->def.key_length, &last_leaf_,
-                          &last_key_start_);
+    Status s =
+        DecodeNode(page.data, page.offset, tag_->def.key_length, &last_leaf_, &last_key_start_);
     if (!s.ok()) return Bad(s.message());
     std::memcpy(last_page_, page.data, kPageSize);
     have_last_leaf_ = true;
@@ -206,7 +206,8 @@ Status TagTree::UpdateLastEntry(std::vector<Level>* path, uint32_t child, std::s
     return Status::Ok();
 }
 
-Status TagTree::Seek(std::string_view key, uint32_t recno, CdxNode* leaf, size_t* pos, bool* found) {
+Status TagTree::Seek(std::string_view key, uint32_t recno, CdxNode* leaf, size_t* pos,
+                     bool* found) {
     std::vector<Level> path;
     Status s = Descend(key, recno, &path, leaf);
     if (!s.ok()) return s;
@@ -263,8 +264,8 @@ Status TagTree::InsertIntoLeaf(std::vector<Level>* path_in, Page* page, std::str
     size_t pos = last_leaf_.LowerBound(key, recno);
     if (pos < last_leaf_.size() &&
         CompareEntry(last_leaf_.key(pos), last_leaf_.recnos[pos], key, recno) == 0) {
-        return Status::InvalidArgument("record " + std::to_string(recno) +
-                                       " is already in tag " + tag_->def.name + " with this key");
+        return Status::InvalidArgument("record " + std::to_string(recno) + " is already in tag " +
+                                       tag_->def.name + " with this key");
     }
     if (pos == last_leaf_.size() && pos > 0 &&
         AppendToLeafPage(page->data, &last_key_start_, last_leaf_.key(pos - 1), key, recno)) {
@@ -325,7 +326,8 @@ Status TagTree::StoreLeaf(std::vector<Level>* path, CdxNode leaf, size_t cut) {
     have_last_leaf_ = true;
     const size_t n = last_leaf_.size();
     if (n == 0) return Status::Ok();
-    return UpdateLastEntry(path, last_leaf_.offset, last_leaf_.key(n - 1), last_leaf_.recnos[n - 1]);
+    return UpdateLastEntry(path, last_leaf_.offset, last_leaf_.key(n - 1),
+                           last_leaf_.recnos[n - 1]);
 }
 
 Status TagTree::InsertSorted(const std::vector<KeyedRecord>& entries) {

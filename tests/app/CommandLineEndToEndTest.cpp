@@ -59,8 +59,8 @@ TEST_F(CommandLineEndToEndTest, CatalogueSearchListAndDelete) {
     ASSERT_EQ(Run({"boxes"}), kExitOk);
     EXPECT_EQ(out_.str(), "Attic\nShelf A\n");
 
-    ASSERT_EQ(Run({"catalog", disk_, "--title", "Holiday", "--kind", "floppy", "--box",
-                   "Shelf A", "--comment", "photos"}),
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Holiday", "--kind", "floppy", "--box", "Shelf A",
+                   "--comment", "photos"}),
               kExitOk)
         << err_.str();
     EXPECT_EQ(out_.str(), "Catalogued \"Holiday\": 4 entries\n");
@@ -138,8 +138,7 @@ TEST_F(CommandLineEndToEndTest, DefaultsComeFromTheSettings) {
     EXPECT_FALSE(fs::exists(disk_ + "/Quenmar.lbl"));
     EXPECT_EQ(out_.str(), "Catalogued \"CD\": 2 entries\n");
     // Automatic: directories only on a Zip disk, everything on a floppy.
-    ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto zip", "--files", "auto",
-                   "--no-write-title"}),
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto zip", "--files", "auto", "--no-write-title"}),
               kExitOk);
     EXPECT_EQ(out_.str(), "Catalogued \"Auto zip\": 2 entries\n");
     ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto floppy", "--files", "auto", "--kind",
@@ -210,9 +209,8 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
     fs::create_directories(dir);
     std::ofstream(dir + "blue.ico", std::ios::binary) << blue;
     std::ofstream(dir + "odd#name.ico", std::ios::binary) << blue;
-    std::ofstream(dir + "two.exe", std::ios::binary)
-        << fixtures::MakeNeFile({{"", 1, {fixtures::MakeImage(recipe(12))}},
-                                 {"", 2, {fixtures::MakeImage(recipe(10))}}});
+    std::ofstream(dir + "two.exe", std::ios::binary) << fixtures::MakeNeFile(
+        {{"", 1, {fixtures::MakeImage(recipe(12))}}, {"", 2, {fixtures::MakeImage(recipe(10))}}});
     std::ofstream(dir + "notes.txt") << "MZ is not enough";
     ASSERT_NE(bitmap(red), bitmap(green));
 
@@ -234,9 +232,9 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
         {"two.exe#12345678901", kExitUsage, "N is too large"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run({"catalog", disk_, "--title", c.icon, "--icon", dir + c.icon,
-                       "--no-write-title"}),
-                  c.code)
+        EXPECT_EQ(
+            Run({"catalog", disk_, "--title", c.icon, "--icon", dir + c.icon, "--no-write-title"}),
+            c.code)
             << c.icon << ": " << err_.str();
         if (c.code != kExitOk) {
             EXPECT_NE(err_.str().find(c.bitmap_or_error), std::string::npos) << err_.str();

@@ -57,11 +57,23 @@ TEST_F(SettingsTest, IntegerReadingRules) {
         int value;  // read with default 42
     };
     const Case cases[] = {
-        {"7", 7},       {"-1", -1},        {"+3", 3},          {"0x2", 2},
-        {"0X1f", 31},   {"0xFFFFFFFF", -1}, {"0x", 42},         {"0x1G", 42},
-        {"0x123456789", 42}, {"two", 42},  {"", 42},           {"12abc", 42},
-        {" 5", 42},     {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", 42}, {"00x5", 42},
+        {"7", 7},
+        {"-1", -1},
+        {"+3", 3},
+        {"0x2", 2},
+        {"0X1f", 31},
+        {"0xFFFFFFFF", -1},
+        {"0x", 42},
+        {"0x1G", 42},
+        {"0x123456789", 42},
+        {"two", 42},
+        {"", 42},
+        {"12abc", 42},
+        {" 5", 42},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 42},
+        {"00x5", 42},
     };
     std::string ini = "[Radio]\n";
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -100,8 +112,9 @@ TEST_F(SettingsTest, FilesToCatIsClampedAndOptionsRoundTrip) {
 }
 
 TEST_F(SettingsTest, StringsKeepTheirTextAndUnknownValuesSurvive) {
-    WriteIni("; a comment\n[Defaults]\r\nInstall=/opt/Brennick/\r\nOther = kept = too\n"
-             "[Elsewhere]\nX=1\n");
+    WriteIni(
+        "; a comment\n[Defaults]\r\nInstall=/opt/Brennick/\r\nOther = kept = too\n"
+        "[Elsewhere]\nX=1\n");
     {
         Settings settings(path_);
         EXPECT_EQ(settings.ReadString(kDefaultsSection, kInstallValue, "d"), "/opt/Brennick/");
@@ -140,9 +153,8 @@ TEST(ScanFlagsTest, WalkingModeAndTitleWriting) {
         bool subdirs_only;
     };
     const Case cases[] = {
-        {0, dkFloppy, false}, {0, dkZip, true},    {0, dkCDRom, true},
-        {1, dkFloppy, false}, {1, dkCDRom, false}, {2, dkFloppy, true},
-        {2, dkZip, true},     {-1, dkFloppy, true},
+        {0, dkFloppy, false}, {0, dkZip, true},    {0, dkCDRom, true}, {1, dkFloppy, false},
+        {1, dkCDRom, false},  {2, dkFloppy, true}, {2, dkZip, true},   {-1, dkFloppy, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SubdirectoriesOnly(c.files_to_cat, c.kind), c.subdirs_only)
@@ -160,10 +172,8 @@ TEST(ScanFlagsTest, WalkingModeAndTitleWriting) {
 TEST_F(SettingsTest, FillInstallDirCreatesOnlyWhatIsMissing) {
     const std::string install = dir_ + "/Brennick";
     const std::vector<DefaultFile> files = {
-        {"labels/Floppy.qr2", "layout"},
-        {"icons/Disk.ico", "icon"},
-        {"labels/sub/Deep.qr2", "deep"},
-        {"../escape.txt", "no"},
+        {"labels/Floppy.qr2", "layout"},    {"icons/Disk.ico", "icon"},
+        {"labels/sub/Deep.qr2", "deep"},    {"../escape.txt", "no"},
         {"labels/../../escape2.txt", "no"},
     };
     std::vector<std::string> table_dirs;

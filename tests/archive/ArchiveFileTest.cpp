@@ -79,8 +79,7 @@ TEST(ArchiveFileTest, WhatIsNoRegularFileYieldsNothing) {
     for (const char* name : {"missing.zip", "pipe.zip", "dir.zip", "link.zip"}) {
         test::RecordingMessages messages;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ReadArchive(temp.path() + "/" + name, kArchiveZip, &messages).empty())
-            << name;
+        EXPECT_TRUE(ReadArchive(temp.path() + "/" + name, kArchiveZip, &messages).empty()) << name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
         EXPECT_TRUE(messages.shown.empty()) << name;
     }

@@ -43,8 +43,12 @@ std::vector<FixtureCase> Cases() {
         // The end record lies more than 2000 bytes before the end: nothing, and no message.
         {"long-comment.zip", kArchiveZip, {}},
         // ARC and PAK: one reader; attribute 0 and two blanks.
-        {"two.arc", kArchiveArc, {{"BIG.BIN", 23800, kBig, 0, "  "}, {"README.TXT", 11, kReadme, 0, "  "}}},
-        {"two.pak", kArchivePak, {{"BIG.BIN", 23800, kBig, 0, "  "}, {"README.TXT", 11, kReadme, 0, "  "}}},
+        {"two.arc",
+         kArchiveArc,
+         {{"BIG.BIN", 23800, kBig, 0, "  "}, {"README.TXT", 11, kReadme, 0, "  "}}},
+        {"two.pak",
+         kArchivePak,
+         {{"BIG.BIN", 23800, kBig, 0, "  "}, {"README.TXT", 11, kReadme, 0, "  "}}},
         // ARJ: the main header (with its archive comment) lists nothing; file comments kept.
         {"comments.arj",
          kArchiveArj,

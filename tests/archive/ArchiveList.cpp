@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string path = argv[i];
-        const auto entries = zenolt::ReadArchive(path, zenolt::ArchiveKindForName(path),
-                                                 &messages);
+        const auto entries = zenolt::ReadArchive(path, zenolt::ArchiveKindForName(path), &messages);
         total += entries.size();
         if (quiet) continue;
         for (const zenolt::TArchiveObject& e : entries) {

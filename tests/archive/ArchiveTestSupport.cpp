@@ -16,8 +16,8 @@ const std::string& ArchiveFixtureDir() {
     static const std::string dir = [] {
         const char* env = std::getenv("ZENOLT_ARCHIVE_FIXTURES");
         const std::string out = env != nullptr ? env : ZENOLT_ARCHIVE_FIXTURES_DEFAULT;
-        const std::string command = "flock '" + out + ".lock' sh '" ZENOLT_ARCHIVE_FIXTURE_SCRIPT
-                                    "' '" + out + "'";
+        const std::string command =
+            "flock '" + out + ".lock' sh '" ZENOLT_ARCHIVE_FIXTURE_SCRIPT "' '" + out + "'";
         const int rc = std::system(command.c_str());
         if (rc != 0) ADD_FAILURE() << "fixture script failed: " << command;
         return out;
@@ -45,22 +45,23 @@ std::string ZipBytes(const std::vector<ZipEntrySpec>& entries, long count_overri
         PutLE16(&out, 20);  // made by
         PutLE16(&out, 20);  // needed
         PutLE16(&out, e.flags);
-        PutLE16(&out, 0);   // method
+        PutLE16(&out, 0);           // method
         PutLE32(&out, e.datetime);  // time at 12, date at 14
-        PutLE32(&out, 0);   // crc
+        PutLE32(&out, 0);           // crc
         PutLE32(&out, e.size);
         PutLE32(&out, e.size);
         PutLE16(&out, uint16_t(e.name.size()));
         PutLE16(&out, uint16_t(e.extra.size()));
         PutLE16(&out, uint16_t(e.comment.size()));
-        PutLE16(&out, 0);   // disk
-        PutLE16(&out, 0);   // internal attributes
+        PutLE16(&out, 0);  // disk
+        PutLE16(&out, 0);  // internal attributes
         PutLE32(&out, e.attr);
-        PutLE32(&out, 0);   // local header offset
+        PutLE32(&out, 0);  // local header offset
         out += e.name + e.extra + e.comment;
     }
     const uint32_t directory_size = uint32_t(out.size()) - directory;
-    const uint16_t count = count_override >= 0 ? uint16_t(count_override) : uint16_t(entries.size());
+    const uint16_t count =
+        count_override >= 0 ? uint16_t(count_override) : uint16_t(entries.size());
     PutLE32(&out, 0x06054B50);
     PutLE16(&out, 0);
     PutLE16(&out, 0);
@@ -73,7 +74,8 @@ std::string ZipBytes(const std::vector<ZipEntrySpec>& entries, long count_overri
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zenolt-archive-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zenolt-archive-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
 }

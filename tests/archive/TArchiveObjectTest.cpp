@@ -22,8 +22,9 @@ TEST(TArchiveObjectTest, NameAndCommentAreCutAtNulAndByCharacters) {
         // UTF-8 is kept and cut by characters, never inside one: 12 of 13 two-byte letters.
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
          "\xC3\xA9\xC3\xA9\xC3\xA9",
-         "", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-             "\xC3\xA9\xC3\xA9",
+         "",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9",
          ""},
         // Not UTF-8: code page 437 (0x82 is e-acute, 0x81 u-diaeresis).
         {"CAF\x82.TXT", "gr\x81n", "CAF\xC3\xA9.TXT", "gr\xC3\xBCn"},
@@ -48,8 +49,8 @@ TEST(TArchiveObjectTest, PackedDateAndTimeValidity) {
         {Dos(2001, 2, 3, 4, 5, 6), {2001, 2, 3}, true},
         {Dos(1980, 1, 1, 0, 0, 0), {1980, 1, 1}, true},
         {Dos(2107, 12, 31, 23, 59, 58), {2107, 12, 31}, true},
-        {0, {}, true},                                   // all-zero date: day 0, month 0
-        {Dos(2001, 2, 29, 0, 0, 0), {}, true},           // not a leap year
+        {0, {}, true},                          // all-zero date: day 0, month 0
+        {Dos(2001, 2, 29, 0, 0, 0), {}, true},  // not a leap year
         {Dos(2000, 2, 29, 0, 0, 0), {2000, 2, 29}, true},
         {Dos(2001, 13, 1, 0, 0, 0), {}, true},
         {Dos(2001, 1, 1, 24, 0, 0), {2001, 1, 1}, false},
@@ -75,10 +76,10 @@ TEST(ArchiveKindTest, KindFollowsTheExtensionInAnyCase) {
         const char* name;
         int kind;
     } cases[] = {
-        {"ARCH.ZIP", kArchiveZip}, {"a.zip", kArchiveZip},   {"x.Arc", kArchiveArc},
-        {"x.pak", kArchivePak},    {"x.ZOO", kArchiveZoo},   {"x.lzh", kArchiveLzh},
-        {"x.arj", kArchiveArj},    {"zip", kArchiveNone},    {"x.zip.txt", kArchiveNone},
-        {"x.lha", kArchiveNone},   {"x.", kArchiveNone},     {"x.zipx", kArchiveNone},
+        {"ARCH.ZIP", kArchiveZip}, {"a.zip", kArchiveZip}, {"x.Arc", kArchiveArc},
+        {"x.pak", kArchivePak},    {"x.ZOO", kArchiveZoo}, {"x.lzh", kArchiveLzh},
+        {"x.arj", kArchiveArj},    {"zip", kArchiveNone},  {"x.zip.txt", kArchiveNone},
+        {"x.lha", kArchiveNone},   {"x.", kArchiveNone},   {"x.zipx", kArchiveNone},
         {".zip", kArchiveZip},     {"", kArchiveNone},
     };
     for (const Case& c : cases) EXPECT_EQ(ArchiveKindForName(c.name), c.kind) << c.name;

@@ -10,8 +10,8 @@ namespace zenolt {
 namespace {
 
 using test::Dos;
-using test::ZipBytes;
 using test::Named;
+using test::ZipBytes;
 using test::ZipEntrySpec;
 
 std::vector<TArchiveObject> ReadZip(const std::string& bytes, test::RecordingMessages* messages) {
@@ -43,20 +43,37 @@ TEST(ZipReaderTest, EntryFields) {
     } cases[] = {
         {"plain", {"A.TXT", 7, Dos(2001, 2, 3, 4, 5, 6), 0x21, "", "", 0}, "A.TXT", " ", 7},
         {"no UTF-8 flag: code page 437",
-         {"\x84\x94.TXT", 1, 0, 0, "\x81", "", 0}, "\xC3\xA4\xC3\xB6.TXT", "\xC3\xBC", 1},
+         {"\x84\x94.TXT", 1, 0, 0, "\x81", "", 0},
+         "\xC3\xA4\xC3\xB6.TXT",
+         "\xC3\xBC",
+         1},
         {"UTF-8 flag", {"\xC3\xA4.TXT", 1, 0, 0, "", "", 0x0800}, "\xC3\xA4.TXT", " ", 1},
         {"comment cut to 25 characters",
-         {"A", 1, 0, 0, std::string(30, 'c'), "", 0}, "A", std::string(25, 'c'), 1},
+         {"A", 1, 0, 0, std::string(30, 'c'), "", 0},
+         "A",
+         std::string(25, 'c'),
+         1},
         {"comment starting with NUL", {"A", 1, 0, 0, std::string("\0x", 2), "", 0}, "A", "", 1},
         {"ZIP64 size from the extra field",
-         {"BIG", 0xFFFFFFFF, 0, 0, "", Zip64Extra(5ull << 30), 0}, "BIG", " ", 5ull << 30},
+         {"BIG", 0xFFFFFFFF, 0, 0, "", Zip64Extra(5ull << 30), 0},
+         "BIG",
+         " ",
+         5ull << 30},
         {"ZIP64 block after another block",
-         {"BIG", 0xFFFFFFFF, 0, 0, "", timestamp_block + Zip64Extra(1ull << 32), 0}, "BIG", " ",
+         {"BIG", 0xFFFFFFFF, 0, 0, "", timestamp_block + Zip64Extra(1ull << 32), 0},
+         "BIG",
+         " ",
          1ull << 32},
         {"saturated size without ZIP64 block: read unsigned",
-         {"BIG", 0xFFFFFFFF, 0, 0, "", "", 0}, "BIG", " ", 0xFFFFFFFFull},
+         {"BIG", 0xFFFFFFFF, 0, 0, "", "", 0},
+         "BIG",
+         " ",
+         0xFFFFFFFFull},
         {"size with the top bit set is not negative",
-         {"BIG", 0x80000000, 0, 0, "", "", 0}, "BIG", " ", 0x80000000ull},
+         {"BIG", 0x80000000, 0, 0, "", "", 0},
+         "BIG",
+         " ",
+         0x80000000ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,11 +161,11 @@ TEST(ZipReaderTest, Zip64EndRecordGivesCountAndOffset) {
     const uint32_t directory = uint32_t(bytes.find("PK\x01\x02"));
     const uint64_t record = bytes.size();
     PutLE32(&bytes, 0x06064B50);
-    for (int i = 0; i < 5; ++i) PutLE32(&bytes, 0);      // size, versions, disks
-    PutLE32(&bytes, 3), PutLE32(&bytes, 0);               // entries on this disk
-    PutLE32(&bytes, 3), PutLE32(&bytes, 0);               // entries in all
-    PutLE32(&bytes, 0), PutLE32(&bytes, 0);               // directory size
-    PutLE32(&bytes, directory), PutLE32(&bytes, 0);       // directory offset
+    for (int i = 0; i < 5; ++i) PutLE32(&bytes, 0);  // size, versions, disks
+    PutLE32(&bytes, 3), PutLE32(&bytes, 0);          // entries on this disk
+    PutLE32(&bytes, 3), PutLE32(&bytes, 0);          // entries in all
+    PutLE32(&bytes, 0), PutLE32(&bytes, 0);          // directory size
+    PutLE32(&bytes, directory), PutLE32(&bytes, 0);  // directory offset
     PutLE32(&bytes, 0x07064B50);
     PutLE32(&bytes, 0);
     PutLE32(&bytes, uint32_t(record)), PutLE32(&bytes, 0);

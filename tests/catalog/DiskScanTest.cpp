@@ -105,12 +105,11 @@ TEST_F(DiskScanTest, RecordsOfASmallDiskFieldByField) {
     disk.File("noext", "");
     disk.File("Docs/Report.Final.HTML5", std::string(70, 'x'));
     disk.File("Docs/Sub/PICTURE.JPEG", "jpg");
-    disk.File("Docs/ARCH.ZIP",
-              MakeZip({{"ONE.TXT", "1", kZipDateTime, 0x21, "first"},
-                       {"Zero.Dat", "22", 0, 0x20, ""}}));  // an all-zero date
+    disk.File("Docs/ARCH.ZIP", MakeZip({{"ONE.TXT", "1", kZipDateTime, 0x21, "first"},
+                                        {"Zero.Dat", "22", 0, 0x20, ""}}));  // an all-zero date
     disk.Dir("Empty");
-    for (const char* f : {"README.TXT", "noext", "Docs/Report.Final.HTML5",
-                          "Docs/Sub/PICTURE.JPEG", "Docs/ARCH.ZIP"}) {
+    for (const char* f : {"README.TXT", "noext", "Docs/Report.Final.HTML5", "Docs/Sub/PICTURE.JPEG",
+                          "Docs/ARCH.ZIP"}) {
         disk.SetMtime(f, kMtime);
     }
     chmod(disk.Path("noext").c_str(), 0444);
@@ -259,7 +258,7 @@ TEST_F(DiskScanTest, DatesOutsideTheDosRangeAreStored) {
     TempTree disk;
     disk.File("old.txt");
     disk.File("future.txt");
-    disk.SetMtime("old.txt", 86400 * 365);  // 1971
+    disk.SetMtime("old.txt", 86400 * 365);    // 1971
     disk.SetMtime("future.txt", 4200000000);  // 2103
     Scan(Request(disk.root()));
     const std::vector<Row> rows = Rows("Disk One");
@@ -349,8 +348,8 @@ TEST_F(DiskScanTest, HundredThousandFilesInOneDirectory) {
     ASSERT_GE(dir, 0);
     constexpr int kFiles = 100000;
     for (int i = 0; i < kFiles; ++i) {
-        const int fd = openat(dir, ("file" + std::to_string(i) + ".dat").c_str(),
-                              O_WRONLY | O_CREAT, 0644);
+        const int fd =
+            openat(dir, ("file" + std::to_string(i) + ".dat").c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
         close(fd);
     }

@@ -32,8 +32,8 @@ TEST(ReadDiskTitleTest, FirstLineOfTheTitleFile) {
         {"Quenmar.lbl", "lf only\nx", "lf only"},
         {"Quenmar.lbl", "cr only\rx", "cr only"},
         {"Quenmar.lbl", "", ""},
-        {"Quenmar.lbl", "caf\xC3\xA9\r\n", "caf\xC3\xA9"},   // UTF-8 kept
-        {"Quenmar.lbl", "caf\xE9\r\n", "caf\xC3\xA9"},       // Windows-1252 decoded
+        {"Quenmar.lbl", "caf\xC3\xA9\r\n", "caf\xC3\xA9"},  // UTF-8 kept
+        {"Quenmar.lbl", "caf\xE9\r\n", "caf\xC3\xA9"},      // Windows-1252 decoded
         {"Quenmar.lbl", std::string(300, 'x') + "\r\n", std::string(255, 'x')},
         {"Quenmar.lbl", std::string(2000, 'y'), std::string(255, 'y')},
     };
@@ -61,7 +61,12 @@ TEST(ReadDiskTitleTest, VolumeLabelWhenThereIsNoTitleFile) {
     EXPECT_EQ(ReadDiskTitle(tree.root(), [] { return std::string(); }), "");
     // Nothing mounted: no title, and no label is asked for.
     bool asked = false;
-    EXPECT_EQ(ReadDiskTitle("", [&] { asked = true; return std::string("X"); }), "");
+    EXPECT_EQ(ReadDiskTitle("",
+                            [&] {
+                                asked = true;
+                                return std::string("X");
+                            }),
+              "");
     EXPECT_FALSE(asked);
     FakeDriveService drives;
     drives.label = "MY STICK";
@@ -115,8 +120,7 @@ TEST(WriteDiskTitleTest, FailureIsReportedOnceWithTheErrorText) {
     EXPECT_FALSE(WriteDiskTitle("", "T", messages));
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[0], "Quenmar could not write title to disk.Is a directory");
-    EXPECT_EQ(messages.shown[1],
-              "Quenmar could not write title to disk.No such file or directory");
+    EXPECT_EQ(messages.shown[1], "Quenmar could not write title to disk.No such file or directory");
     EXPECT_EQ(messages.shown[2], "Quenmar could not write title to disk.No disk in the drive");
     EXPECT_EQ(messages.kinds[0], MessageKind::kError);
 }

@@ -221,11 +221,10 @@ TEST(RealTreeWalkTest, MixedCaseHiddenNamesLinksAndMasks) {
     const std::string r = tree.root();
     TFileIterator walker;
     EXPECT_EQ(Walk(walker, "*.*", r),
-              (std::vector<std::string>{"D " + r, "F " + r + "b.Ico", "F " + r + "Readme.TXT",
-                                        "F " + r + "toroot", "D " + r + "Apps/",
-                                        "F " + r + "Apps/loop", "F " + r + "Apps/Tool.EXE",
-                                        "F " + r + "Apps/tool.ico", "D " + r + "apps2/",
-                                        "F " + r + "apps2/Z.ICO"}));
+              (std::vector<std::string>{
+                  "D " + r, "F " + r + "b.Ico", "F " + r + "Readme.TXT", "F " + r + "toroot",
+                  "D " + r + "Apps/", "F " + r + "Apps/loop", "F " + r + "Apps/Tool.EXE",
+                  "F " + r + "Apps/tool.ico", "D " + r + "apps2/", "F " + r + "apps2/Z.ICO"}));
     EXPECT_EQ(Walk(walker, "*.ICO", r),
               (std::vector<std::string>{"D " + r, "F " + r + "b.Ico", "D " + r + "Apps/",
                                         "F " + r + "Apps/tool.ico", "D " + r + "apps2/",

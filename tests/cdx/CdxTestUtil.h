@@ -19,7 +19,8 @@ namespace zenolt::cdx::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zenolt-cdx-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zenolt-cdx-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() { std::filesystem::remove_all(path_); }

@@ -44,17 +44,17 @@ TEST(CompoundIndexBuild, WritesTheLayoutOtherToolsRead) {
         entries[0].push_back({Pad("Disk", 25), r});
         entries[1].push_back({Pad("name" + std::to_string(r), 240), 1000 + r});
     }
-    ASSERT_TRUE(CompoundIndex::Build(path, {{"DISKNAME", "DISKNAME", 25},
-                                            {"filename", "LEFT(FILENAME,240)", 240}},
-                                     entries)
-                    .ok());
+    ASSERT_TRUE(
+        CompoundIndex::Build(
+            path, {{"DISKNAME", "DISKNAME", 25}, {"filename", "LEFT(FILENAME,240)", 240}}, entries)
+            .ok());
     std::string b = ReadAll(path);
     // Compound header, one directory leaf, then per tag a 1024-byte header and one leaf.
     ASSERT_EQ(b.size(), 1024u + 512 + 2 * (1024 + 512));
-    EXPECT_EQ(LE32(b, 0), 1024u);                 // directory root
-    EXPECT_EQ(LE16(b, 12), 10u);                  // tag name length
-    EXPECT_EQ(uint8_t(b[14]), 0xE0);              // compact, compound, directory
-    EXPECT_EQ(uint8_t(b[15]), 1);                 // signature
+    EXPECT_EQ(LE32(b, 0), 1024u);     // directory root
+    EXPECT_EQ(LE16(b, 12), 10u);      // tag name length
+    EXPECT_EQ(uint8_t(b[14]), 0xE0);  // compact, compound, directory
+    EXPECT_EQ(uint8_t(b[15]), 1);     // signature
     // Directory leaf: root leaf, two tags sorted by name, 16/4/4 bits in 3 bytes.
     EXPECT_EQ(LE16(b, 1024), 3u);
     EXPECT_EQ(LE16(b, 1026), 2u);
@@ -120,10 +120,10 @@ class SeekTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = dir_.File("s.cdx");
-        std::vector<IndexEntry> e = {{Pad("Readme", 10), 5},  {Pad("Read me", 10), 9},
-                                     {Pad("Disk10", 10), 2},  {Pad("Disk1", 10), 7},
-                                     {Pad("Disk1", 10), 3},   {Pad("", 10), 8},
-                                     {Pad(" lead", 10), 4},   {Pad("Disk2", 10), 1}};
+        std::vector<IndexEntry> e = {{Pad("Readme", 10), 5}, {Pad("Read me", 10), 9},
+                                     {Pad("Disk10", 10), 2}, {Pad("Disk1", 10), 7},
+                                     {Pad("Disk1", 10), 3},  {Pad("", 10), 8},
+                                     {Pad(" lead", 10), 4},  {Pad("Disk2", 10), 1}};
         ASSERT_TRUE(CompoundIndex::Build(path_, {{"NAME", "NAME", 10}}, {e}).ok());
         index_ = OpenOrDie(path_);
     }
@@ -141,20 +141,20 @@ TEST_F(SeekTest, WalkOrder) {
 TEST_F(SeekTest, SeekCases) {
     struct Case {
         std::string key;
-        int64_t recno;      // -1: prefix seek
-        int64_t want;       // record found, 0: end of tag
+        int64_t recno;  // -1: prefix seek
+        int64_t want;   // record found, 0: end of tag
     };
     const std::vector<Case> cases = {
-        {"", -1, 8},                  // empty prefix: first entry
-        {"Read", -1, 9},              // prefix lands on the first key beginning with it
+        {"", -1, 8},      // empty prefix: first entry
+        {"Read", -1, 9},  // prefix lands on the first key beginning with it
         {"Readm", -1, 5},
-        {"Disk1", -1, 3},             // equal keys: lowest record number first
+        {"Disk1", -1, 3},  // equal keys: lowest record number first
         {"Disk10", -1, 2},
-        {"Disk3", -1, 9},             // no such prefix: the next key
-        {"zz", -1, 0},                // past the last key
-        {Pad("Disk1", 10), 4, 7},     // exact (key, recno): between the two Disk1 entries
+        {"Disk3", -1, 9},          // no such prefix: the next key
+        {"zz", -1, 0},             // past the last key
+        {Pad("Disk1", 10), 4, 7},  // exact (key, recno): between the two Disk1 entries
         {Pad("Disk1", 10), 7, 7},
-        {Pad("Disk1", 10), 8, 2},     // after the last Disk1: the next key
+        {Pad("Disk1", 10), 8, 2},  // after the last Disk1: the next key
         {Pad("Readme", 10), 6, 0},
         {Pad("Read me", 10) + "more", -1, 9},  // longer than the key: cut to key length
     };
@@ -201,7 +201,8 @@ TEST(CompoundIndexChanges, AppendsKeepPagesFullAndFreedPagesAreReused) {
     const std::string grown = dir.File("grown.cdx");
     const TagDefinition tag{"DISKNAME", "DISKNAME", 25};
     std::vector<IndexEntry> all;
-    for (uint32_t r = 1; r <= 20000; ++r) all.push_back({Pad("Disk " + std::to_string(r / 7 + 100000), 25), r});
+    for (uint32_t r = 1; r <= 20000; ++r)
+        all.push_back({Pad("Disk " + std::to_string(r / 7 + 100000), 25), r});
     ASSERT_TRUE(CompoundIndex::Build(built, {tag}, {all}).ok());
     ASSERT_TRUE(CompoundIndex::Build(grown, {tag}, {{}}).ok());
     {

@@ -109,7 +109,8 @@ TEST(CorruptIndex, EveryBrokenFieldIsCorruption) {
         {"leaf attribute unknown", [](std::string* b) { PutLE16(b, kFirstLeaf, 7); }},
         {"leaf entry count too large", [](std::string* b) { PutLE16(b, kFirstLeaf + 2, 400); }},
         {"leaf entry size 0", [](std::string* b) { (*b)[kFirstLeaf + 23] = 0; }},
-        {"leaf bit counts wider than the entry", [](std::string* b) { (*b)[kFirstLeaf + 20] = 30; }},
+        {"leaf bit counts wider than the entry",
+         [](std::string* b) { (*b)[kFirstLeaf + 20] = 30; }},
         {"first leaf entry with a duplicate count",
          [](std::string* b) { (*b)[kFirstLeaf + 24 + 2] = 5; }},
         {"leaf keys overlapping the infos",
@@ -120,7 +121,8 @@ TEST(CorruptIndex, EveryBrokenFieldIsCorruption) {
                  (*b)[kFirstLeaf + 24 + i * 4 + 3] = 0;
              }
          }},
-        {"leaf right link to itself", [](std::string* b) { PutLE32(b, kFirstLeaf + 8, kFirstLeaf); }},
+        {"leaf right link to itself",
+         [](std::string* b) { PutLE32(b, kFirstLeaf + 8, kFirstLeaf); }},
         {"leaf right link zero", [](std::string* b) { PutLE32(b, kFirstLeaf + 8, 0); }},
         {"leaf right link to an interior page",
          [root](std::string* b) { PutLE32(b, kFirstLeaf + 8, root); }},

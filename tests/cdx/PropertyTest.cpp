@@ -27,7 +27,7 @@ struct PropertyCase {
     uint32_t max_recno;  // wide record numbers change the leaf bit layout
     int batches;
     int ops_per_batch;
-    size_t cache_pages = 0;  // 0: the default; small caches evict inside every change
+    size_t cache_pages = 0;   // 0: the default; small caches evict inside every change
     size_t defer_budget = 0;  // bytes of queued inserts; 0: inserted at once
     int erase_one_in = 3;     // share of erases outside the draining batches
 };
@@ -85,9 +85,9 @@ TEST_P(IndexModelTest, AgreesWithModel) {
     rng_.seed(c.seed);
     testing::TempDir dir;
     const std::string path = dir.File("t.cdx");
-    std::vector<TagDefinition> tags = {{"MAIN", "LEFT(NAME," + std::to_string(c.key_length) + ")",
-                                        c.key_length},
-                                       {"SHORT", "CODE", 10}};
+    std::vector<TagDefinition> tags = {
+        {"MAIN", "LEFT(NAME," + std::to_string(c.key_length) + ")", c.key_length},
+        {"SHORT", "CODE", 10}};
     // Two tags in one file share the page space and the free pages.
     std::set<Entry> model[2];
     std::vector<std::vector<IndexEntry>> initial(2);
@@ -114,7 +114,8 @@ TEST_P(IndexModelTest, AgreesWithModel) {
         for (int op = 0; op < c.ops_per_batch; ++op) {
             const int t = rng_() % 4 == 0 ? 1 : 0;
             const uint16_t key_length = tags[size_t(t)].key_length;
-            const bool erase = !model[t].empty() && (draining ? rng_() % 10 < 9 : rng_() % c.erase_one_in == 0);
+            const bool erase =
+                !model[t].empty() && (draining ? rng_() % 10 < 9 : rng_() % c.erase_one_in == 0);
             if (erase) {
                 auto victim = model[t].begin();
                 std::advance(victim, rng_() % model[t].size());

@@ -22,7 +22,8 @@ const std::string kDir = std::string(ZENOLT_SHARED_FIXTURES_DIR) + "/xbase-refer
 // The expected entries of a tag, read straight from the table: (first key_length bytes of the
 // field, record number), deleted records included, in (key, recno) order.
 std::vector<std::pair<std::string, uint32_t>> Expected(const std::string& table,
-                                                      const std::string& field, size_t key_length) {
+                                                       const std::string& field,
+                                                       size_t key_length) {
     std::string dbf = ReadAll(kDir + table + ".dbf");
     auto u16 = [&](size_t o) { return size_t(uint8_t(dbf[o])) | size_t(uint8_t(dbf[o + 1])) << 8; };
     size_t count = u16(4) | u16(6) << 16;

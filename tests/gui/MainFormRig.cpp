@@ -43,8 +43,8 @@ Drive FakeDevice(int type, DriveKind kind) {
 MainFormRig::MainFormRig() {
     EnsureGuiApp();
     RegisterBuiltinDefaults();
-    ThrowIfError(FillInstallDir(InstallDir(), RegisteredDefaultFiles(),
-                                &TDataModule1::CreateEmptyTables));
+    ThrowIfError(
+        FillInstallDir(InstallDir(), RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
     std::filesystem::create_directories(DiskDir());
     drives.root = DiskDir();
     printer.setOutputFormat(QPrinter::PdfFormat);

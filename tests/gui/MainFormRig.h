@@ -62,7 +62,7 @@ public:
     FakeDriveService drives;
     RecordingMessages messages;
     QPrinter printer;
-    int previews = 0;         // pages shown by show_preview, added up
+    int previews = 0;  // pages shown by show_preview, added up
     int preview_calls = 0;
     std::string opened_address;
 

@@ -74,9 +74,9 @@ TEST_F(MainForm, ControlsAtCreation) {
     EXPECT_TRUE(w.OKBtn->isDefault());
     EXPECT_TRUE(w.OKBtn->font().bold());
     EXPECT_EQ(w.CancelBtn->shortcut(), QKeySequence(Qt::Key_Escape));
-    for (const Caption& c : std::vector<Caption>{
-             {"DiskTitle", "Disk Title", "Enter Disk Title"},
-             {"DiskComments", "DiskComments", "Enter Disk Comments"}}) {
+    for (const Caption& c :
+         std::vector<Caption>{{"DiskTitle", "Disk Title", "Enter Disk Title"},
+                              {"DiskComments", "DiskComments", "Enter Disk Comments"}}) {
         auto* edit = form.findChild<QLineEdit*>(c.name);
         ASSERT_NE(edit, nullptr) << c.name;
         EXPECT_EQ(Text(edit->text()), c.text);
@@ -132,8 +132,7 @@ TEST_F(MainForm, OptionsReadAtStartAndWrittenAtClose) {
         const char* written;  // the [Radio] section after closing
     };
     const Case cases[] = {
-        {"", false, true, false, 0,
-         "AutoHide=0\nCatalogArch=1\nWriteLabel=0\nFilesToCat=0\n"},
+        {"", false, true, false, 0, "AutoHide=0\nCatalogArch=1\nWriteLabel=0\nFilesToCat=0\n"},
         {"AutoHide=2\nFilesToCat=0x2\n", true, true, false, 2,
          "AutoHide=1\nFilesToCat=2\nCatalogArch=1\nWriteLabel=0\n"},
         {"FilesToCat=7\nCatalogArch=0\nWriteLabel=1\n", false, false, true, 2,
@@ -203,13 +202,13 @@ struct SelectionCase {
     const char* what;
     int type;
     DriveKind kind;
-    const char* settings;   // [Defaults] lines
-    const char* title_file; // nullptr: none
+    const char* settings;    // [Defaults] lines
+    const char* title_file;  // nullptr: none
     const char* volume_label;
-    const char* title;      // proposed
-    int layout;             // chosen position, -1 none
+    const char* title;  // proposed
+    int layout;         // chosen position, -1 none
     int drive_kind;
-    bool label_page;        // else the Icons page
+    bool label_page;  // else the Icons page
 };
 
 void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.what; }
@@ -247,21 +246,21 @@ TEST_P(DriveSelection, ProposesTitleLayoutAndPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DriveSelection,
-    ::testing::Values(
-        SelectionCase{"ZipTitleFile", kDriveRemovable, dkZip, "", "Holiday 2026\r\nsecond line",
-                      "MYDISK", "Holiday 2026", kZipDisk, dkZip, true},
-        SelectionCase{"CdVolumeLabel", kDriveCdRom, dkZip, "", nullptr, "MYDISK", "Mydisk",
-                      kOpticalDiscA4, dkCDRom, true},
-        SelectionCase{"FloppyDefault", kDriveRemovable, dkFloppy, "", nullptr, "", "",
-                      kDiskette35A4, dkFloppy, true},
-        SelectionCase{"StoredZipSinglePosition", kDriveRemovable, dkZip, "ZipLabel=3\n",
-                      nullptr, "", "", kFileListPage, dkZip, false},
-        SelectionCase{"StoredCd", kDriveCdRom, dkCDRom, "CDRomLabel=8\nZipLabel=3\n", nullptr,
-                      "", "", kOpticalDisc, dkCDRom, true},
-        SelectionCase{"StoredIndexOutOfRange", kDriveRemovable, dkZip, "ZipLabel=10\n", nullptr,
-                      "", "", -1, dkZip, false},
-        SelectionCase{"StoredFloppyNegative", kDriveRemovable, dkFloppy, "FloppyLabel=-1\n",
-                      nullptr, "", "", -1, dkFloppy, false}),
+    ::testing::Values(SelectionCase{"ZipTitleFile", kDriveRemovable, dkZip, "",
+                                    "Holiday 2026\r\nsecond line", "MYDISK", "Holiday 2026",
+                                    kZipDisk, dkZip, true},
+                      SelectionCase{"CdVolumeLabel", kDriveCdRom, dkZip, "", nullptr, "MYDISK",
+                                    "Mydisk", kOpticalDiscA4, dkCDRom, true},
+                      SelectionCase{"FloppyDefault", kDriveRemovable, dkFloppy, "", nullptr, "", "",
+                                    kDiskette35A4, dkFloppy, true},
+                      SelectionCase{"StoredZipSinglePosition", kDriveRemovable, dkZip,
+                                    "ZipLabel=3\n", nullptr, "", "", kFileListPage, dkZip, false},
+                      SelectionCase{"StoredCd", kDriveCdRom, dkCDRom, "CDRomLabel=8\nZipLabel=3\n",
+                                    nullptr, "", "", kOpticalDisc, dkCDRom, true},
+                      SelectionCase{"StoredIndexOutOfRange", kDriveRemovable, dkZip,
+                                    "ZipLabel=10\n", nullptr, "", "", -1, dkZip, false},
+                      SelectionCase{"StoredFloppyNegative", kDriveRemovable, dkFloppy,
+                                    "FloppyLabel=-1\n", nullptr, "", "", -1, dkFloppy, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
@@ -372,9 +371,9 @@ TEST_F(MainForm, PrintRemembersLayoutOnlyWhenItDiffers) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " chosen " + std::to_string(c.chosen));
-        rig.WriteSettingsFile(c.stored ? std::string("[Defaults]\n") + c.name + "=" + c.stored +
-                                             "\n"
-                                       : std::string());
+        rig.WriteSettingsFile(c.stored
+                                  ? std::string("[Defaults]\n") + c.name + "=" + c.stored + "\n"
+                                  : std::string());
         rig.WriteDiskFile("Quenmar.lbl", "Disk " + std::to_string(++n) + "\n");
         rig.StartRun();
         rig.ChooseDrive(FakeDevice(c.type, c.kind));

@@ -31,10 +31,8 @@ TEST_F(HelpWindowTest, EachCommandOpensItsOwnPage) {
         const char* page;
         const char* heading;
     } cases[] = {
-        {0, "index.html", "Zenolt Help"},
-        {1101, "label.html", "The Label tab"},
-        {1102, "icons.html", "The Icons tab"},
-        {1103, "options.html", "The Options tab"},
+        {0, "index.html", "Zenolt Help"},      {1101, "label.html", "The Label tab"},
+        {1102, "icons.html", "The Icons tab"}, {1103, "options.html", "The Options tab"},
         {1104, "memo.html", "The Memo tab"},
     };
     THelpWindow window;
@@ -67,8 +65,8 @@ TEST_F(HelpWindowTest, UnknownContextShowsTheContents) {
 TEST_F(HelpWindowTest, EveryLinkBetweenPagesLeadsToABundledPage) {
     const QRegularExpression link("href=\"([a-z]+\\.html)");
     int links = 0;
-    for (const char* page : {"index.html", "label.html", "icons.html", "options.html",
-                             "memo.html"}) {
+    for (const char* page :
+         {"index.html", "label.html", "icons.html", "options.html", "memo.html"}) {
         QFile file(QString(":/help/") + page);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
         const QString text = QString::fromUtf8(file.readAll());

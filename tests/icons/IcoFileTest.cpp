@@ -22,10 +22,8 @@ constexpr Rgba kClear{0, 0, 0, 0};
 // The expected picture of a pattern: clear top-left 4 x 4 corner, else palette colours (black
 // and white only for one bit).
 Rgba Pattern(int bits, int x, int y) {
-    if (x < 4 && y < 4)
-        return kClear;
-    if (bits == 1)
-        return (x + y) % 2 ? Palette16(15) : Palette16(0);
+    if (x < 4 && y < 4) return kClear;
+    if (bits == 1) return (x + y) % 2 ? Palette16(15) : Palette16(0);
     return Palette16((x + 3 * y) % 16);
 }
 

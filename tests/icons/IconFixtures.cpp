@@ -14,11 +14,9 @@ namespace {
 
 std::vector<Rgba> PaletteFor(int bits) {
     std::vector<Rgba> p;
-    if (bits == 1)
-        return {{0, 0, 0, 255}, {255, 255, 255, 255}};
+    if (bits == 1) return {{0, 0, 0, 255}, {255, 255, 255, 255}};
     for (const Rgba& c : Standard16Palette()) p.push_back(c);
-    if (bits == 4)
-        return p;
+    if (bits == 4) return p;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
@@ -67,16 +65,13 @@ std::string MakePng(const ImageRecipe& recipe) {
 
 }  // namespace
 
-Rgba Palette16(int index) {
-    return Standard16Palette()[size_t(index)];
-}
+Rgba Palette16(int index) { return Standard16Palette()[size_t(index)]; }
 Paint Solid(Rgba colour) {
     return [colour](int, int) { return colour; };
 }
 
 std::string MakeImage(const ImageRecipe& recipe) {
-    if (recipe.png)
-        return MakePng(recipe);
+    if (recipe.png) return MakePng(recipe);
     const int w = recipe.width, h = recipe.height, bits = recipe.bits;
     const std::vector<Rgba> palette = bits <= 8 ? PaletteFor(bits) : std::vector<Rgba>{};
     const size_t colour_row = size_t((w * bits + 31) / 32 * 4);
@@ -117,8 +112,7 @@ std::string MakeImage(const ImageRecipe& recipe) {
                 line[x * 4 + 2] = c.r;
                 line[x * 4 + 3] = c.a;
             }
-            if (c.a < 128)
-                mask[size_t(row) * mask_row + size_t(x / 8)] |= char(0x80 >> (x % 8));
+            if (c.a < 128) mask[size_t(row) * mask_row + size_t(x / 8)] |= char(0x80 >> (x % 8));
         }
     }
     return out + colour + mask;
@@ -196,20 +190,17 @@ std::string MakeNeFile(const std::vector<NeGroup>& groups, bool with_other_resou
         }
         group_res.push_back({uint16_t(0x8000 | g.id), g.name, dir});
     }
-    if (with_other_resource)
-        other.push_back({0x8001, "", "some data"});
+    if (with_other_resource) other.push_back({0x8001, "", "some data"});
 
     // Table: shift, types (8 bytes + 12 a resource), terminator, then the names.
     std::vector<std::pair<uint16_t, std::vector<Res>*>> types = {
         {0x8003, &icons}, {0x800E, &group_res}, {0x800A, &other}};
     size_t table_size = 2 + 2;
     for (auto& [type, list] : types)
-        if (!list->empty())
-            table_size += 8 + 12 * list->size();
+        if (!list->empty()) table_size += 8 + 12 * list->size();
     std::string names;
     for (Res& r : group_res) {
-        if (r.name.empty())
-            continue;
+        if (r.name.empty()) continue;
         r.id = uint16_t(table_size + names.size());
         names += char(r.name.size());
         names += r.name;
@@ -232,8 +223,7 @@ std::string MakeNeFile(const std::vector<NeGroup>& groups, bool with_other_resou
     std::string table, data;
     PutLE16(&table, kShift);
     for (auto& [type, list] : types) {
-        if (list->empty())
-            continue;
+        if (list->empty()) continue;
         PutLE16(&table, type);
         PutLE16(&table, uint16_t(list->size()));
         PutLE32(&table, 0);
@@ -266,8 +256,7 @@ namespace zenolt::fixtures {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zenolt-icons-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
     path_ = pattern;
 }
 
@@ -280,8 +269,7 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
     const std::string path = path_ + "/" + name;
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-    if (!out)
-        throw std::runtime_error("write " + path);
+    if (!out) throw std::runtime_error("write " + path);
     return path;
 }
 

@@ -50,7 +50,7 @@ namespace zenolt::fixtures {
 
 // A directory under the system's temporary directory, removed with its contents at the end.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -59,7 +59,7 @@ class TempDir {
     // Writes a file below the directory and returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const;
 
-  private:
+private:
     std::string path_;
 };
 

@@ -116,7 +116,7 @@ TEST(NeResourcesTest, LibrariesWithoutIconsAndDataFilesYieldNone) {
 }
 
 class PeResourcesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
 #ifndef ZENOLT_ICON_PE_DIR
         GTEST_SKIP() << "the MinGW binutils were not found when building";
@@ -200,11 +200,9 @@ std::vector<std::string> WrestoolGroupNames(const std::string& path) {
         RunCommand(std::string(ZENOLT_WRESTOOL) + " -l --type=14 '" + path + "'"));
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find("--name=");
-        if (at == std::string::npos)
-            continue;
+        if (at == std::string::npos) continue;
         std::string name = line.substr(at + 7, line.find(' ', at) - at - 7);
-        if (!name.empty() && name.front() == '\'')
-            name = name.substr(1, name.size() - 2);
+        if (!name.empty() && name.front() == '\'') name = name.substr(1, name.size() - 2);
         names.push_back(name);
     }
     return names;

@@ -48,10 +48,10 @@ struct SampleData {
                       {"UPDATEDATE", "2026-08-14"},
                       {"DISKTYPE", "2"},
                       {"DISKGRAPHI", SampleIcon()}});
-        const char* names[] = {"\\DCIM",        "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG",
-                               "IMG_0004.JPG",  "Holiday.mov",  "\\Slides",     "Slide-001.tif",
+        const char* names[] = {"\\DCIM",        "IMG_0001.JPG",  "IMG_0002.JPG", "IMG_0003.JPG",
+                               "IMG_0004.JPG",  "Holiday.mov",   "\\Slides",     "Slide-001.tif",
                                "Slide-002.tif", "Slide-003.tif", "Notes.txt",    "Index.html",
-                               "Map.pdf",       "Route.gpx",    "Budget.xls",   "Readme.txt"};
+                               "Map.pdf",       "Route.gpx",     "Budget.xls",   "Readme.txt"};
         for (int round = 0; round < 4; ++round) {
             for (const char* n : names) {
                 files.AddRow({{"FILENAME", round ? std::string(n) + std::to_string(round) : n}},
@@ -86,7 +86,9 @@ TEST(BuiltinLayouts, EachRendersInsideItsLabel) {
         TLayoutLoader loader;
         LabelSheetGeometry geometry;
         loader.Report = &report;
-        loader.OnLoadReport = [&geometry](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
+        loader.OnLoadReport = [&geometry](std::istream& s) {
+            LayoutLoader1LoadReport(s, &geometry);
+        };
         ASSERT_TRUE(loader.LoadFromBlobField(layout.bytes));
         EXPECT_TRUE(loader.LastMessage().empty());
         ASSERT_NE(report.FindBand("BAND1"), nullptr);
@@ -126,12 +128,15 @@ TEST(BuiltinLayouts, EachRendersInsideItsLabel) {
             }
         }
         EXPECT_FALSE(ink.isEmpty());
-        EXPECT_TRUE(place.contains(ink)) << "ink " << ink.x() << "," << ink.y() << " "
-                                         << ink.width() << "x" << ink.height();
+        EXPECT_TRUE(place.contains(ink))
+            << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         if (samples) {
             const QString name = QString::fromStdString(layout.file_name).replace(".qr2", ".png");
             pages[0].save(QDir(samples).filePath(name));
-            pages[0].copy(place).scaled(place.size() * 2).save(QDir(samples).filePath("zoom-" + name));
+            pages[0]
+                .copy(place)
+                .scaled(place.size() * 2)
+                .save(QDir(samples).filePath("zoom-" + name));
         }
         (void)has_icon;
     }

@@ -12,7 +12,9 @@ namespace {
 FieldLookup Fields() {
     return [](const std::string& data_set, const std::string& field) -> std::optional<std::string> {
         static const std::map<std::string, std::string> kFields = {
-            {"DISKNAME", "Holiday 2026     "}, {"DISKTYPE", "2"}, {"BOXNAME", ""},
+            {"DISKNAME", "Holiday 2026     "},
+            {"DISKTYPE", "2"},
+            {"BOXNAME", ""},
             {"FREESPACE", "1024"}};
         if (!data_set.empty() && data_set != "Disks") return std::nullopt;
         auto it = kFields.find(field);

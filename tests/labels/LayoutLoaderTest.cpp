@@ -33,7 +33,8 @@ LayoutBytes Geometry(int32_t c, int32_t r, int32_t cp, int32_t rp) {
 }
 
 // A report record in millimetres: Letter unless custom, margins 10 mm.
-LayoutBytes ReportRecord(uint8_t paper, uint8_t units = 0, double length = 150, double width = 100) {
+LayoutBytes ReportRecord(uint8_t paper, uint8_t units = 0, double length = 150,
+                         double width = 100) {
     LayoutBytes b;
     b.Word(255).Word(356).Word(0).I32(0).Zeros(4).Byte(0).Word(1).Byte(0);
     b.Ext(10).Word(1).Ext(0).Ext(10).Ext(length).Byte(0).Byte(paper).Ext(10).Byte(0).Ext(10);
@@ -89,10 +90,14 @@ TEST_F(LayoutLoader, Messages) {
         {"missing file", [](TLayoutLoader& l) { return l.LoadReport("/nonexistent/x.qr2"); },
          "Unknown Error [Reportfile not found]"},
         {"bad version",
-         [](TLayoutLoader& l) { return l.LoadFromBlobField(LayoutBytes().Word(1).Word(256).str()); },
+         [](TLayoutLoader& l) {
+             return l.LoadFromBlobField(LayoutBytes().Word(1).Word(256).str());
+         },
          "Unknown Error [Error in reportfile]"},
         {"unknown tag",
-         [](TLayoutLoader& l) { return l.LoadFromBlobField(LayoutBytes().Word(1028).Word(9000).str()); },
+         [](TLayoutLoader& l) {
+             return l.LoadFromBlobField(LayoutBytes().Word(1028).Word(9000).str());
+         },
          "Unknown Error [Error in reportfile]"},
         {"missing picture",
          [](TLayoutLoader& l) {
@@ -154,9 +159,27 @@ TEST_F(LayoutLoader, ElementsFindTheirBandsAndUnitsApply) {
     LayoutBytes b;
     b.Word(1028).Band(1, 2, 25.4, 100, "");  // before the report record: the start unit (MM)
     b.Raw(ReportRecord(1, 1).str());         // inches from here on
-    b.Word(0).Word(13).Header(1028, 1, 1, 0.5, 2, 0.25).Pstr("OnBand").Font("Arial").Zeros(13).Pstr("a");
-    b.Word(0).Word(13).Header(1028, 0, 0, 0, 1, 1).Pstr("OnReport").Font("Arial").Zeros(13).Pstr("b");
-    b.Word(0).Word(13).Header(1028, 9, 0, 0, 1, 1).Pstr("Nowhere").Font("Arial").Zeros(13).Pstr("c");
+    b.Word(0)
+        .Word(13)
+        .Header(1028, 1, 1, 0.5, 2, 0.25)
+        .Pstr("OnBand")
+        .Font("Arial")
+        .Zeros(13)
+        .Pstr("a");
+    b.Word(0)
+        .Word(13)
+        .Header(1028, 0, 0, 0, 1, 1)
+        .Pstr("OnReport")
+        .Font("Arial")
+        .Zeros(13)
+        .Pstr("b");
+    b.Word(0)
+        .Word(13)
+        .Header(1028, 9, 0, 0, 1, 1)
+        .Pstr("Nowhere")
+        .Font("Arial")
+        .Zeros(13)
+        .Pstr("c");
     ASSERT_TRUE(Load(b.Word(256)));
     ASSERT_EQ(report.elements.size(), 3u);
     EXPECT_DOUBLE_EQ(report.bands[0]->height, 254);

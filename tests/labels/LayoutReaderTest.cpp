@@ -160,8 +160,7 @@ TEST(LayoutReader, EveryRecordKind) {
              EXPECT_EQ(r.element.data_set_name, "Files");
              EXPECT_EQ(r.element.font.size, 6);
          }},
-        {"band",
-         [](LayoutBytes& b) { b.Band(3, 2, 254, 1016, "BAND1", "DISKNAME<>''"); },
+        {"band", [](LayoutBytes& b) { b.Band(3, 2, 254, 1016, "BAND1", "DISKNAME<>''"); },
          [](const LayoutRecord& r) {
              EXPECT_EQ(r.band.band_num, 3);
              EXPECT_EQ(r.band.band_type, BandType::kDetail);
@@ -170,8 +169,7 @@ TEST(LayoutReader, EveryRecordKind) {
              EXPECT_EQ(r.band.name, "BAND1");
              EXPECT_EQ(r.band.expression, "DISKNAME<>''");
          }},
-        {"user block",
-         [](LayoutBytes& b) { b.Word(58).Word(4).Raw("abcd"); },
+        {"user block", [](LayoutBytes& b) { b.Word(58).Word(4).Raw("abcd"); },
          [](const LayoutRecord& r) { EXPECT_EQ(r.user_block, "abcd"); }},
         {"table definition kept with its master name",
          [](LayoutBytes& b) {
@@ -184,7 +182,9 @@ TEST(LayoutReader, EveryRecordKind) {
              b.Word(53).Word(523).Zeros(514).Word(0xFFFF).Zeros(6).Byte(1);
              b.Pstr("Disks").Pstr("x").Word(2).Pstr("a").Pstr("bc");
          },
-         [](const LayoutRecord& r) { EXPECT_EQ(r.raw.bytes.size(), 2u + 523 + 6 + 2 + 2 + 2 + 3); }},
+         [](const LayoutRecord& r) {
+             EXPECT_EQ(r.raw.bytes.size(), 2u + 523 + 6 + 2 + 2 + 2 + 3);
+         }},
         {"lookup without name", [](LayoutBytes& b) { b.Word(57).Word(1543).Zeros(1543); },
          [](const LayoutRecord& r) { EXPECT_EQ(r.raw.bytes.size(), 2u + 1543); }},
         {"calculated field", [](LayoutBytes& b) { b.Word(8).Word(1029).Zeros(1029); },
@@ -194,7 +194,9 @@ TEST(LayoutReader, EveryRecordKind) {
         {"printer selection", [](LayoutBytes& b) { b.Word(102).Word(262).Zeros(262); },
          [](const LayoutRecord& r) { EXPECT_EQ(r.raw.bytes.size(), 2u + 262); }},
         {"reserved block", [](LayoutBytes& b) { b.Word(254).Word(7).Raw("1234567"); },
-         [](const LayoutRecord& r) { EXPECT_EQ(r.raw.bytes, std::string("\x07\x00", 2) + "1234567"); }},
+         [](const LayoutRecord& r) {
+             EXPECT_EQ(r.raw.bytes, std::string("\x07\x00", 2) + "1234567");
+         }},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,8 +356,8 @@ TEST(LayoutReader, DamagedFiles) {
              return b.str();
          },
          0},
-        {"user block longer than the file",
-         [] { return File().Word(58).Word(16).Zeros(3).str(); }, 0},
+        {"user block longer than the file", [] { return File().Word(58).Word(16).Zeros(3).str(); },
+         0},
         {"embedded picture longer than the file",
          [] {
              LayoutBytes b = File();

@@ -46,9 +46,9 @@ TEST(PreviewWindow, CommandsAndPages) {
     const int n = int(pages.pages.size());
 
     TPreviewWindow window;
-    for (const char* caption : {"Zoom to fit", "Zoom to 100%", "Zoom to page width", "First Page",
-                                "Previous page", "Next page", "Last page", "Printer setup",
-                                "Print", "Save", "Load"}) {
+    for (const char* caption :
+         {"Zoom to fit", "Zoom to 100%", "Zoom to page width", "First Page", "Previous page",
+          "Next page", "Last page", "Printer setup", "Print", "Save", "Load"}) {
         EXPECT_NE(window.Action(caption), nullptr) << caption;
     }
     bool has_close = false;
@@ -64,8 +64,11 @@ TEST(PreviewWindow, CommandsAndPages) {
     struct Step {
         const char* action;
         int page;
-    } steps[] = {{"Next page", 1}, {"Last page", n - 1}, {"Next page", n - 1},
-                 {"Previous page", n - 2}, {"First Page", 0}};
+    } steps[] = {{"Next page", 1},
+                 {"Last page", n - 1},
+                 {"Next page", n - 1},
+                 {"Previous page", n - 2},
+                 {"First Page", 0}};
     for (const Step& s : steps) {
         window.Action(s.action)->trigger();
         EXPECT_EQ(window.CurrentPage(), s.page) << s.action;

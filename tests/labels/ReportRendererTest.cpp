@@ -112,8 +112,12 @@ TEST_F(RenderFixture, BandsFollowTheirConditions) {
     struct Case {
         const char* condition;
         bool prints;
-    } cases[] = {{"", true},           {"False", false},         {"DISKTYPE = 2", true},
-                 {"DISKTYPE = 0", false}, {"DISKNAME = 'Holiday'", true}, {"garbage (", true}};
+    } cases[] = {{"", true},
+                 {"False", false},
+                 {"DISKTYPE = 2", true},
+                 {"DISKTYPE = 0", false},
+                 {"DISKNAME = 'Holiday'", true},
+                 {"garbage (", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.condition);
         report.Clear();
@@ -187,7 +191,8 @@ TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
     struct Case {
         Alignment alignment;
         int expect_left_min, expect_right_max;
-    } cases[] = {{Alignment::kLeft, 300, 700}, {Alignment::kRight, 900, 1300},
+    } cases[] = {{Alignment::kLeft, 300, 700},
+                 {Alignment::kRight, 900, 1300},
                  {Alignment::kCenter, 600, 1000}};
     for (const Case& c : cases) {
         report.Clear();
@@ -230,18 +235,18 @@ TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
     const QRect ink = Ink(Render()[0]);
     ASSERT_FALSE(ink.isEmpty());
     const int corner_x = 100 + 100, corner_y = 100 + 50;
-    EXPECT_NEAR(ink.bottom(), corner_y + w, 12);   // the text ends near its start point...
-    EXPECT_NEAR(ink.top(), corner_y, 12);          // ...and runs up to the corner
+    EXPECT_NEAR(ink.bottom(), corner_y + w, 12);  // the text ends near its start point...
+    EXPECT_NEAR(ink.top(), corner_y, 12);         // ...and runs up to the corner
     EXPECT_GE(ink.left(), corner_x);
-    EXPECT_LT(ink.width(), ink.height());          // it runs upwards
+    EXPECT_LT(ink.width(), ink.height());  // it runs upwards
 }
 
 TEST(TextPlacement, RotatedStartTable) {
     struct Case {
         double a, dx, dy;
     } cases[] = {
-        {0, 0, 0},   {90, 0, 100},  {45, 0, 70},  {180, 100, 20}, {270, 20, 0},
-        {300, 17, 0}, {360, 0, 0},  {400, 0, 0},
+        {0, 0, 0},    {90, 0, 100}, {45, 0, 70}, {180, 100, 20},
+        {270, 20, 0}, {300, 17, 0}, {360, 0, 0}, {400, 0, 0},
     };
     for (const Case& c : cases) {
         const Offset o = RotatedStart(c.a, 100, 20);
@@ -335,8 +340,8 @@ TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
         bool center, stretch;
         QRect expected;  // device pixels at 254 dpi
     } cases[] = {
-        {false, false, QRect(100, 100, 64, 32)},             // 24 px at 96 dpi = 63.5 tenths
-        {true, false, QRect(100 + 68, 100 + 84, 64, 32)},    // centred in 200 x 200
+        {false, false, QRect(100, 100, 64, 32)},           // 24 px at 96 dpi = 63.5 tenths
+        {true, false, QRect(100 + 68, 100 + 84, 64, 32)},  // centred in 200 x 200
         {false, true, QRect(100, 100, 200, 200)},
     };
     for (const Case& c : cases) {
@@ -411,13 +416,13 @@ std::string SmallWmf() {
     }
     w16(checksum);
     w16(1), w16(9), w16(0x0300), w32(48), w16(2), w32(7), w16(0);  // header: 48 words in all
-    w32(7), w16(0x02FC), w16(0), w32(0xFFFFFF), w16(0);             // solid white brush
-    w32(4), w16(0x012D), w16(0);                                    // select it
-    w32(7), w16(0x041B), w16(100), w16(100), w16(0), w16(0);        // rectangle
-    w32(7), w16(0x02FC), w16(0), w32(0x000000), w16(0);             // solid black brush
-    w32(4), w16(0x012D), w16(1);                                    // select it
-    w32(7), w16(0x041B), w16(60), w16(60), w16(40), w16(40);        // rectangle
-    w32(3), w16(0);                                                 // end
+    w32(7), w16(0x02FC), w16(0), w32(0xFFFFFF), w16(0);            // solid white brush
+    w32(4), w16(0x012D), w16(0);                                   // select it
+    w32(7), w16(0x041B), w16(100), w16(100), w16(0), w16(0);       // rectangle
+    w32(7), w16(0x02FC), w16(0), w32(0x000000), w16(0);            // solid black brush
+    w32(4), w16(0x012D), w16(1);                                   // select it
+    w32(7), w16(0x041B), w16(60), w16(60), w16(40), w16(40);       // rectangle
+    w32(3), w16(0);                                                // end
     return b;
 }
 

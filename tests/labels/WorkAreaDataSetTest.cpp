@@ -42,9 +42,10 @@ TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     struct Case {
         const char* field;
         const char* text;
-    } cases[] = {{"DISKNAME", "Photos"},   {"diskname", "Photos"},    {"BOXNAME", "Shelf A"},
-                 {"FREESPACE", "1024"},     {"UPDATEDATE", "2026-08-15"}, {"DISKTYPE", "2"},
-                 {"DISKMEMO", "memo"},      {"NOSUCH", ""}};
+    } cases[] = {{"DISKNAME", "Photos"},       {"diskname", "Photos"},
+                 {"BOXNAME", "Shelf A"},       {"FREESPACE", "1024"},
+                 {"UPDATEDATE", "2026-08-15"}, {"DISKTYPE", "2"},
+                 {"DISKMEMO", "memo"},         {"NOSUCH", ""}};
     for (const Case& c : cases) EXPECT_EQ(disks.Text(c.field), c.text) << c.field;
     EXPECT_FALSE(disks.HasField("NOSUCH"));
     disks.Next();

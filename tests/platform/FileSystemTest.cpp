@@ -1,8 +1,8 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,14 +26,22 @@ struct MaskCase {
 
 TEST(MatchesMaskTest, Table) {
     const MaskCase cases[] = {
-        {"readme.txt", "*.*", true},      {"README", "*.*", true},
-        {".hidden", "*.*", true},         {"icon.ico", "*.ico", true},
-        {"ICON.ICO", "*.ico", true},      {"icon.ico", "*.ICO", true},
-        {"icon.icon", "*.ico", false},    {"ico", "*.ico", false},
-        {"a.b.ico", "*.ico", true},       {"label.qr2", "*.qr2", true},
-        {"x.exe", "?.exe", true},         {"xy.exe", "?.exe", false},
-        {"abc", "a*c", true},             {"abcbc", "a*bc", true},
-        {"abcbd", "a*bc", false},         {"", "*", true},
+        {"readme.txt", "*.*", true},
+        {"README", "*.*", true},
+        {".hidden", "*.*", true},
+        {"icon.ico", "*.ico", true},
+        {"ICON.ICO", "*.ico", true},
+        {"icon.ico", "*.ICO", true},
+        {"icon.icon", "*.ico", false},
+        {"ico", "*.ico", false},
+        {"a.b.ico", "*.ico", true},
+        {"label.qr2", "*.qr2", true},
+        {"x.exe", "?.exe", true},
+        {"xy.exe", "?.exe", false},
+        {"abc", "a*c", true},
+        {"abcbc", "a*bc", true},
+        {"abcbd", "a*bc", false},
+        {"", "*", true},
         {"Quenmar.lbl", "quenmar.LBL", true},
     };
     for (const MaskCase& c : cases) {
@@ -45,8 +53,8 @@ TEST(DirNameLessTest, CaseInsensitiveThenBytewise) {
     std::vector<std::string> names = {"b", "B", "a.txt", "A", "_x", "a", "Zed", "10", "9"};
     std::sort(names.begin(), names.end(), DirNameLess);
     // '_' sorts before the letters, as it does once they are lower case.
-    EXPECT_EQ(names, (std::vector<std::string>{"10", "9", "_x", "A", "a", "a.txt", "B", "b",
-                                               "Zed"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"10", "9", "_x", "A", "a", "a.txt", "B", "b", "Zed"}));
 }
 
 class PosixFileSystemTest : public testing::Test {

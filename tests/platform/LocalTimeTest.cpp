@@ -40,12 +40,12 @@ TEST(LocalTimeTest, InvalidPackedDatesAreEmpty) {
         bool valid;
     };
     const Case cases[] = {
-        {0, false},                                  // all zero: month 0, day 0
-        {(20u << 9) | (13u << 5) | 1u, false},       // month 13
-        {(21u << 9) | (2u << 5) | 29u, false},       // 29 Feb 2001
-        {(20u << 9) | (2u << 5) | 29u, true},        // 29 Feb 2000
-        {(0u << 9) | (1u << 5) | 1u, true},          // 1 Jan 1980
-        {(127u << 9) | (12u << 5) | 31u, true},      // 31 Dec 2107
+        {0, false},                              // all zero: month 0, day 0
+        {(20u << 9) | (13u << 5) | 1u, false},   // month 13
+        {(21u << 9) | (2u << 5) | 29u, false},   // 29 Feb 2001
+        {(20u << 9) | (2u << 5) | 29u, true},    // 29 Feb 2000
+        {(0u << 9) | (1u << 5) | 1u, true},      // 1 Jan 1980
+        {(127u << 9) | (12u << 5) | 31u, true},  // 31 Dec 2107
     };
     for (const Case& c : cases) {
         EXPECT_EQ(!DateOfDosDateTime(c.date << 16).empty(), c.valid) << std::hex << c.date;

@@ -13,13 +13,13 @@ TEST(TextTest, Utf8Validity) {
         {"", true},
         {"plain", true},
         {"caf\xC3\xA9", true},
-        {"\xE2\x82\xAC", true},          // euro sign
-        {"\xF0\x9F\x98\x80", true},      // emoji
-        {"caf\xE9", false},              // Windows-1252 e-acute
-        {"\xC0\xAF", false},             // overlong slash
-        {"\xED\xA0\x80", false},         // surrogate
-        {"\xF4\x90\x80\x80", false},     // past U+10FFFF
-        {"\xE2\x82", false},             // truncated
+        {"\xE2\x82\xAC", true},       // euro sign
+        {"\xF0\x9F\x98\x80", true},   // emoji
+        {"caf\xE9", false},           // Windows-1252 e-acute
+        {"\xC0\xAF", false},          // overlong slash
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xE2\x82", false},          // truncated
     };
     for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }

@@ -158,9 +158,9 @@ protected:
     static Rows Shown(const FoundFilesModel& model) {
         Rows rows;
         for (int r = 0; r < model.rowCount(); ++r) {
-            rows.push_back(model.index(r, FoundFilesModel::kFileName).data().toString().toStdString() +
-                           "|" +
-                           model.index(r, FoundFilesModel::kDiskName).data().toString().toStdString());
+            rows.push_back(
+                model.index(r, FoundFilesModel::kFileName).data().toString().toStdString() + "|" +
+                model.index(r, FoundFilesModel::kDiskName).data().toString().toStdString());
         }
         return rows;
     }
@@ -280,8 +280,8 @@ TEST_F(QuickSearchTest, EditsAreStoredAndKeptAfterReopening) {
     uint32_t recno = 0;
     form.while_shown = [&](InspectedForm& f) {
         FoundFilesModel& model = *f.Model();
-        ASSERT_EQ(Shown(model), (Rows{"Reader.exe|Disk One", "Readme.txt|Disk One",
-                                      "Readme.txt|Disk Two"}));
+        ASSERT_EQ(Shown(model),
+                  (Rows{"Reader.exe|Disk One", "Readme.txt|Disk One", "Readme.txt|Disk Two"}));
         recno = model.RecNo(1);
         // One edit through the grid's own editor, the others through the model.
         const QModelIndex comment = model.index(1, FoundFilesModel::kComments);

@@ -56,8 +56,17 @@ TEST_F(CatalogueTest, StoresDisksAndFilesWithEveryField) {
     for (size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = char(255 - i % 256);
     dm_.OpenCatalogue();
     dm_.AddDiskRecord("Photos", "Shelf", "holiday", -1, {2024, 1, 2}, {2024, 3, 4}, "a memo", 1);
-    FileRecord r{"Photos", 5000000000, {2023, 12, 31}, "jpg", "Shelf", 7, "\\DCIM\\",
-                 "Archived within a.zip x", 3, "Img.jpg", 33};
+    FileRecord r{"Photos",
+                 5000000000,
+                 {2023, 12, 31},
+                 "jpg",
+                 "Shelf",
+                 7,
+                 "\\DCIM\\",
+                 "Archived within a.zip x",
+                 3,
+                 "Img.jpg",
+                 33};
     dm_.AddFileRecord(r);
     dm_.CloseCatalogue();
     ASSERT_TRUE(dm_.UpdateDiskDescription("Photos", "new comment", "Attic", "new memo", bitmap));
@@ -187,7 +196,8 @@ TEST_F(CatalogueTest, ReaderRepairsWhatAWriterLeftBehind) {
     const Case cases[] = {
         {"unclean close", [&] { testing_store::WriteFile(data_ + "Files.dirty", ""); }},
         {"index removed", [&] { std::filesystem::remove(data_ + "Files.cdx"); }},
-        {"index of another table", [&] {
+        {"index of another table",
+         [&] {
              std::filesystem::copy_file(data_ + "Boxes.cdx", data_ + "Files.cdx",
                                         std::filesystem::copy_options::overwrite_existing);
          }},
@@ -196,7 +206,8 @@ TEST_F(CatalogueTest, ReaderRepairsWhatAWriterLeftBehind) {
         SCOPED_TRACE(c.what);
         c.damage();
         dm_.SelectDisk("Kept", CatalogueAccess::kRead);
-        EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
+        EXPECT_EQ(SelectedFiles(),
+                  (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
         dm_.ClearSelection();
         EXPECT_FALSE(std::filesystem::exists(data_ + "Files.dirty"));
         EXPECT_TRUE(std::filesystem::exists(data_ + "Files.cdx"));

@@ -91,8 +91,12 @@ TEST(DbfValues, DatesAndLogicals) {
         std::string stored;
         DbfDate date;
     } cases[] = {
-        {"20240229", {2024, 2, 29}}, {"        ", {}}, {"20230229", {}},  // not a date
-        {"00000000", {}},            {"1999x101", {}}, {"99991231", {9999, 12, 31}},
+        {"20240229", {2024, 2, 29}},
+        {"        ", {}},
+        {"20230229", {}},  // not a date
+        {"00000000", {}},
+        {"1999x101", {}},
+        {"99991231", {9999, 12, 31}},
     };
     for (const auto& c : cases) EXPECT_EQ(DbfDate::FromField(c.stored), c.date) << c.stored;
     EXPECT_EQ((DbfDate{2001, 2, 3}).ToField(), "20010203");
@@ -100,8 +104,13 @@ TEST(DbfValues, DatesAndLogicals) {
 
     DbfField l = At(LogicalField("L"));
     std::string r = Rec(l);
-    for (auto [byte, value] : {std::pair{'T', true}, {'t', true}, {'Y', true}, {'F', false},
-                               {'N', false}, {'?', false}, {' ', false}}) {
+    for (auto [byte, value] : {std::pair{'T', true},
+                               {'t', true},
+                               {'Y', true},
+                               {'F', false},
+                               {'N', false},
+                               {'?', false},
+                               {' ', false}}) {
         r[1] = byte;
         EXPECT_EQ(GetLogical(l, r), value) << byte;
     }
@@ -146,8 +155,8 @@ TEST(DbfTable, WritesTheFoxProHeaderAndReadsItBack) {
     EXPECT_EQ(bytes.size(), size_t(header) + t->record_length() + 1);
     std::string fpt = ReadFile(dir / "T.fpt");
     ASSERT_GE(fpt.size(), 512u + 8 + 630);
-    EXPECT_EQ(uint8_t(fpt[7]), 64);         // block size
-    EXPECT_EQ(uint8_t(fpt[512 + 3]), 0);    // binary type
+    EXPECT_EQ(uint8_t(fpt[7]), 64);       // block size
+    EXPECT_EQ(uint8_t(fpt[512 + 3]), 0);  // binary type
     EXPECT_EQ(uint8_t(fpt[512 + 6]), 630 >> 8);
 
     ASSERT_TRUE(DbfTable::Open(path, false, false, &t).ok());

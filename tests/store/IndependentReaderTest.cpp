@@ -42,8 +42,9 @@ TEST(IndependentReader, ReadsTheThreeTablesAsWeWroteThem) {
     dm.AddDiskRecord("Caf\xC3\xA9 disk", "Shelf", "a comment", 5000000000, {2024, 2, 29},
                      {2025, 1, 1}, memo, 2);
     dm.AddDiskRecord("Empty", "", "", -1, {}, {}, "", 0);
-    FileRecord f{"Caf\xC3\xA9 disk", 4294967296, {1999, 12, 31}, "txt", "Shelf", 1,
-                 "\\DOCS\\", "", 2, "Readme.txt", 32};
+    FileRecord f{
+        "Caf\xC3\xA9 disk", 4294967296, {1999, 12, 31}, "txt", "Shelf", 1, "\\DOCS\\", "", 2,
+        "Readme.txt",       32};
     dm.AddFileRecord(f);
     dm.CloseCatalogue();
     ASSERT_TRUE(dm.UpdateDiskDescription("Caf\xC3\xA9 disk", "changed", "Shelf", memo, bitmap));
@@ -57,7 +58,7 @@ TEST(IndependentReader, ReadsTheThreeTablesAsWeWroteThem) {
 
     auto disks = DumpTable(data + "Disks.dbf");
     ASSERT_EQ(disks.size(), 12u);
-    const char* disk_fields[] = {"DISKNAME C 25 0", "BOXNAME C 25 0",  "DISKCOMMEN C 40 0",
+    const char* disk_fields[] = {"DISKNAME C 25 0",  "BOXNAME C 25 0",  "DISKCOMMEN C 40 0",
                                  "FREESPACE N 20 0", "ENTRYDATE D 8 0", "UPDATEDATE D 8 0",
                                  "DISKMEMO M 10 0",  "DISKTYPE N 4 0",  "DISKGRAPHI M 10 0",
                                  "MARKED L 1 0"};
@@ -65,24 +66,25 @@ TEST(IndependentReader, ReadsTheThreeTablesAsWeWroteThem) {
     ExpectLine(disks, 10,
                {"DISKNAME='Caf\xC3\xA9 disk'", "BOXNAME='Shelf'", "DISKCOMMEN='changed'",
                 "FREESPACE=5000000000", "ENTRYDATE=datetime.date(2024, 2, 29)",
-                "UPDATEDATE=datetime.date(2025, 1, 1)", "DISKMEMO='line one\\r\\nCaf\xC3\xA9 \xE2\x82\xAC mmm",
-                "DISKTYPE=2", "DISKGRAPHI=" + Hex(bitmap) + " ", "MARKED=None"});
+                "UPDATEDATE=datetime.date(2025, 1, 1)",
+                "DISKMEMO='line one\\r\\nCaf\xC3\xA9 \xE2\x82\xAC mmm", "DISKTYPE=2",
+                "DISKGRAPHI=" + Hex(bitmap) + " ", "MARKED=None"});
     ExpectLine(disks, 11,
-               {"DISKNAME='Empty'", "FREESPACE=-1", "ENTRYDATE=None", "DISKMEMO=None",
-                "DISKTYPE=0", "DISKGRAPHI=None"});
+               {"DISKNAME='Empty'", "FREESPACE=-1", "ENTRYDATE=None", "DISKMEMO=None", "DISKTYPE=0",
+                "DISKGRAPHI=None"});
 
     auto files = DumpTable(data + "Files.dbf");
     ASSERT_EQ(files.size(), 13u);
-    const char* file_fields[] = {"RECNUM N 10 0",    "DISKNAME C 25 0",   "SIZE N 20 0",
-                                 "DATETIME D 8 0",   "TYPE C 4 0",        "BOXNAME C 25 0",
+    const char* file_fields[] = {"RECNUM N 10 0",     "DISKNAME C 25 0",   "SIZE N 20 0",
+                                 "DATETIME D 8 0",    "TYPE C 4 0",        "BOXNAME C 25 0",
                                  "TREEPOSITI N 10 0", "SUBDIRECTO C 50 0", "COMMENTS C 40 0",
-                                 "INDENTLEVE N 5 0", "FILENAME C 254 0",  "ATTR N 4 0"};
+                                 "INDENTLEVE N 5 0",  "FILENAME C 254 0",  "ATTR N 4 0"};
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(files[i], std::string("field ") + file_fields[i]);
     ExpectLine(files, 12,
                {"RECNUM=None", "DISKNAME='Caf\xC3\xA9 disk'", "SIZE=4294967296",
                 "DATETIME=datetime.date(1999, 12, 31)", "TYPE='txt'", "TREEPOSITI=1",
-                "SUBDIRECTO='\\\\DOCS\\\\'", "COMMENTS=''", "INDENTLEVE=2",
-                "FILENAME='Readme.txt'", "ATTR=32"});
+                "SUBDIRECTO='\\\\DOCS\\\\'", "COMMENTS=''", "INDENTLEVE=2", "FILENAME='Readme.txt'",
+                "ATTR=32"});
 }
 
 }  // namespace

@@ -34,9 +34,8 @@ TEST_P(IndexProperty, WalksAndSeeksAgreeWithTheModel) {
     const Config cfg = GetParam();
     testing_store::TempDir dir;
     std::string path = dir / "P.dbf";
-    ASSERT_TRUE(DbfTable::Create(path, {CharField("DISKNAME", 25), CharField("FILENAME", 254)},
-                                 true)
-                    .ok());
+    ASSERT_TRUE(
+        DbfTable::Create(path, {CharField("DISKNAME", 25), CharField("FILENAME", 254)}, true).ok());
     std::vector<TagSpec> tags = {
         {"DISKNAME", "DISKNAME"},
         {"FILENAME", "LEFT(FILENAME," + std::to_string(cfg.name_key) + ")"}};
@@ -49,10 +48,14 @@ TEST_P(IndexProperty, WalksAndSeeksAgreeWithTheModel) {
     auto random_disk = [&] { return "Disk " + std::to_string(pick(40)); };
     auto random_name = [&] {
         switch (pick(4)) {
-            case 0: return long_prefix + std::string(size_t(pick(24)), char('a' + pick(3)));
-            case 1: return std::string(size_t(1 + pick(20)), char('A' + pick(26)));
-            case 2: return std::string();
-            default: return "File" + std::to_string(pick(500)) + ".txt";
+            case 0:
+                return long_prefix + std::string(size_t(pick(24)), char('a' + pick(3)));
+            case 1:
+                return std::string(size_t(1 + pick(20)), char('A' + pick(26)));
+            case 2:
+                return std::string();
+            default:
+                return "File" + std::to_string(pick(500)) + ".txt";
         }
     };
     std::vector<ModelRecord> model;

@@ -89,8 +89,8 @@ TEST(KillTest, EveryReportedStepSurvivesSigkill) {
     std::mt19937 rng(20261212);
     auto start = std::chrono::steady_clock::now();
     int kills = 0;
-    for (int run = 0; kills < 60 && std::chrono::steady_clock::now() - start < std::chrono::seconds(50);
-         ++run) {
+    for (int run = 0;
+         kills < 60 && std::chrono::steady_clock::now() - start < std::chrono::seconds(50); ++run) {
         int pipefd[2];
         ASSERT_EQ(::pipe(pipefd), 0);
         pid_t child = ::fork();

@@ -28,8 +28,12 @@ std::string Line(TWorkArea& a) {
     for (const DbfField& f : a.table()->fields()) {
         out += " " + f.name + "=";
         switch (f.type) {
-            case 'C': out += Hex(a.GetString(f.name)); break;
-            case 'N': out += a.IsBlank(f.name) ? "None" : std::to_string(a.GetInt64(f.name)); break;
+            case 'C':
+                out += Hex(a.GetString(f.name));
+                break;
+            case 'N':
+                out += a.IsBlank(f.name) ? "None" : std::to_string(a.GetInt64(f.name));
+                break;
             case 'L': {
                 bool blank = a.IsBlank(f.name) || a.GetString(f.name) == "?";
                 out += blank ? "None" : a.GetLogical(f.name) ? "True" : "False";
@@ -37,10 +41,10 @@ std::string Line(TWorkArea& a) {
             }
             case 'D': {
                 DbfDate d = a.GetDate(f.name);
-                out += d.IsEmpty() ? "None"
-                                   : "datetime.date(" + std::to_string(d.year) + ", " +
-                                         std::to_string(d.month) + ", " + std::to_string(d.day) +
-                                         ")";
+                out += d.IsEmpty()
+                           ? "None"
+                           : "datetime.date(" + std::to_string(d.year) + ", " +
+                                 std::to_string(d.month) + ", " + std::to_string(d.day) + ")";
                 break;
             }
             case 'M': {

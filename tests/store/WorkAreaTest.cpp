@@ -18,11 +18,11 @@ class WorkAreaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = dir_ / "F.dbf";
-        ASSERT_TRUE(DbfTable::Create(path_,
-                                     {CharField("DISKNAME", 25), CharField("FILENAME", 30),
-                                      NumField("SIZE", 20)},
-                                     true)
-                        .ok());
+        ASSERT_TRUE(
+            DbfTable::Create(
+                path_, {CharField("DISKNAME", 25), CharField("FILENAME", 30), NumField("SIZE", 20)},
+                true)
+                .ok());
         Reopen();
     }
     void Reopen() {
@@ -73,11 +73,11 @@ TEST_F(WorkAreaTest, OrdersWalkInKeyOrderWithEqualKeysByRecordNumber) {
 }
 
 TEST_F(WorkAreaTest, QueriesSelectExactDisksAndNamePrefixes) {
-    Add("Disk1", "Readme.txt");              // 1
-    Add("Disk10", "readme.txt");             // 2
-    Add("Disk1", "Read");                    // 3
-    Add("Say \"hi\"", "Quote\"d");           // 4
-    Add("Disk1", "Other");                   // 5
+    Add("Disk1", "Readme.txt");               // 1
+    Add("Disk10", "readme.txt");              // 2
+    Add("Disk1", "Read");                     // 3
+    Add("Say \"hi\"", "Quote\"d");            // 4
+    Add("Disk1", "Other");                    // 5
     Add("Disk10", "Readable and long name");  // 6
     struct Case {
         std::string order, query;
@@ -104,8 +104,8 @@ TEST_F(WorkAreaTest, QueriesSelectExactDisksAndNamePrefixes) {
         EXPECT_EQ(Walk(), c.want) << c.order << " / " << c.query;
     }
     EXPECT_EQ(TWorkArea::QuoteLiteral("DISKNAME", "Title"), "DISKNAME =\"Title\"");
-    for (const char* bad : {"DISKNAME", "DISKNAME =Disk1", "=\"x\"", "NOSUCH =\"x\"",
-                            "SIZE =\"1\"", "DISKNAME =\"x"}) {
+    for (const char* bad : {"DISKNAME", "DISKNAME =Disk1", "=\"x\"", "NOSUCH =\"x\"", "SIZE =\"1\"",
+                            "DISKNAME =\"x"}) {
         EXPECT_EQ(area_.Query(bad).kind(), Status::Kind::kInvalidArgument) << bad;
     }
 }

@@ -158,8 +158,7 @@ TEST(QtTrayTest, CloseHandlerCanKeepTheWindowOpen) {
 
 TEST(QtTrayTest, WithoutNotificationAreaTheMenuCommandsGetAWindow) {
     App();
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        GTEST_SKIP() << "a notification area exists";
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a notification area exists";
     QWidget main;
     QMenu menu;
     QMenu* drives = menu.addMenu(QStringLiteral("Drive"));
@@ -186,8 +185,7 @@ TEST(QtTrayTest, WithoutNotificationAreaTheMenuCommandsGetAWindow) {
     QStringList captions;
     for (QAbstractButton* b : host.FallbackWindow()->findChildren<QAbstractButton*>()) {
         captions << b->text();
-        if (b->text() == QStringLiteral("Search"))
-            b->click();
+        if (b->text() == QStringLiteral("Search")) b->click();
     }
     EXPECT_EQ(captions, (QStringList{"Drive", "Search", "Quit"}));
     EXPECT_EQ(searches, 1);

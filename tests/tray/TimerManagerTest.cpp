@@ -116,8 +116,7 @@ TEST(TimerManagerTest, HandlerMayAddItemsWhileTicking) {
     rig.manager.SetEnabled(true);
     int added = 0;
     rig.manager.AddItem(true, 100, [&](TTimerItem& self) {
-        if (added++ < 20)
-            rig.manager.AddItem(true, 100, rig.Recorder("child"));
+        if (added++ < 20) rig.manager.AddItem(true, 100, rig.Recorder("child"));
         self.SetEnabled(false);
     });
     rig.desktop.RunFor(1000);

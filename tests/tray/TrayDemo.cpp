@@ -21,12 +21,10 @@
 
 namespace {
 
-long long Now() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
+long long Now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 class MenuWatcher : public QObject {
-  public:
+public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             // Reported after the show, once the window has its final place.
@@ -48,8 +46,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--probe") {
         for (int i = 0; i < 200; ++i) {
-            if (QSystemTrayIcon::isSystemTrayAvailable())
-                return 0;
+            if (QSystemTrayIcon::isSystemTrayAvailable()) return 0;
             QThread::msleep(100);
         }
         return 1;
@@ -85,8 +82,7 @@ int main(int argc, char** argv) {
     place.setInterval(100);
     QObject::connect(&place, &QTimer::timeout, [&] {
         const QRect g = host.Backend().SystemTrayIcon().geometry();
-        if (g.isEmpty())
-            return;
+        if (g.isEmpty()) return;
         place.stop();
         std::printf("docked %d %d %d %d\n", g.x(), g.y(), g.width(), g.height());
         std::fflush(stdout);

@@ -16,18 +16,17 @@
 namespace zenolt::tray::testing {
 
 class FakeClock : public ITickClock {
-  public:
+public:
     double TickMs() override { return now; }
     double now = 1000;  // any start; nothing depends on zero
 };
 
 class FakeTimer : public IPlatformTimer {
-  public:
+public:
     void SetHandler(std::function<void()> h) override { handler = std::move(h); }
     void SetInterval(int ms) override { interval = ms; }
     void SetEnabled(bool on) override {
-        if (on && !enabled)
-            startedAt = *clock;
+        if (on && !enabled) startedAt = *clock;
         enabled = on;
     }
     const double* clock = nullptr;
@@ -38,7 +37,7 @@ class FakeTimer : public IPlatformTimer {
 };
 
 class FakeDesktop : public ITrayDesktop {
-  public:
+public:
     explicit FakeDesktop(FakeClock& clock) : clock_(clock) {}
 
     TrayPoint CursorPos() override { return cursor; }
@@ -51,8 +50,7 @@ class FakeDesktop : public ITrayDesktop {
         return timer;
     }
     TrayPicture LoadIconFile(const std::string& path) override {
-        if (missingFiles.count(path))
-            throw EFOpenError("Cannot open file " + path);
+        if (missingFiles.count(path)) throw EFOpenError("Cannot open file " + path);
         return TrayPicture::File(path);
     }
     TrayPicture LoadIconResource(const std::string& name, int edge) override {
@@ -78,8 +76,7 @@ class FakeDesktop : public ITrayDesktop {
                 FakeTimer* t = timers[i];
                 if (t->enabled && t->interval > 0 && clock_.now - t->startedAt >= t->interval) {
                     t->startedAt = clock_.now;
-                    if (t->handler)
-                        t->handler();
+                    if (t->handler) t->handler();
                 }
             }
             DrainQueue();
@@ -92,7 +89,7 @@ class FakeDesktop : public ITrayDesktop {
     std::vector<FakeTimer*> timers;
     std::set<std::string> missingFiles;
 
-  private:
+private:
     FakeClock& clock_;
 };
 
@@ -102,7 +99,7 @@ struct NotifyRecord {
 };
 
 class FakeBackend : public ITrayBackend {
-  public:
+public:
     void Notify(NotifyRequest request, const NotifyIconData& data) override {
         records.push_back({request, data});
     }
@@ -114,7 +111,7 @@ class FakeBackend : public ITrayBackend {
 };
 
 class FakeMenu : public ITrayPopupMenu {
-  public:
+public:
     void PopupAt(TrayPoint p) override { shownAt.push_back(p); }
     std::vector<TrayPoint> shownAt;
 };
@@ -122,7 +119,7 @@ class FakeMenu : public ITrayPopupMenu {
 class FakeApp;
 
 class FakeForm : public TForm {
-  public:
+public:
     FakeForm(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
     bool Visible() const override { return visible; }
     void Show() override {
@@ -143,13 +140,13 @@ class FakeForm : public TForm {
     }
     bool visible = false;
 
-  private:
+private:
     std::string name_;
     std::vector<std::string>& log_;
 };
 
 class FakeApp : public ITrayApplication {
-  public:
+public:
     bool HiddenWindowExists() override { return hiddenWindow; }
     bool CreateHiddenWindow() override {
         log.push_back("create hidden");
@@ -186,8 +183,7 @@ class FakeApp : public ITrayApplication {
     void Restore() override {
         log.push_back("restore");
         iconic = false;
-        if (onRestore)
-            onRestore();
+        if (onRestore) onRestore();
     }
     void NormalizeTopMost() override { log.push_back("normalize topmost"); }
     void ProcessMessages() override { log.push_back("process messages"); }
@@ -203,8 +199,7 @@ class FakeApp : public ITrayApplication {
     // The user minimises the application.
     void Minimize() {
         iconic = true;
-        if (onMinimize)
-            onMinimize();
+        if (onMinimize) onMinimize();
     }
 
     size_t CountOf(const std::string& entry) const {

@@ -18,9 +18,7 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Seen& s) {
-    return os << s.event << "@" << s.at;
-}
+std::ostream& operator<<(std::ostream& os, const Seen& s) { return os << s.event << "@" << s.at; }
 
 // Plays the steps and records click, double-click and popup events with their times.
 std::vector<Seen> Play(TrayRig& rig, const std::vector<Step>& steps, double runAfter = 1000) {
@@ -118,8 +116,7 @@ TEST(TrayIconMouseTest, RightPressWithAutoPopup) {
         TrayRig rig;
         FakeMenu menu;
         rig.icon->SetAutoPopup(c.autoPopup);
-        if (c.menu)
-            rig.icon->SetPopupMenu(&menu);
+        if (c.menu) rig.icon->SetPopupMenu(&menu);
         int clicks = 0;
         rig.icon->OnClick = [&](TTrayIcon&) { ++clicks; };
         rig.desktop.cursor = {500, 700};
@@ -172,12 +169,9 @@ struct MouseLog {
                                  std::to_string(y) + " " + std::to_string(shift));
             };
         };
-        if (enter)
-            icon.OnMouseEnter = rec("enter");
-        if (exit)
-            icon.OnMouseExit = rec("exit");
-        if (move)
-            icon.OnMouseMove = rec("move");
+        if (enter) icon.OnMouseEnter = rec("enter");
+        if (exit) icon.OnMouseExit = rec("exit");
+        if (move) icon.OnMouseMove = rec("move");
     }
 };
 

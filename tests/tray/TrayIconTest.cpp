@@ -117,8 +117,7 @@ struct AnimationRig : TrayRig {
     void CollectShown() {
         shown.clear();
         for (const NotifyRecord& r : backend.records) {
-            if (r.request != NotifyRequest::kDelete)
-                shown.push_back(r.data.icon.name);
+            if (r.request != NotifyRequest::kDelete) shown.push_back(r.data.icon.name);
         }
     }
 };
