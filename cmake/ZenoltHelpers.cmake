@@ -27,7 +27,8 @@ function(zenolt_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     zenolt_warnings(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} zenolt_test_support GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ZENOLT_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         ZENOLT_SHARED_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/data")

@@ -11,6 +11,7 @@
 #include "platform/Drives.h"
 #include "store/Catalogue.h"
 #include "tests/icons/IconFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt {
 namespace {
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 class CommandLineEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zenolt-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        home_ = templ;
+        home_ = temp_.path();
         setenv("HOME", home_.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
@@ -37,7 +36,6 @@ protected:
         env_.clock = &clock_;
         env_.in = &in_;
     }
-    void TearDown() override { fs::remove_all(home_); }
 
     int Run(std::vector<std::string> args) {
         out_.str("");
@@ -45,6 +43,7 @@ protected:
         return RunCommandLine(args, out_, err_, env_);
     }
 
+    test_support::TempDir temp_;
     std::string home_, disk_;
     FakeDriveService drives_;
     FakeClock clock_{1700000000};  // 2023-11-14

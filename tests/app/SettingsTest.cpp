@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/SettingsDirs.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt {
 namespace {
@@ -17,12 +18,9 @@ namespace fs = std::filesystem;
 class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zenolt-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
+        dir_ = temp_.path();
         path_ = dir_ + "/config/Brennick.ini";
     }
-    void TearDown() override { fs::remove_all(dir_); }
     void WriteIni(const std::string& text) {
         fs::create_directories(dir_ + "/config");
         std::ofstream(path_) << text;
@@ -33,6 +31,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    test_support::TempDir temp_;
     std::string dir_, path_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "catalog/archive/TArchiveObject.h"
 #include "platform/MessageService.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt::test {
 
@@ -56,17 +57,6 @@ inline ZipEntrySpec Named(std::string name, uint32_t size) {
 // not negative, replaces the entry count of the end record.
 std::string ZipBytes(const std::vector<ZipEntrySpec>& entries, long count_override = -1);
 
-// Temporary directory removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using zenolt::test_support::TempDir;
 
 }  // namespace zenolt::test

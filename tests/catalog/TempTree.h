@@ -11,28 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace zenolt {
 
 class TempTree {
 public:
-    TempTree() {
-        char templ[] = "/tmp/zenolt-tree-XXXXXX";
-        if (mkdtemp(templ) == nullptr) std::abort();
-        root_ = templ;
-    }
-    ~TempTree() {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root_, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-            }
-        }
-        fs::remove_all(root_, ec);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
+    TempTree() : root_(dir_.path()) {}
 
     // The root with a trailing "/".
     std::string root() const { return root_ + "/"; }
@@ -49,6 +34,7 @@ public:
     }
 
 private:
+    test_support::TempDir dir_;
     std::string root_;
 };
 

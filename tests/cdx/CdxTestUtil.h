@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "store/cdx/CompoundIndex.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt::cdx::testing {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zenolt-cdx-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using zenolt::test_support::TempDir;
 
 inline std::string Pad(std::string s, size_t n) {
     s.resize(n, ' ');

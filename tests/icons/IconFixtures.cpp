@@ -246,31 +246,3 @@ std::string MakeNeFile(const std::vector<NeGroup>& groups, bool with_other_resou
 }
 
 }  // namespace zenolt::fixtures
-
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-
-namespace zenolt::fixtures {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zenolt-icons-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = path_ + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out) throw std::runtime_error("write " + path);
-    return path;
-}
-
-}  // namespace zenolt::fixtures

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "icons/IconPicture.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt::fixtures {
 
@@ -48,19 +49,6 @@ Rgba Palette16(int index);
 
 namespace zenolt::fixtures {
 
-// A directory under the system's temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    // Writes a file below the directory and returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::string path_;
-};
+using zenolt::test_support::TempDir;
 
 }  // namespace zenolt::fixtures

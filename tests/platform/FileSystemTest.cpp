@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/PosixFileSystem.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt {
 namespace {
@@ -59,16 +60,7 @@ TEST(DirNameLessTest, CaseInsensitiveThenBytewise) {
 
 class PosixFileSystemTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/zenolt-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
+    void SetUp() override { root_ = temp_.path(); }
     void Write(const std::string& rel, const std::string& bytes) {
         std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
     }
@@ -81,6 +73,7 @@ protected:
         file_system.CloseDir(handle);
         return entries;
     }
+    test_support::TempDir temp_;
     std::string root_;
 };
 

@@ -25,6 +25,7 @@
 #include "search/SearchInput.h"
 #include "search/TFastFindForm.h"
 #include "store/Catalogue.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt {
 namespace {
@@ -111,9 +112,7 @@ protected:
     }
 
     void SetUp() override {
-        char pattern[] = "/tmp/zenolt-search-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = temp_.path();
         // The built-in path parameter lives below XDG_DATA_HOME.
         setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
         data_dir_ = (root_ / "data").string() + "/";
@@ -123,10 +122,7 @@ protected:
         module_.SetLockWait(std::chrono::milliseconds(200));
     }
 
-    void TearDown() override {
-        form_.reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { form_.reset(); }
 
     static void Fill(TDataModule1& module, const std::vector<FileRecord>& files) {
         module.OpenCatalogue(CatalogueAccess::kWrite);
@@ -185,6 +181,7 @@ protected:
         return rows;
     }
 
+    test_support::TempDir temp_;
     fs::path root_;
     std::string data_dir_;
     TDataModule1 module_;

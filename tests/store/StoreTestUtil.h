@@ -1,28 +1,14 @@
 #pragma once
-// Helpers shared by the store tests: a temporary directory removed at the end of the test, file
-// reading and writing, and the independent reader's view of a table.
+// The store tests use the shared test support under their own namespace.
 
-#include <string>
-#include <vector>
+#include "tests/support/DbfDump.h"
+#include "tests/support/TempDir.h"
 
 namespace zenolt::testing_store {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-
-// The lines dump_dbf.py prints for a table, read by dbfread (mode "hex": values as hex bytes).
-// The script's failure fails the test.
-std::vector<std::string> DumpTable(const std::string& table, const std::string& mode = "");
+using zenolt::test_support::DumpTable;
+using zenolt::test_support::ReadFile;
+using zenolt::test_support::TempDir;
+using zenolt::test_support::WriteFile;
 
 }  // namespace zenolt::testing_store

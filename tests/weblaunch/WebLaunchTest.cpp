@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/TempDir.h"
 #include "weblaunch/OpenWebAddress.h"
 #include "zenolt_config.h"
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class WebLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zenolt-weblaunch-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.path();
         record_ = dir_ / "record.txt";
         // A descriptor the opener must not see (the catalogue lock is such a one).
         stray_fd_ = open((dir_ / "stray").c_str(), O_CREAT | O_RDWR, 0600);
@@ -56,7 +55,6 @@ protected:
             setenv("DISPLAY", old_display_.c_str(), 1);
         }
         close(stray_fd_);
-        fs::remove_all(dir_);
     }
 
     // The stub's record, waiting up to 10 s for the opener to run.
@@ -83,6 +81,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    test_support::TempDir temp_;
     fs::path dir_;
     fs::path record_;
     int stray_fd_ = -1;
