@@ -15,6 +15,7 @@
 #include "catalog/FileIterator.h"
 #include "platform/Text.h"
 #include "store/Catalogue.h"
+#include "usecases/LabelLayouts.h"
 
 namespace zenolt {
 namespace {
@@ -32,15 +33,6 @@ private:
 };
 
 }  // namespace
-
-// "cd label.QR2" is listed as "Cd label": the name after the last separator, cut at its last
-// dot, capitalized.
-std::string LayoutDisplayName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\:") + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return Capitalize(name);
-}
 
 void TMainForm::RebuildDriveMenu() {
     Drive1_->clear();
@@ -62,9 +54,8 @@ void TMainForm::DriveItemClick(const Drive& drive) {
     w_.DiskTitle->setText(QString::fromStdString(ReadDiskTitle(drive, *services_.drives)));
     w_.DiskComments->setText(QStringLiteral("Disk Comments"));
 
-    const int kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
-    const int index = services_.settings->ReadInteger(kDefaultsSection, LabelValueName(kind),
-                                                      LabelDefaultAtSelection(kind));
+    const DriveKind kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
+    const int index = StoredLayoutIndex(*services_.settings, kind);
     w_.LabelComboBox->setCurrentIndex(index >= 0 && index < w_.LabelComboBox->count() ? index : -1);
     CurrentDriveKind = kind;
     LabelComboBoxChange();
@@ -98,11 +89,8 @@ void TMainForm::FirstUsePreparation() {
     };
     FileIterator2.Run("*.ico", IconsDir);
 
-    TFileIterator FileIterator3;
-    FileIterator3.OnFoundFile = [this](const std::string& path, const DirEntry&) {
-        FileIterator3FoundFile(path);
-    };
-    FileIterator3.Run("*.qr2", LabelsDir);
+    // The command line chooses from the same list: the stored label setting indexes it.
+    for (const std::string& path : ListLabelLayoutFiles(LabelsDir)) FileIterator3FoundFile(path);
     CatalogueReady = true;
 }
 

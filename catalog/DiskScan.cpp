@@ -69,7 +69,7 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
             request.comment == kCommentPlaceholder ? std::string() : request.comment;
         const DbfDate today = ToDbfDate(clock_.Today());
         data_.AddDiskRecord(request.title, request.box, comment, drives_.FreeSpace(root_), today,
-                            today, request.memo, request.disk_kind);
+                            today, request.memo, int(request.disk_kind));
         if (request.icon != nullptr && !request.icon->Empty()) {
             TIcoBmp converter;
             std::string bitmap;

@@ -49,11 +49,7 @@ std::string WorkAreaDataSet::Text(const std::string& field) const {
                 return buf;
             }
             case 'D': {
-                const DbfDate d = area_.GetDate(field);
-                if (d.IsEmpty()) return {};
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-                return buf;
+                return area_.GetDate(field).ToIsoText();
             }
             case 'L':
                 return area_.GetLogical(field) ? "True" : "False";

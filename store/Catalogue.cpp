@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/InstallDir.h"
 #include "platform/Text.h"
 #include "store/FileIo.h"
 
@@ -90,12 +91,7 @@ TDataModule1::~TDataModule1() {
     }
 }
 
-std::string TDataModule1::DefaultInstallDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/Brennick";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/Brennick";
-}
+std::string TDataModule1::DefaultInstallDir() { return zenolt::DefaultInstallDir(); }
 
 std::string TDataModule1::BuiltInDataDir() { return DefaultInstallDir() + "/data/"; }
 

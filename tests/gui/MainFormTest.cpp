@@ -17,10 +17,13 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
+#include <vector>
 
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "tests/gui/MainFormRig.h"
+#include "usecases/LabelLayouts.h"
 
 namespace zenolt::testing {
 namespace {
@@ -296,6 +299,31 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.ListView2->count(), icons);
     EXPECT_EQ(w.DefaultBox->count(), 1);
     EXPECT_EQ(w.LabelComboBox->count(), kLayoutCount);
+}
+
+// The window's label list and the command line's choice read one list: a layout in a subfolder
+// is offered, a hidden one is not, and the stored index names the same layout in both.
+TEST_F(MainForm, LabelListIsTheCommandLinesList) {
+    const std::string labels = rig.InstallDir() + "/labels/";
+    std::filesystem::create_directories(labels + "more");
+    std::filesystem::copy_file(labels + "Zip disk.qr2", labels + "more/Zz extra.qr2");
+    std::filesystem::copy_file(labels + "Zip disk.qr2", labels + ".Zz hidden.qr2");
+    rig.WriteSettingsFile("[Defaults]\nZipLabel=10\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+
+    std::vector<std::string> shown;
+    for (int i = 0; i < w.LabelComboBox->count(); ++i) {
+        shown.push_back(Text(w.LabelComboBox->itemText(i)));
+    }
+    EXPECT_EQ(shown, ListLabelLayouts(labels));
+    EXPECT_EQ(shown.size(), size_t(kLayoutCount + 1));
+    const Settings settings(rig.SettingsPath());
+    const LayoutChoice chosen =
+        ChooseLabelLayout(std::nullopt, DeriveProgramDirs(rig.InstallDir()), settings, dkZip);
+    EXPECT_EQ(Text(w.LabelComboBox->currentText()), chosen.layout_name);
+    EXPECT_EQ(chosen.layout_name, "Zz extra");
 }
 
 TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {

@@ -48,13 +48,6 @@ struct CommandFixture : ::testing::Test {
     DataSetRegistry data;
 };
 
-TEST_F(CommandFixture, ListsLayoutsByDisplayName) {
-    const auto names = ListLayouts((dir / "labels").string());
-    ASSERT_EQ(names.size(), BuiltinLayouts().size());
-    EXPECT_EQ(names[7], "Optical disc a4");
-    EXPECT_EQ(names[9], "Zip disk");
-}
-
 TEST_F(CommandFixture, RendersPngAndPdf) {
     std::ostringstream err;
     LabelJob png = Job("zip DISK", LabelJob::Output::kPng, "label.png");  // any case
