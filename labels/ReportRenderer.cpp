@@ -228,25 +228,35 @@ Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
             if (band->Type() == BandType::kDetail && !band->layout.special) PrintBand(*band);
         }
     };
+    walk_error_ = Status::Ok();
     if (main) {
         main->First();
-        while (!main->Eof()) {
+        while (!main->Eof() && walk_error_.ok()) {
             if (!main->Deleted()) {
                 ++report_.detail_count;
                 detail_bands();
             }
             main->Next();
         }
-        if (report_.detail_count == 0 && report_.print_if_empty) detail_bands();
+        if (walk_error_.ok()) walk_error_ = main->status();
+        if (report_.detail_count == 0 && report_.print_if_empty && walk_error_.ok()) {
+            detail_bands();
+        }
     } else {
         // No data set of that name: the bands print once.
         ++report_.detail_count;
         detail_bands();
     }
-    for (auto& band : report_.bands) {
-        if (band->Type() == BandType::kSummary) PrintBand(*band);
+    if (walk_error_.ok()) {
+        for (auto& band : report_.bands) {
+            if (band->Type() == BandType::kSummary) PrintBand(*band);
+        }
+        EndPage(true);
+    } else {
+        // A data set that could not be read stops the run: the page ends as it is.
+        target_->EndPage();
+        page_open_ = false;
     }
-    EndPage(true);
 
     // Undo the preparation.
     report_.bands.erase(std::remove_if(report_.bands.begin(), report_.bands.end(),
@@ -259,7 +269,7 @@ Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
     report_.running = false;
     target_ = nullptr;
     painter_ = nullptr;
-    return Status::Ok();
+    return walk_error_;
 }
 
 bool ReportRenderer::LayoutCondition(TReportBand& band) {
@@ -621,6 +631,7 @@ void ReportRenderer::DrawFileList(TReportElement& e) {
         painter_->drawText(QPointF(p.x, map_.Y(p.y) + fm.ascent()), Q(p.name));
     }
     painter_->restore();
+    if (walk_error_.ok()) walk_error_ = ds->status();
 }
 
 void ReportRenderer::DrawPicture(TReportElement& e, const std::string& bytes, PictureKind kind) {

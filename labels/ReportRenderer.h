@@ -64,7 +64,8 @@ class ReportRenderer {
 public:
     ReportRenderer(TLabelReport& report, const DataSetRegistry& data);
 
-    // Runs the report: "Report printer not ready" when a run of this report is active already.
+    // Runs the report: "Report printer not ready" when a run of this report is active already;
+    // the error of a data set that could not be walked, with the pages so far left unfinished.
     Status Run(PageTarget& target, const DeviceMapping& mapping);
 
     int pages() const { return pages_; }
@@ -105,6 +106,7 @@ private:
     bool last_page_ = false;
     bool page_open_ = false;
     double stretch_ = 0;  // extra height an AutoStretch element asked of its band
+    Status walk_error_;   // the first data set that could not be walked stops the run
 };
 
 }  // namespace zenolt::labels

@@ -187,6 +187,66 @@ TEST_F(RenderFixture, SecondRunIsRefused) {
     EXPECT_FALSE(report.running);
 }
 
+// A data set whose source refuses the walk after `good` records, as a damaged table does.
+class FailingDataSet : public MemoryDataSet {
+public:
+    FailingDataSet(std::string name, size_t good) : MemoryDataSet(std::move(name)), good_(good) {}
+    void First() override {
+        MemoryDataSet::First();
+        read_ = 0;
+        status_ = Status::Ok();
+        Check();
+    }
+    void Next() override {
+        MemoryDataSet::Next();
+        ++read_;
+        Check();
+    }
+    bool Eof() const override { return !status_.ok() || MemoryDataSet::Eof(); }
+    Status status() const override { return status_; }
+
+private:
+    void Check() {
+        if (read_ >= good_) status_ = Status::IoError(Name() + ".dbf: read failed");
+    }
+    size_t good_, read_ = 0;
+    Status status_;
+};
+
+TEST_F(RenderFixture, DataSetThatCannotBeWalkedStopsTheRun) {
+    struct Case {
+        const char* failing;  // the data set whose walk fails
+        size_t good;          // records it gives before that
+    } cases[] = {{"Disks", 0}, {"Disks", 1}, {"Files", 0}, {"Files", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " after " + std::to_string(c.good));
+        const bool disks_fail = std::string(c.failing) == "Disks";
+        FailingDataSet failing(c.failing, c.good);
+        MemoryDataSet other(disks_fail ? "Files" : "Disks");
+        MemoryDataSet& disk_rows = disks_fail ? failing : other;
+        MemoryDataSet& file_rows = disks_fail ? other : failing;
+        for (const char* name : {"One", "Two"}) disk_rows.AddRow({{"DISKNAME", name}});
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) file_rows.AddRow({{"FILENAME", name}});
+        DataSetRegistry sets;
+        sets.Add(&disk_rows);
+        sets.Add(&file_rows);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 300, 1500);
+        TReportElement* list = AddElement(band, kTagDBFileRectangle, 0, 0, 1200, 300);
+        list->data_set_name = "Files";
+
+        ImagePageTarget target(200, 100, 25.4);
+        ReportRenderer renderer(report, sets);
+        const Status s = renderer.Run(target, DeviceMapping::ForDpi(25.4, 25.4));
+        EXPECT_EQ(s.kind(), Status::Kind::kIoError);
+        EXPECT_EQ(s.message(), std::string(c.failing) + ".dbf: read failed");
+        // The refused run left nothing behind: the report runs again over readable data.
+        ImagePageTarget again(200, 100, 25.4);
+        EXPECT_TRUE(
+            ReportRenderer(report, data).Run(again, DeviceMapping::ForDpi(25.4, 25.4)).ok());
+    }
+}
+
 TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
     struct Case {
         Alignment alignment;
