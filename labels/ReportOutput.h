@@ -3,13 +3,14 @@
 
 #include <QPagedPaintDevice>
 #include <QPicture>
-#include <QPrinter>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "labels/ReportRenderer.h"
+
+class QPrinter;
 
 namespace zenolt::labels {
 

@@ -37,7 +37,7 @@ struct ThreePages {
 };
 
 TEST(PreviewWindow, CommandsAndPages) {
-    EnsureApp();
+    EnsureApp<QApplication>();
     ThreePages three;
     RecordedPages pages;
     ASSERT_TRUE(RecordReport(three.report, three.data, &pages).ok());
@@ -103,7 +103,7 @@ TEST(PreviewWindow, CommandsAndPages) {
 }
 
 TEST(PreviewWindow, CatalogueReleasedBeforeTheWindowWaits) {
-    EnsureApp();
+    EnsureApp<QApplication>();
     ThreePages three;
     bool released = false, released_before_wait = false;
     // Closes the window as soon as it waits for the user, noting whether the release came first.
