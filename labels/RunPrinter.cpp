@@ -18,7 +18,7 @@ QPrinter& RunPrinter::printer() {
 
 bool RunPrinter::Available() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
-Status RunPrinter::Print(TLabelReport& report, const DataSetRegistry& data) {
+Status RunPrinter::Print(const TLabelReport& report, const DataSetRegistry& data) {
     if (!Available()) return Status::NotFound("No printer is installed");
     QPrinter& p = printer();
     if (!report.printer_name.empty()) {

@@ -28,7 +28,7 @@ public:
     bool Setup(QWidget* parent);
 
     // "No printer is installed" (NotFound) when there is none; nothing else changes then.
-    Status Print(TLabelReport& report, const DataSetRegistry& data);
+    Status Print(const TLabelReport& report, const DataSetRegistry& data);
     // Prints pages recorded for the preview, drawn with the printer's own mapping.
     Status PrintPages(const RecordedPages& pages);
 

@@ -55,7 +55,7 @@ TEST(LabelSheet, DegenerateGeometryDoesNotDivideByZero) {
     EXPECT_EQ(p.current_x, 100);
 }
 
-TEST(LabelSheet, Band1HandlerMovesTheReport) {
+TEST(LabelSheet, Band1HandlerMovesTheRun) {
     TLabelReport report;
     report.page.left_margin = 50;
     report.page.top_margin = 60;
@@ -64,10 +64,11 @@ TEST(LabelSheet, Band1HandlerMovesTheReport) {
     report.bands.push_back(std::move(band));
     EXPECT_TRUE(AttachBand1Handler(report, {2, 5, 100, 50}, 5));
     bool print = false;
-    report.bands[0]->BeforePrint(*report.bands[0], print);
+    ReportRun run;
+    report.bands[0]->BeforePrint(*report.bands[0], run, print);
     EXPECT_TRUE(print);
-    EXPECT_EQ(report.CurrentX, 1050);
-    EXPECT_EQ(report.CurrentY, 60);
+    EXPECT_EQ(run.CurrentX, 1050);
+    EXPECT_EQ(run.CurrentY, 60);
     report.bands[0]->name = "Other";
     EXPECT_FALSE(AttachBand1Handler(report, {2, 5, 100, 50}, 5));
 }

@@ -93,9 +93,9 @@ TEST_F(RenderFixture, DefaultFontIsLiberationSans) {
 TEST_F(RenderFixture, BandMovedToCurrentXDrawsThereLessThePrinterOffset) {
     TReportBand* band = AddBand("BAND1");
     AddBlock(band, 0, 0, 50, 50);
-    band->BeforePrint = [this](TReportBand&, bool& print) {
-        report.CurrentX = 1270;
-        report.CurrentY = 200;
+    band->BeforePrint = [](const TReportBand&, ReportRun& run, bool& print) {
+        run.CurrentX = 1270;
+        run.CurrentY = 200;
         print = true;
     };
     // A printer whose printable area starts 3 mm from the paper's left edge.
@@ -124,12 +124,12 @@ TEST_F(RenderFixture, BandsFollowTheirConditions) {
         band->layout.expression = c.condition;
         AddBlock(band, 0, 0, 50, 50);
         int calls = 0;
-        band->BeforePrint = [&calls](TReportBand&, bool&) { ++calls; };
+        band->BeforePrint = [&calls](const TReportBand&, ReportRun&, bool&) { ++calls; };
         const auto pages = Render();
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(Ink(pages[0]).isEmpty(), !c.prints);
         EXPECT_EQ(calls, c.prints ? 1 : 0);  // a false condition never calls the handler
-        EXPECT_TRUE(band->BeforePrint);      // the band's own handler is back after the run
+        EXPECT_TRUE(band->BeforePrint);      // the run leaves the band's own handler alone
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(RenderFixture, ChildBandLoopEnds) {
     b->child = c;
     c->child = b;  // a loop, as a damaged file can make
     int prints = 0;
-    b->AfterPrint = [&prints](TReportBand&) { ++prints; };
+    b->AfterPrint = [&prints](const TReportBand&) { ++prints; };
     Render();
     EXPECT_GT(prints, 1);
     EXPECT_LT(prints, 40);
@@ -163,7 +163,7 @@ TEST_F(RenderFixture, EmptySelectionPrintsNothing) {
     TReportBand* band = AddBand("BAND1");
     AddBlock(band, 0, 0, 50, 50);
     int calls = 0;
-    band->BeforePrint = [&calls](TReportBand&, bool&) { ++calls; };
+    band->BeforePrint = [&calls](const TReportBand&, ReportRun&, bool&) { ++calls; };
     ImagePageTarget target(200, 100, 25.4);
     ReportRenderer renderer(report, only);
     ASSERT_TRUE(renderer.Run(target, DeviceMapping::ForDpi(25.4, 25.4)).ok());
@@ -175,7 +175,7 @@ TEST_F(RenderFixture, SecondRunIsRefused) {
     TReportBand* band = AddBand("BAND1");
     AddBlock(band, 0, 0, 50, 50);
     Status inner;
-    band->BeforePrint = [&](TReportBand&, bool&) {
+    band->BeforePrint = [&](const TReportBand&, ReportRun&, bool&) {
         ImagePageTarget other(10, 10, 25.4);
         ReportRenderer second(report, data);
         inner = second.Run(other, DeviceMapping::ForDpi(25.4, 25.4));
@@ -183,7 +183,9 @@ TEST_F(RenderFixture, SecondRunIsRefused) {
     Render();
     EXPECT_EQ(inner.kind(), Status::Kind::kBusy);
     EXPECT_EQ(inner.message(), "Report printer not ready");
-    EXPECT_FALSE(report.running);
+    band->BeforePrint = nullptr;  // the first run is over: the next one goes ahead
+    ImagePageTarget again(10, 10, 25.4);
+    EXPECT_TRUE(ReportRenderer(report, data).Run(again, DeviceMapping::ForDpi(25.4, 25.4)).ok());
 }
 
 // A data set whose source refuses the walk after `good` records, as a damaged table does.
