@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "labels/LabelSheet.h"
+#include "tests/catalog/TempTree.h"
 
 namespace zenolt::labels {
 namespace {
@@ -74,14 +74,13 @@ TEST(LabelSheet, Band1HandlerMovesTheRun) {
 }
 
 TEST(LabelSheet, LayoutPathIgnoresCase) {
-    const auto dir = std::filesystem::temp_directory_path() / "zenolt-labels-path";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "CDLABEL.QR2") << "x";
+    TempTree tree;
+    const std::filesystem::path dir = tree.Path("labels");
+    tree.File("labels/CDLABEL.QR2", "x");
     const std::string labels = dir.string() + "/";
     EXPECT_EQ(LayoutPathFor(labels, "Cdlabel"), (dir / "CDLABEL.QR2").string());
     EXPECT_EQ(LayoutPathFor(labels, "none"), labels + "none.qr2");
     EXPECT_EQ(LayoutPathFor(labels, std::string(300, 'a')).size(), 255u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
 #include "labels/MemoryDataSet.h"
 #include "labels/TPreviewWindow.h"
+#include "tests/catalog/TempTree.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
@@ -80,8 +80,9 @@ TEST(PreviewWindow, CommandsAndPages) {
     EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kFit);
 
     // Save, then Load what was saved; a PDF is offered too.
-    const QString file = QDir::temp().filePath("zenolt-preview-pages.znlp");
-    const QString pdf = QDir::temp().filePath("zenolt-preview-pages.pdf");
+    TempTree tree;
+    const QString file = QString::fromStdString(tree.Path("pages.znlp"));
+    const QString pdf = QString::fromStdString(tree.Path("pages.pdf"));
     window.ChooseSaveFile = [&](const QString&) { return file; };
     window.Action("Save")->trigger();
     window.ChooseSaveFile = [&](const QString&) { return pdf; };
@@ -98,8 +99,6 @@ TEST(PreviewWindow, CommandsAndPages) {
     other.Action("Load")->trigger();
     EXPECT_TRUE(message.startsWith("Cannot read"));
     EXPECT_EQ(int(other.pages().pages.size()), n);
-    QFile::remove(file);
-    QFile::remove(pdf);
 }
 
 TEST(PreviewWindow, CatalogueReleasedBeforeTheWindowWaits) {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QFontInfo>
 
 #include "labels/LabelSheet.h"
@@ -14,6 +12,7 @@
 #include "labels/ReportRenderer.h"
 #include "labels/TextPlacement.h"
 #include "labels/WmfPicture.h"
+#include "tests/catalog/TempTree.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
@@ -439,13 +438,13 @@ TEST_F(RenderFixture, RecordedPagesPlayBackLikeDirectRendering) {
     EXPECT_NEAR(ink.top(), 20, 1);
     EXPECT_NEAR(ink.width(), 30, 1);
 
-    const QString file = QDir::temp().filePath("zenolt-labels-pages.znlp");
+    TempTree tree;
+    const QString file = QString::fromStdString(tree.Path("pages.znlp"));
     ASSERT_TRUE(pages.Save(file));
     RecordedPages back;
     ASSERT_TRUE(back.Load(file));
     EXPECT_EQ(back.pages.size(), 1u);
     EXPECT_DOUBLE_EQ(back.width_mm, 200);
-    QFile::remove(file);
 }
 
 }  // namespace
