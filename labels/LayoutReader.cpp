@@ -1,9 +1,9 @@
 #include "labels/LayoutReader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "labels/LayoutFormat.h"
 #include "platform/Coding.h"
@@ -19,21 +19,32 @@ struct ReadFailure {
     std::string what;
 };
 
-// A fixed block copied into a zero-filled buffer of its full size.
+// The largest fixed block of any record.
+constexpr size_t kLargestBlock = std::max(
+    {size_t(fmt::kRotateBlock.size), size_t(fmt::kFileRectBlock.size), size_t(fmt::kBandBlock.size),
+     size_t(fmt::kReportBlock.size), fmt::kCalcFieldBlock, fmt::kFieldPropertyBlock,
+     fmt::kTableBlock, fmt::kQueryBlock, fmt::kLookupBlock, fmt::kPrinterBlock, fmt::kReservedMax});
+
+// A fixed block copied into a zero-filled buffer of its full size, on the stack: a layout has a
+// few blocks per element, and only the block's own size is cleared.
 class Block {
 public:
-    explicit Block(size_t size) : bytes_(size, 0) {}
-    uint8_t* data() { return bytes_.data(); }
+    explicit Block(size_t size) : size_(size) {
+        assert(size <= kLargestBlock);
+        std::memset(bytes_, 0, size);
+    }
+    uint8_t* data() { return bytes_; }
     uint8_t U8(size_t off) const { return bytes_[off]; }
-    uint16_t Word(size_t off) const { return DecodeLE16(&bytes_[off]); }
+    uint16_t Word(size_t off) const { return DecodeLE16(bytes_ + off); }
     template <typename R>
     void Decode(const fmt::BlockFormat<R>& format, R* record) const {
-        assert(format.size <= bytes_.size());
-        fmt::DecodeBlock(format, bytes_.data(), record);
+        assert(format.size <= size_);
+        fmt::DecodeBlock(format, bytes_, record);
     }
 
 private:
-    std::vector<uint8_t> bytes_;
+    size_t size_;
+    uint8_t bytes_[kLargestBlock];
 };
 
 class Reader {

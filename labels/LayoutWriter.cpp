@@ -14,21 +14,6 @@ namespace {
 
 namespace fmt = format;
 
-// A fixed block at its full size: the table's fields, zero elsewhere.
-class Block {
-public:
-    template <typename R>
-    Block(const fmt::BlockFormat<R>& format, const R& record) : bytes_(format.size, '\0') {
-        fmt::EncodeBlock(format, record, p(0));
-    }
-    void Word(size_t off, uint16_t v) { EncodeLE16(p(off), v); }
-    const std::string& bytes() const { return bytes_; }
-
-private:
-    uint8_t* p(size_t off) { return reinterpret_cast<uint8_t*>(&bytes_[off]); }
-    std::string bytes_;
-};
-
 class Writer {
 public:
     void Word(uint16_t v) { PutLE16(&out_, v); }
@@ -40,10 +25,21 @@ public:
         out_ += bytes;
     }
     void Pstr(const std::string& text) { RawPstr(Utf8ToCp1252(text)); }
-    void LenBlock(const Block& b) {
-        Word(uint16_t(b.bytes().size()));
-        out_ += b.bytes();
+    // A fixed block at its full size: the table's fields, zero elsewhere. Returns where it
+    // starts, for the count words the caller sets.
+    template <typename R>
+    size_t Block(const fmt::BlockFormat<R>& format, const R& record) {
+        const size_t at = out_.size();
+        out_.resize(at + format.size, '\0');
+        fmt::EncodeBlock(format, record, reinterpret_cast<uint8_t*>(&out_[at]));
+        return at;
     }
+    template <typename R>
+    size_t LenBlock(const fmt::BlockFormat<R>& format, const R& record) {
+        Word(format.size);
+        return Block(format, record);
+    }
+    void SetWord(size_t at, uint16_t v) { EncodeLE16(reinterpret_cast<uint8_t*>(&out_[at]), v); }
     // Text longer than one pstr, as consecutive pstr pieces of up to 255 bytes.
     static std::vector<std::string> Pieces(const std::string& text) {
         const std::string bytes = Utf8ToCp1252(text);
@@ -52,7 +48,7 @@ public:
         return pieces;
     }
     void Font(const LayoutFont& f) {
-        out_ += Block(fmt::kFontBlock, f).bytes();
+        Block(fmt::kFontBlock, f);
         std::string name = Utf8ToCp1252(f.name);
         const size_t room = f.has_charset ? 254 : 255;
         if (name.size() > room) name.resize(room);
@@ -69,11 +65,11 @@ private:
 };
 
 void WriteHeader(Writer& w, const ElementHeader& h, uint16_t version) {
-    const Block b(fmt::kHeaderBlock, h);
     if (version == kVersion1026) {
-        w.Bytes(b.bytes().substr(0, fmt::kHeader1026));
+        const size_t at = w.Block(fmt::kHeaderBlock, h);
+        w.out().resize(at + fmt::kHeader1026);
     } else {
-        w.LenBlock(b);
+        w.LenBlock(fmt::kHeaderBlock, h);
     }
     w.Pstr(h.hint);
 }
@@ -86,23 +82,20 @@ void WriteElement(Writer& w, const LayoutElement& e, uint16_t version) {
     WriteHeader(w, e.header, version);
     w.Pstr(e.name);
     if (kind->has_font) w.Font(e.font);
-    Block b(kind->block, e);
+    const size_t block = w.Block(kind->block, e);
     switch (e.kind) {
         case kTagLabel:
         case kTagSysData:
-            w.Bytes(b.bytes());
             w.Pstr(e.text);
             break;
         case kTagExpr: {
             const std::vector<std::string> lines = Writer::Pieces(e.expression);
-            b.Word(fmt::kExprLineCount, uint16_t(lines.size()));
-            w.Bytes(b.bytes());
+            w.SetWord(block + fmt::kExprLineCount, uint16_t(lines.size()));
             for (const std::string& line : lines) w.RawPstr(line);
             w.Pstr(e.mask);
             break;
         }
         case kTagImage:
-            w.Bytes(b.bytes());
             if (e.embedded) {
                 w.RawPstr(std::string(1, '\0') + Utf8ToCp1252(e.file_name));
                 PutLE32(&w.out(), uint32_t(e.picture.size()));
@@ -115,49 +108,44 @@ void WriteElement(Writer& w, const LayoutElement& e, uint16_t version) {
             }
             break;
         case kTagDBImage:
-            w.Bytes(b.bytes());
             w.Pstr(e.data_field);
             if (e.data_set_ref == kDataSetByName) w.Pstr(e.data_set_name);
             break;
         case kTagMemo: {
             const size_t lines = std::min<size_t>(e.lines.size(), 0xFFFF);
-            b.Word(fmt::kMemoLineCount, uint16_t(lines));
-            w.Bytes(b.bytes());
+            w.SetWord(block + fmt::kMemoLineCount, uint16_t(lines));
             for (size_t i = 0; i < lines; ++i) w.Pstr(e.lines[i]);
             break;
         }
         case kTagDBText:
-            w.Bytes(b.bytes());
             w.Pstr(e.data_field);
             w.Pstr(e.mask);
             if (e.data_set_ref == kDataSetByName) w.Pstr(e.data_set_name);
             break;
         default:
-            w.Bytes(b.bytes());  // the block is the whole record
-            break;
+            break;  // the block is the whole record
     }
 }
 
 void WriteBand(Writer& w, const LayoutBand& band) {
-    w.LenBlock(Block(fmt::kBandBlock, band));
+    w.LenBlock(fmt::kBandBlock, band);
     w.Pstr(band.name);
     w.Font(band.font);
     w.Pstr(band.hint);
     if (band.IsGroup()) {
         // The first 255 bytes in the block, the rest as extra pieces.
         const std::vector<std::string> pieces = Writer::Pieces(band.group_expression);
-        Block g(fmt::kGroupBlock, band);
-        g.Word(fmt::kGroupPieceCount, uint16_t(pieces.empty() ? 0 : pieces.size() - 1));
-        w.LenBlock(g);
+        const size_t block = w.LenBlock(fmt::kGroupBlock, band);
+        w.SetWord(block + fmt::kGroupPieceCount, uint16_t(pieces.empty() ? 0 : pieces.size() - 1));
         for (size_t i = 1; i < pieces.size(); ++i) w.RawPstr(pieces[i]);
     } else if (band.IsSubDetail()) {
-        w.LenBlock(Block(fmt::kSubDetailBlock, band));
+        w.LenBlock(fmt::kSubDetailBlock, band);
         if (band.data_set_ref == kDataSetByName) w.Pstr(band.data_set_name);
     }
 }
 
 void WriteReport(Writer& w, const LayoutReportSetup& s) {
-    w.LenBlock(Block(fmt::kReportBlock, s));
+    w.LenBlock(fmt::kReportBlock, s);
     if (s.data_set_ref == kDataSetByName) w.Pstr(s.data_set_name);
     const size_t n = std::min<size_t>(s.description.size(), 0xFFFF);
     w.Word(uint16_t(n));
