@@ -10,13 +10,13 @@ namespace zenolt::labels {
 WorkAreaDataSet::WorkAreaDataSet(TWorkArea& area, std::string name)
     : area_(area), name_(name.empty() ? area.name() : std::move(name)) {}
 
-void WorkAreaDataSet::First() { failed_ = !area_.IsOpen() || !area_.GoTop().ok(); }
+void WorkAreaDataSet::First() { status_ = area_.IsOpen() ? area_.GoTop() : Status::Ok(); }
 
 void WorkAreaDataSet::Next() {
-    if (!failed_ && !area_.Eof()) failed_ = !area_.Skip().ok();
+    if (!Eof()) status_ = area_.Skip();
 }
 
-bool WorkAreaDataSet::Eof() const { return failed_ || !area_.IsOpen() || area_.Eof(); }
+bool WorkAreaDataSet::Eof() const { return !status_.ok() || !area_.IsOpen() || area_.Eof(); }
 
 bool WorkAreaDataSet::Deleted() const { return !Eof() && area_.Deleted(); }
 

@@ -23,13 +23,14 @@ public:
     std::string Text(const std::string& field) const override;
     std::string Bytes(const std::string& field) const override;
     bool HasField(const std::string& field) const override;
+    Status status() const override { return status_; }
 
 private:
     char TypeOf(const std::string& field) const;  // 0 when there is no such field
 
     TWorkArea& area_;
     std::string name_;
-    bool failed_ = false;  // a walk the store refused reads as finished
+    Status status_;  // the store's refusal of the walk; a closed work area is simply empty
 };
 
 }  // namespace zenolt::labels

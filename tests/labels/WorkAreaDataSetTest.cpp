@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "labels/WorkAreaDataSet.h"
 #include "store/Catalogue.h"
+#include "tests/catalog/TempTree.h"
 
 namespace zenolt::labels {
 namespace {
 
 TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / "zenolt-labels-catalogue";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.string() + "/").ok());
+    TempTree dir;
+    ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.root()).ok());
     TDataModule1 module;
-    module.SetPathParameter(dir.string() + "/");
+    module.SetPathParameter(dir.root());
     module.OpenCatalogue();
     module.AddDiskRecord("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo",
                          2);
@@ -56,7 +56,45 @@ TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     module.ClearSelection();
     files.First();
     EXPECT_TRUE(files.Eof());  // a closed catalogue reads as empty
-    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(files.status().ok());
+}
+
+TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
+    TempTree dir;
+    ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.root()).ok());
+    TDataModule1 module;
+    module.SetPathParameter(dir.root());
+    module.OpenCatalogue();
+    module.AddDiskRecord("Photos", "", "", 0, {2026, 8, 14}, {2026, 8, 15}, "", 0);
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+        FileRecord f;
+        f.diskname = "Photos";
+        f.filename = name;
+        module.AddFileRecord(f);
+    }
+    module.CloseCatalogue();
+
+    module.SelectDisk("Photos");
+    // The table loses its second record behind the store's back: the walk cannot read it.
+    const std::string table = dir.Path("Files.dbf");
+    unsigned char header[12] = {};
+    std::ifstream(table, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    const size_t header_length = header[8] | header[9] << 8;
+    const size_t record_length = header[10] | header[11] << 8;
+    std::filesystem::resize_file(table, header_length + record_length);
+    WorkAreaDataSet files(module.FileArea);
+    files.First();
+    ASSERT_FALSE(files.Eof());
+    EXPECT_EQ(files.Text("FILENAME"), "A.TXT");
+    EXPECT_TRUE(files.status().ok());
+    files.Next();
+    EXPECT_TRUE(files.Eof());
+    EXPECT_FALSE(files.status().ok());
+    files.Next();  // a failed walk stays failed
+    EXPECT_FALSE(files.status().ok());
+    files.First();  // and a new walk starts afresh
+    EXPECT_TRUE(files.status().ok());
+    module.ClearSelection();
 }
 
 }  // namespace
