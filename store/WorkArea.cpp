@@ -261,7 +261,8 @@ Status TWorkArea::Close() {
         s = table_->Flush(true);
         if (s.ok() && index_) s = index_->Flush();
         if (s.ok() && index_) s = fileio::SyncPath(*env_, IndexPath());
-        if (s.ok()) s = fileio::RemoveSynced(*env_, MarkerPath());
+        // Without an index (its rebuild in Pack failed) the marker stays: the next open rebuilds.
+        if (s.ok() && index_) s = fileio::RemoveSynced(*env_, MarkerPath());
     }
     index_.reset();
     Status c = table_->Close();
