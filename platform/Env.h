@@ -39,6 +39,10 @@ namespace zenolt {
 // Either of what and path may be empty.
 Status ErrnoStatus(std::string_view what, std::string_view path, int err);
 
+// The directory part of a path, the one SyncDir wants after a name in it changed: "a/b" -> "a",
+// "/b" -> "/", "b" -> ".".
+std::string DirName(const std::string& path);
+
 // A file read and written at offsets. Calls are not buffered: each one reaches the system, so
 // callers hand over whole records, pages or blocks, never single bytes.
 class RandomRWFile {

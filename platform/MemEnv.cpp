@@ -13,13 +13,6 @@ std::string Clean(const std::string& path) {
     return p;
 }
 
-std::string Parent(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 }  // namespace
 
 struct MemEnv::Node {
@@ -103,7 +96,7 @@ Status MemEnv::NewRandomRWFile(const std::string& name, OpenMode mode,
             *file = std::make_unique<File>(this, path, std::make_shared<Node>(), false);
             return Status::Ok();
         }
-        if (!create || !DirExistsLocked(Parent(path))) return ErrnoStatus(what, path, ENOENT);
+        if (!create || !DirExistsLocked(DirName(path))) return ErrnoStatus(what, path, ENOENT);
         it = files_.emplace(path, std::make_shared<Node>()).first;
     } else if (mode == OpenMode::kCreateNew) {
         return ErrnoStatus(what, path, EEXIST);
@@ -153,7 +146,7 @@ Status MemEnv::RenameFile(const std::string& from_name, const std::string& to_na
     std::lock_guard<std::mutex> hold(mu_);
     auto it = files_.find(from);
     int err = 0;
-    if (it == files_.end() || !DirExistsLocked(Parent(to)))
+    if (it == files_.end() || !DirExistsLocked(DirName(to)))
         err = ENOENT;
     else if (DirExistsLocked(to))
         err = EISDIR;
@@ -168,7 +161,7 @@ Status MemEnv::CreateDir(const std::string& name) {
     std::string path = Clean(name);
     std::lock_guard<std::mutex> hold(mu_);
     if (DirExistsLocked(path)) return Status::Ok();
-    int err = files_.count(path) ? EEXIST : !DirExistsLocked(Parent(path)) ? ENOENT : 0;
+    int err = files_.count(path) ? EEXIST : !DirExistsLocked(DirName(path)) ? ENOENT : 0;
     if (err != 0) return ErrnoStatus("cannot create directory", path, err);
     dirs_.insert(path);
     return Status::Ok();
@@ -180,7 +173,7 @@ Status MemEnv::GetChildren(const std::string& name, std::vector<std::string>* na
     std::lock_guard<std::mutex> hold(mu_);
     if (!DirExistsLocked(dir)) return ErrnoStatus("cannot list directory", dir, ENOENT);
     auto child = [&](const std::string& path) {
-        if (path != dir && Parent(path) == dir) names->push_back(path.substr(path.rfind('/') + 1));
+        if (path != dir && DirName(path) == dir) names->push_back(path.substr(path.rfind('/') + 1));
     };
     for (const auto& [path, node] : files_) child(path);
     for (const std::string& path : dirs_) child(path);
@@ -199,7 +192,7 @@ Status MemEnv::LockFile(const std::string& name, LockMode mode, std::chrono::mil
     std::string path = Clean(name);
     std::unique_lock<std::mutex> hold(mu_);
     if (!files_.count(path)) {
-        if (!DirExistsLocked(Parent(path))) {
+        if (!DirExistsLocked(DirName(path))) {
             return ErrnoStatus("cannot open the lock file", path, ENOENT);
         }
         files_.emplace(path, std::make_shared<Node>());

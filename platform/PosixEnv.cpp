@@ -25,6 +25,13 @@ Status ErrnoStatus(std::string_view what, std::string_view path, int err) {
     return Status::IoError(std::move(message), err);
 }
 
+std::string DirName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 namespace {
 
 class PosixFile final : public RandomRWFile {

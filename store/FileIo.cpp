@@ -23,18 +23,6 @@ Status SyncPath(Env& env, const std::string& path) {
     return s;
 }
 
-std::string DirName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 Status SyncParentDir(Env& env, const std::string& path) { return env.SyncDir(DirName(path)); }
 
 Status WriteFileSynced(Env& env, const std::string& path, std::string_view bytes) {

@@ -15,8 +15,7 @@ namespace zenolt::fileio {
 Status ReadAt(RandomRWFile& file, uint64_t offset, size_t n, std::string* out);
 Status SyncPath(Env& env, const std::string& path);  // opens, syncs and closes a file
 Status SyncParentDir(Env& env, const std::string& path);
-std::string DirName(const std::string& path);  // "" -> "."
-std::string BaseName(const std::string& path);
+using zenolt::DirName;  // platform/Env.h
 // Writes a small file and syncs it and its directory.
 Status WriteFileSynced(Env& env, const std::string& path, std::string_view bytes);
 Status RemoveSynced(Env& env, const std::string& path);  // removes (missing is fine), syncs the dir

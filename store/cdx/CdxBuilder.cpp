@@ -13,13 +13,6 @@ namespace {
 constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kMaxBuildTags = 32;  // the tag directory stays one leaf
 
-std::string DirName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 void EncodeHeader(uint8_t* h, uint32_t root, uint16_t key_length, uint8_t options,
                   const std::string& expression) {
     std::memset(h, 0, kHeaderSize);
