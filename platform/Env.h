@@ -16,7 +16,9 @@
 // a Sync() of that file returns ok. Sync() puts the file's bytes and size on the medium.
 // A new name (a created, renamed or removed file) is durable only after SyncDir() of its
 // directory. RenameFile() replaces its target atomically: after a crash a reader finds the old
-// or the new file, never a mixture.
+// or the new file, never a mixture. After a failed Write some of its bytes may be in the file;
+// after a failed Sync nothing is known of what reached the medium, so the store keeps its
+// repair marker and rebuilds on the next open.
 //
 // Errors: Status::IoError with the operation, the path and the system's error text, in one
 // form for every implementation ("cannot write /d/Files.dbf: No space left on device"); its

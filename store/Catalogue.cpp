@@ -104,7 +104,11 @@ std::string TDataModule1::DataDir() const {
     return BuiltInDataDir();
 }
 
-Status TDataModule1::CreateEmptyTables(const std::string& data_dir, Env& env) {
+Status TDataModule1::CreateEmptyTables(const std::string& data_dir) {
+    return CreateEmptyTablesOn(Env::Default(), data_dir);
+}
+
+Status TDataModule1::CreateEmptyTablesOn(Env& env, const std::string& data_dir) {
     std::string dir = WithSlash(data_dir);
     for (const TableLayout& layout : Layouts()) {
         std::string path = dir + layout.file;

@@ -103,7 +103,8 @@ public:
 
     // Creates the three empty tables with their indexes in data_dir (the first-start filling of
     // an install directory). Tables that exist are left alone.
-    static Status CreateEmptyTables(const std::string& data_dir, Env& env = Env::Default());
+    static Status CreateEmptyTables(const std::string& data_dir);
+    static Status CreateEmptyTablesOn(Env& env, const std::string& data_dir);  // through env
 
     // ---- the operations
     // Opens Boxes, Disks, Files with orders BOXNAME, DISKNAME, DISKNAME. A missing table runs

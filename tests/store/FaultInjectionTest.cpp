@@ -311,7 +311,7 @@ TEST(CatalogueFaultTest, DeleteDiskWhoseRenameFailsKeepsTheCatalogue) {
 TEST(CatalogueFaultTest, RunsOnTheInMemoryEnv) {
     MemEnv env;
     ASSERT_TRUE(env.CreateDir("/data").ok());
-    ASSERT_TRUE(TDataModule1::CreateEmptyTables("/data/", env).ok());
+    ASSERT_TRUE(TDataModule1::CreateEmptyTablesOn(env, "/data/").ok());
     TDataModule1 dm;
     dm.SetEnv(env);
     dm.SetPathParameter("/data/");
