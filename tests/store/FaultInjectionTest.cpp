@@ -47,6 +47,8 @@ struct FaultCase {
     bool sticky;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
+
 constexpr int kBaseRows = 20;
 constexpr int kSplitRows = 300;  // enough long names to split leaves and the root
 
