@@ -1,7 +1,5 @@
 #include "store/Catalogue.h"
 
-#include <dirent.h>
-
 #include <cstdlib>
 
 #include "platform/InstallDir.h"
@@ -46,20 +44,15 @@ std::string WithSlash(std::string dir) {
 }
 
 // The table file in dir whose name matches file without regard to ASCII case ("" if none).
-std::string FindTable(const std::string& dir, const std::string& file) {
+std::string FindTable(Env& env, const std::string& dir, const std::string& file) {
     std::string exact = dir + file;
-    if (fileio::Exists(exact)) return exact;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (EqualsIgnoringAsciiCase(e->d_name, file)) {
-            found = dir + e->d_name;
-            break;
-        }
+    if (env.FileExists(exact)) return exact;
+    std::vector<std::string> names;
+    if (!env.GetChildren(dir, &names).ok()) return {};
+    for (const std::string& name : names) {
+        if (EqualsIgnoringAsciiCase(name, file)) return dir + name;
     }
-    ::closedir(d);
-    return found;
+    return {};
 }
 
 // Closes the catalogue when an operation leaves by an exception.
@@ -108,14 +101,18 @@ std::string TDataModule1::DataDir() const {
 }
 
 Status TDataModule1::CreateEmptyTables(const std::string& data_dir) {
+    return CreateEmptyTablesOn(Env::Default(), data_dir);
+}
+
+Status TDataModule1::CreateEmptyTablesOn(Env& env, const std::string& data_dir) {
     std::string dir = WithSlash(data_dir);
     for (const TableLayout& layout : Layouts()) {
         std::string path = dir + layout.file;
-        if (!FindTable(dir, layout.file).empty()) continue;
-        Status s = DbfTable::Create(path, layout.fields, true);
+        if (!FindTable(env, dir, layout.file).empty()) continue;
+        Status s = DbfTable::Create(path, layout.fields, true, env);
         if (!s.ok()) return s;
         TWorkArea area(layout.file);
-        s = area.Open(path, true, layout.tags);  // builds the empty index
+        s = area.Open(path, true, layout.tags, env);  // builds the empty index
         if (s.ok()) s = area.Close();
         if (!s.ok()) return s;
     }
@@ -129,14 +126,14 @@ Status TDataModule1::TryOpen(CatalogueAccess access) {
     auto layouts = Layouts();
     std::vector<std::string> paths;
     for (const TableLayout& layout : layouts) {
-        std::string path = FindTable(dir, layout.file);
+        std::string path = FindTable(*env_, dir, layout.file);
         if (path.empty()) return Status::NotFound(kCouldNotFindMessage);
         paths.push_back(path);
     }
     bool write = access == CatalogueAccess::kWrite;
     Status s = CatalogueLock::Acquire(
         dir, write ? CatalogueLock::Mode::kExclusive : CatalogueLock::Mode::kShared, lock_wait_,
-        &lock_);
+        &lock_, *env_);
     if (!s.ok()) {
         if (s.kind() == Status::Kind::kNotFound) return Status::NotFound(kCouldNotFindMessage);
         return s;
@@ -144,7 +141,7 @@ Status TDataModule1::TryOpen(CatalogueAccess access) {
     TWorkArea* areas[3] = {&BoxArea, &DiskArea, &FileArea};
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (size_t i = 0; i < 3 && s.ok(); ++i) {
-            s = areas[i]->Open(paths[i], write, layouts[i].tags);
+            s = areas[i]->Open(paths[i], write, layouts[i].tags, *env_);
             areas[i]->SetHideDeleted(false);
         }
         if (s.ok()) {
@@ -162,7 +159,7 @@ Status TDataModule1::TryOpen(CatalogueAccess access) {
         // damaged): try once more as the writer, which repairs it.
         lock_.reset();
         write = true;
-        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait_, &lock_);
+        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait_, &lock_, *env_);
         if (!s.ok()) break;
     }
     lock_.reset();

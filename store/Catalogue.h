@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 #include "store/CatalogueLock.h"
 #include "store/DbfDate.h"
@@ -96,10 +97,14 @@ public:
 
     void SetRecoveryCallback(RecoveryCallback callback) { recovery_ = std::move(callback); }
     void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+    // The file layer the catalogue's files and lock go through (Env::Default() unless set; set
+    // it while the catalogue is closed; env must outlive the module).
+    void SetEnv(Env& env) { env_ = &env; }
 
     // Creates the three empty tables with their indexes in data_dir (the first-start filling of
     // an install directory). Tables that exist are left alone.
     static Status CreateEmptyTables(const std::string& data_dir);
+    static Status CreateEmptyTablesOn(Env& env, const std::string& data_dir);  // through env
 
     // ---- the operations
     // Opens Boxes, Disks, Files with orders BOXNAME, DISKNAME, DISKNAME. A missing table runs
@@ -150,6 +155,7 @@ private:
     Status TryOpen(CatalogueAccess access);
 
     RecoveryCallback recovery_;
+    Env* env_ = &Env::Default();
     std::chrono::milliseconds lock_wait_ = CatalogueLock::kDefaultWait;
     std::unique_ptr<CatalogueLock> lock_;
 };
