@@ -187,7 +187,7 @@ void TMainForm::QuickSearch1Click() {
     if (DataModule1 == nullptr || FastFindForm == nullptr || services_.search_input == nullptr) {
         return;
     }
-    zenolt::QuickSearch1Click(*DataModule1, *FastFindForm, *services_.search_input);
+    zenolt::QuickSearch1Click(*FastFindForm, *services_.search_input);
 }
 
 void TMainForm::RefreshCounts() {

@@ -12,10 +12,6 @@ namespace zenolt {
 
 namespace {
 
-// Fields whose query keeps equal values only (the disk selection); other fields keep values
-// that begin with the literal (the name search).
-constexpr std::string_view kExactQueryField = "DISKNAME";
-
 // Keys a writer's index holds back before it inserts them (see OpenIndexFile).
 constexpr size_t kQueuedKeyBytes = 2 << 20;
 
@@ -35,13 +31,16 @@ bool IsIdentifier(std::string_view s) {
     return true;
 }
 
-// FIELD ="literal": the literal runs from the first quote after '=' to the last quote.
-bool ParseQuery(std::string_view expr, std::string* field, std::string* literal) {
+// FIELD ="literal" (prefix) or FIELD =="literal" (equals): the literal runs from the first
+// quote after the '=' to the last quote.
+bool ParseQuery(std::string_view expr, std::string* field, std::string* literal, bool* equals) {
     expr = Trim(expr);
     size_t eq = expr.find('=');
     if (eq == std::string_view::npos) return false;
     std::string_view name = Trim(expr.substr(0, eq));
     std::string_view rest = Trim(expr.substr(eq + 1));
+    *equals = !rest.empty() && rest.front() == '=';
+    if (*equals) rest = Trim(rest.substr(1));
     if (!IsIdentifier(name) || rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
         return false;
     }
@@ -129,7 +128,6 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
     }
     order_.clear();
     order_tag_ = -1;
-    query_text_.clear();
     query_field_ = -1;
     state_ = State::kBrowse;
     recno_ = 0;
@@ -318,15 +316,16 @@ Status TWorkArea::SetOrder(std::string_view tag) {
     return Status::Ok();
 }
 
-std::string TWorkArea::QuoteLiteral(std::string_view field, std::string_view literal) {
-    return std::string(field) + " =\"" + std::string(literal) + "\"";
+std::string TWorkArea::QuoteLiteral(std::string_view field, std::string_view literal,
+                                    TableQuery::Match match) {
+    const char* op = match == TableQuery::Match::kEquals ? " ==\"" : " =\"";
+    return std::string(field) + op + std::string(literal) + "\"";
 }
 
 Status TWorkArea::LiftQuery() {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     Status s = PostIfPending();
     if (!s.ok()) return s;
-    query_text_.clear();
     query_field_ = -1;
     s = SetupSource();
     if (s.ok() && recno_ != 0) need_reposition_ = true;
@@ -335,28 +334,43 @@ Status TWorkArea::LiftQuery() {
 
 Status TWorkArea::Query(std::string_view expression) {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
-    Status s = PostIfPending();
-    if (!s.ok()) return s;
-    if (Trim(expression).empty()) {
-        query_text_.clear();
-        query_field_ = -1;
-    } else {
-        std::string field, literal;
-        if (!ParseQuery(expression, &field, &literal)) {
+    TableQuery q;
+    if (!Trim(expression).empty()) {
+        std::string field;
+        bool equals = false;
+        if (!ParseQuery(expression, &field, &q.literal, &equals)) {
             return Status::InvalidArgument(name_ + ": cannot read the query " +
                                            std::string(expression));
         }
-        int f = table_->FieldIndex(field);
-        if (f < 0 || table_->field(f).type != 'C') {
+        q.field = table_->FieldIndex(field);
+        if (q.field < 0)
             return Status::InvalidArgument(name_ + ": query on unknown field " + field);
+        q.match = equals ? TableQuery::Match::kEquals : TableQuery::Match::kPrefix;
+    }
+    return SetQuery(std::move(q));
+}
+
+Status TWorkArea::SetQuery(TableQuery query) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    if (query.match == TableQuery::Match::kAll) {
+        query_field_ = -1;
+    } else {
+        const int f = query.field;
+        if (f < 0 || f >= int(table_->fields().size()) || table_->field(f).type != 'C') {
+            return Status::InvalidArgument(name_ +
+                                           ": query on a field that is not a character field");
         }
-        query_text_ = std::string(expression);
         query_field_ = f;
-        query_exact_ = table_->field(f).name == kExactQueryField;
-        // Compared as it would be stored: cut to the field at a whole character.
-        std::string_view cut = CutUtf8ToBytes(literal, table_->field(f).width);
-        query_literal_ =
-            std::string(query_exact_ ? TrimTrailingBlanks(cut) : std::string_view(literal));
+        query_exact_ = query.match == TableQuery::Match::kEquals;
+        if (query_exact_) {
+            // Compared as it would be stored: cut to the field at a whole character.
+            query_literal_ = std::string(
+                TrimTrailingBlanks(CutUtf8ToBytes(query.literal, table_->field(f).width)));
+        } else {
+            query_literal_ = std::move(query.literal);
+        }
     }
     s = SetupSource();
     if (!s.ok()) return s;
@@ -657,40 +671,70 @@ const std::string& TWorkArea::Current() const {
     return record_;
 }
 
-std::string TWorkArea::GetString(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetText(table_->field(f), Current());
+int TWorkArea::FieldIndex(std::string_view name) const {
+    return IsOpen() ? table_->FieldIndex(name) : -1;
 }
+
+const DbfField& TWorkArea::FieldAt(int field) const {
+    if (!IsOpen()) throw ZenoltError(Status::InvalidArgument(name_ + ": table not open"));
+    if (field < 0 || size_t(field) >= table_->fields().size()) {
+        throw ZenoltError(
+            Status::InvalidArgument(name_ + ": no field number " + std::to_string(field)));
+    }
+    return table_->field(field);
+}
+
+std::string TWorkArea::GetString(int field) const {
+    return zenolt::GetText(FieldAt(field), Current());
+}
+int64_t TWorkArea::GetInt64(int field) const { return zenolt::GetInt64(FieldAt(field), Current()); }
+double TWorkArea::GetDouble(int field) const {
+    return zenolt::GetDouble(FieldAt(field), Current());
+}
+DbfDate TWorkArea::GetDate(int field) const { return zenolt::GetDate(FieldAt(field), Current()); }
+bool TWorkArea::GetLogical(int field) const {
+    return zenolt::GetLogical(FieldAt(field), Current());
+}
+bool TWorkArea::IsBlank(int field) const { return zenolt::IsBlank(FieldAt(field), Current()); }
+std::string TWorkArea::GetMemo(int field) const {
+    FieldAt(field);
+    std::string bytes;
+    ThrowIfError(table_->ReadMemo(Current(), field, &bytes));
+    return bytes;
+}
+
+void TWorkArea::SetString(int field, std::string_view value) {
+    zenolt::SetText(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetInt(int field, int64_t value) {
+    zenolt::SetInt64(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetDate(int field, const DbfDate& value) {
+    zenolt::SetDate(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetLogical(int field, bool value) {
+    zenolt::SetLogical(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetBlank(int field) { zenolt::SetBlank(FieldAt(field), Editable(field)); }
+void TWorkArea::SetMemo(int field, std::string_view bytes, bool binary) {
+    const DbfField& f = FieldAt(field);
+    if (f.type != 'M') throw FieldError(name_, f.name + " (memo)");
+    std::string* rec = Editable(field);
+    ThrowIfError(MarkDirty());
+    ThrowIfError(table_->WriteMemo(rec, field, bytes, binary));
+}
+
+std::string TWorkArea::GetString(std::string_view field) const { return GetString(Field(field)); }
 int TWorkArea::GetInt(std::string_view field) const {
     int f = Field(field);
     return zenolt::GetInt(table_->field(f), Current());
 }
-int64_t TWorkArea::GetInt64(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetInt64(table_->field(f), Current());
-}
-double TWorkArea::GetDouble(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetDouble(table_->field(f), Current());
-}
-DbfDate TWorkArea::GetDate(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetDate(table_->field(f), Current());
-}
-bool TWorkArea::GetLogical(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetLogical(table_->field(f), Current());
-}
-bool TWorkArea::IsBlank(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::IsBlank(table_->field(f), Current());
-}
-std::string TWorkArea::GetMemo(std::string_view field) const {
-    int f = Field(field);
-    std::string bytes;
-    ThrowIfError(table_->ReadMemo(Current(), f, &bytes));
-    return bytes;
-}
+int64_t TWorkArea::GetInt64(std::string_view field) const { return GetInt64(Field(field)); }
+double TWorkArea::GetDouble(std::string_view field) const { return GetDouble(Field(field)); }
+DbfDate TWorkArea::GetDate(std::string_view field) const { return GetDate(Field(field)); }
+bool TWorkArea::GetLogical(std::string_view field) const { return GetLogical(Field(field)); }
+bool TWorkArea::IsBlank(std::string_view field) const { return IsBlank(Field(field)); }
+std::string TWorkArea::GetMemo(std::string_view field) const { return GetMemo(Field(field)); }
 bool TWorkArea::Deleted() const { return Current()[0] == '*'; }
 
 std::string* TWorkArea::Editable(int /*field*/) {
@@ -704,35 +748,20 @@ std::string* TWorkArea::Editable(int /*field*/) {
 }
 
 void TWorkArea::SetString(std::string_view field, std::string_view value) {
-    int f = Field(field);
-    zenolt::SetText(table_->field(f), Editable(f), value);
+    SetString(Field(field), value);
 }
-void TWorkArea::SetInt(std::string_view field, int64_t value) {
-    int f = Field(field);
-    zenolt::SetInt64(table_->field(f), Editable(f), value);
-}
+void TWorkArea::SetInt(std::string_view field, int64_t value) { SetInt(Field(field), value); }
 void TWorkArea::SetDouble(std::string_view field, double value) {
     int f = Field(field);
     zenolt::SetDouble(table_->field(f), Editable(f), value);
 }
 void TWorkArea::SetDate(std::string_view field, const DbfDate& value) {
-    int f = Field(field);
-    zenolt::SetDate(table_->field(f), Editable(f), value);
+    SetDate(Field(field), value);
 }
-void TWorkArea::SetLogical(std::string_view field, bool value) {
-    int f = Field(field);
-    zenolt::SetLogical(table_->field(f), Editable(f), value);
-}
-void TWorkArea::SetBlank(std::string_view field) {
-    int f = Field(field);
-    zenolt::SetBlank(table_->field(f), Editable(f));
-}
+void TWorkArea::SetLogical(std::string_view field, bool value) { SetLogical(Field(field), value); }
+void TWorkArea::SetBlank(std::string_view field) { SetBlank(Field(field)); }
 void TWorkArea::SetMemo(std::string_view field, std::string_view bytes, bool binary) {
-    int f = Field(field);
-    if (table_->field(f).type != 'M') throw FieldError(name_, std::string(field) + " (memo)");
-    std::string* rec = Editable(f);
-    ThrowIfError(MarkDirty());
-    ThrowIfError(table_->WriteMemo(rec, f, bytes, binary));
+    SetMemo(Field(field), bytes, binary);
 }
 
 Status TWorkArea::Append() {
