@@ -3,51 +3,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
+#include "app/CommandOptions.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
 #include "icons/IconExtractor.h"
 #include "icons/TIcon.h"
+#include "labels/LabelCommand.h"
+#include "labels/LabelSheet.h"
+#include "labels/LayoutCommands.h"
 #include "platform/Clock.h"
 #include "platform/LinuxDriveService.h"
 #include "platform/Text.h"
 #include "store/Catalogue.h"
+#include "usecases/CatalogueDisk.h"
+#include "usecases/DiskLabelData.h"
+#include "usecases/LabelLayouts.h"
 #include "zenolt_config.h"
 
 namespace zenolt {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: zenolt [OPTION]... COMMAND [ARGUMENT]...\n"
     "Catalogues removable disks and prints their labels.\n"
     "\n"
-    "Commands:\n"
-    "  catalog ROOT --title TITLE   catalogue the disk mounted at ROOT\n"
-    "      --kind floppy|zip|cdrom  disk kind (default zip)\n"
-    "      --box NAME               storage box\n"
-    "      --comment TEXT           disk comment\n"
-    "      --memo TEXT              free text kept with the disk\n"
-    "      --icon FILE[#N]          label icon: an .ico file, or icon N (from 0) of a program\n"
-    "                               or library (default 0)\n"
-    "      --files auto|all|dirs    what to record (default: the \"Files to Catalog\" setting)\n"
-    "      --archives, --no-archives      list archive contents (default: the setting)\n"
-    "      --write-title, --no-write-title  write the title file (default: the setting)\n"
-    "      --yes, --no              overwrite, or keep, a disk already stored under TITLE\n"
-    "  search TEXT                  files whose name begins with TEXT (case-sensitive)\n"
-    "  disks                        the catalogued disks\n"
-    "  delete TITLE                 remove a disk and its files\n"
-    "  boxes [add NAME|remove NAME] list or manage the storage boxes\n"
-    "  label TITLE --output FILE.pdf|FILE.png   render a disk's label (zenolt label --help)\n"
-    "  layout compile SRC.json OUT.qr2 | layout dump IN.qr2   label layouts and their source\n"
+    "Commands:\n";
+
+constexpr const char* kUsageTail =
     "\n"
     "Without a command zenolt starts in the notification area; --drive DIR[:floppy|zip|cdrom]\n"
     "(repeatable) adds a directory to its Drive menu.\n"
@@ -59,91 +48,45 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
-struct UsageError {
-    std::string message;
-};
+// The label and layout commands' own help.
+constexpr const char* kLabelHelp =
+    "Usage: zenolt label TITLE --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
+    "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N]\n"
+    "       zenolt layout compile SRC.json OUT.qr2\n"
+    "       zenolt layout dump IN.qr2\n";
 
-// Options of one command: names that take a value, names that do not.
-struct Parsed {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> values;
-    std::vector<std::string> flags;  // in the order given
-
-    bool Has(const std::string& flag) const {
-        for (const std::string& f : flags) {
-            if (f == flag) return true;
-        }
-        return false;
-    }
-    std::optional<std::string> Value(const std::string& name) const {
-        const auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-Parsed Parse(const std::vector<std::string>& args, size_t first,
-             const std::vector<std::string>& value_options,
-             const std::vector<std::string>& flag_options) {
-    Parsed parsed;
-    bool options_done = false;
-    for (size_t i = first; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_done || arg.size() < 2 || arg.rfind("--", 0) != 0) {
-            parsed.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_done = true;
-            continue;
-        }
-        std::string name = arg, value;
-        bool has_value = false;
-        const size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            has_value = true;
-        }
-        bool known = false;
-        for (const std::string& option : value_options) {
-            if (option != name) continue;
-            known = true;
-            if (!has_value) {
-                if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
-                value = args[++i];
-            }
-            parsed.values[name] = value;
-        }
-        for (const std::string& flag : flag_options) {
-            if (flag != name) continue;
-            known = true;
-            if (has_value) throw UsageError{name + " takes no value"};
-            parsed.flags.push_back(name);
-        }
-        if (!known) throw UsageError{"unknown option '" + name + "'"};
-    }
-    return parsed;
+ProgramDirs DirsOf(const CommandContext& c) {
+    return c.install_dir ? DeriveProgramDirs(*c.install_dir) : ReadProgramDirs(*c.settings);
 }
 
-std::string DateText(const DbfDate& date) {
-    if (date.IsEmpty()) return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
+// Points data at the catalogue of the install directory, filling a new one first.
+void PrepareCatalogue(const ProgramDirs& dirs, TDataModule1& data) {
+    ThrowIfError(
+        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
+    data.SetPathParameter(dirs.data);
 }
 
-// Messages and questions of a command-line run.
+// The scan's messages on stderr.
 class ConsoleMessages : public MessageService {
 public:
-    ConsoleMessages(std::ostream& err, std::istream& in, bool terminal, std::optional<bool> answer)
-        : err_(err), in_(in), terminal_(terminal), answer_(answer) {}
+    explicit ConsoleMessages(std::ostream& err) : err_(err) {}
 
     void ShowMessage(const std::string&, const std::string& text, MessageKind) override {
         err_ << "zenolt: " << text << "\n";
     }
+    bool Confirm(const std::string&, const std::string&) override { return false; }
 
-    bool Confirm(const std::string&, const std::string& text) override {
+private:
+    std::ostream& err_;
+};
+
+// The overwrite question on a terminal, or answered beforehand by --yes or --no.
+class ConsoleQuestion {
+public:
+    ConsoleQuestion(std::ostream& err, std::istream& in, bool terminal, std::optional<bool> answer)
+        : err_(err), in_(in), terminal_(terminal), answer_(answer) {}
+
+    bool Ask(const std::string& text) {
         if (answer_) return *answer_;
         if (!terminal_) throw ZenoltError(Status::InvalidArgument(text));
         err_ << text << " [y/N] " << std::flush;
@@ -157,23 +100,6 @@ private:
     std::istream& in_;
     bool terminal_;
     std::optional<bool> answer_;
-};
-
-// Everything a command works with.
-struct Run {
-    std::ostream& out;
-    std::ostream& err;
-    const CommandEnvironment& env;
-    ProgramDirs dirs;
-    ShellOptions options;
-    TDataModule1 data;
-
-    // Opens the catalogue of the install directory, filling a new one first.
-    void Prepare() {
-        ThrowIfError(FillInstallDir(dirs.install, RegisteredDefaultFiles(),
-                                    &TDataModule1::CreateEmptyTables));
-        data.SetPathParameter(dirs.data);
-    }
 };
 
 // --icon FILE[#N]. An icon file is taken byte for byte, as before; a program or library (told by
@@ -206,27 +132,20 @@ TIcon LabelIcon(const std::string& arg) {
     return *icon;
 }
 
-int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
-    const Parsed p = Parse(
-        args, first, {"--title", "--kind", "--box", "--comment", "--memo", "--files", "--icon"},
-        {"--archives", "--no-archives", "--write-title", "--no-write-title", "--yes", "--no"});
+int Catalog(CommandContext& c) {
+    const ParsedOptions p = ParseOptions(
+        c.args,
+        {{"--title", "--kind", "--box", "--comment", "--memo", "--files", "--icon"},
+         {"--archives", "--no-archives", "--write-title", "--no-write-title", "--yes", "--no"}});
     if (p.positional.size() != 1) throw UsageError{"catalog needs exactly one ROOT directory"};
     const std::optional<std::string> title = p.Value("--title");
     if (!title || title->empty()) throw UsageError{"catalog needs --title TITLE"};
     if (p.Has("--yes") && p.Has("--no")) throw UsageError{"--yes and --no exclude each other"};
 
     int kind = dkZip;
-    if (const auto k = p.Value("--kind")) {
-        if (*k == "floppy")
-            kind = dkFloppy;
-        else if (*k == "zip")
-            kind = dkZip;
-        else if (*k == "cdrom")
-            kind = dkCDRom;
-        else
-            throw UsageError{"--kind must be floppy, zip or cdrom"};
-    }
-    int files = run.options.files_to_cat;
+    if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
+    const ShellOptions options = ReadShellOptions(*c.settings);
+    int files = options.files_to_cat;
     if (const auto f = p.Value("--files")) {
         if (*f == "auto")
             files = kFilesAutomatic;
@@ -237,8 +156,8 @@ int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
         else
             throw UsageError{"--files must be auto, all or dirs"};
     }
-    bool archives = run.options.catalog_arch;
-    bool write_title = run.options.write_label;
+    bool archives = options.catalog_arch;
+    bool write_title = options.write_label;
     for (const std::string& flag : p.flags) {  // the last one given counts
         if (flag == "--archives") archives = true;
         if (flag == "--no-archives") archives = false;
@@ -256,122 +175,111 @@ int Catalog(Run& run, const std::vector<std::string>& args, size_t first) {
     std::optional<TIcon> icon;
     if (const auto icon_arg = p.Value("--icon")) icon = LabelIcon(*icon_arg);
 
-    CatalogueRequest request;
-    request.root = root;
-    request.title = *title;
-    request.comment = p.Value("--comment").value_or("");
-    request.box = p.Value("--box").value_or("");
-    request.memo = p.Value("--memo").value_or("");
-    request.icon = icon ? &*icon : nullptr;
-    request.subdirs_only = SubdirectoriesOnly(files, kind);
-    request.write_title = ShouldWriteTitle(write_title, kind);
-    request.include_archives = archives;
-    request.disk_kind = kind;
+    CatalogueInput input;
+    input.root = root;
+    input.title = *title;
+    input.comment = p.Value("--comment").value_or("");
+    input.box = p.Value("--box").value_or("");
+    input.memo = p.Value("--memo").value_or("");
+    input.icon = icon ? &*icon : nullptr;
+    input.files_to_cat = files;
+    input.write_title = write_title;
+    input.include_archives = archives;
+    input.disk_kind = kind;
 
     std::optional<bool> answer;
     if (p.Has("--yes")) answer = true;
     if (p.Has("--no")) answer = false;
-    std::istream& in = run.env.in != nullptr ? *run.env.in : std::cin;
-    ConsoleMessages messages(run.err, in, run.env.terminal, answer);
+    std::istream& in = c.env.in != nullptr ? *c.env.in : std::cin;
+    ConsoleMessages messages(c.err);
+    ConsoleQuestion question(c.err, in, c.env.terminal, answer);
     LinuxDriveService system_drives;
-    DriveService& drives = run.env.drives != nullptr ? *run.env.drives : system_drives;
-    Clock& clock = run.env.clock != nullptr ? *run.env.clock : DefaultClock();
+    DriveService& drives = c.env.drives != nullptr ? *c.env.drives : system_drives;
+    Clock& clock = c.env.clock != nullptr ? *c.env.clock : DefaultClock();
 
-    run.Prepare();
-    TDiskScan scan(run.data, messages, drives, clock);
+    TDataModule1 data;
+    PrepareCatalogue(DirsOf(c), data);
     bool progress_shown = false;
-    if (run.env.terminal) {
-        scan.SetObserver([&](const ScanProgress& progress) {
+    CatalogueServices services{
+        messages,
+        [&question](const std::string&, const std::string& text) { return question.Ask(text); },
+        drives,
+        clock,
+        {}};
+    if (c.env.terminal) {
+        services.observer = [&](const ScanProgress& progress) {
             std::string dir = progress.dir;
             if (CountUtf8Chars(dir) > 50) dir = "..." + dir.substr(dir.size() - 47);
-            run.err << "\r\033[K" << progress.entries << " entries  " << dir << std::flush;
+            c.err << "\r\033[K" << progress.entries << " entries  " << dir << std::flush;
             progress_shown = true;
-        });
+        };
     }
-    const CatalogueResult result = scan.CatalogueDisk(request);
-    if (progress_shown) run.err << "\n";
-    if (result == CatalogueResult::kKept) {
-        run.out << "Kept the stored disk \"" << *title << "\"\n";
+    const CatalogueReport report = CatalogueOrUpdate(data, input, services);
+    if (progress_shown) c.err << "\n";
+    if (report.outcome == CatalogueOutcome::kKept) {
+        c.out << "Kept the stored disk \"" << *title << "\"\n";
         return kExitOk;
     }
-    run.out << "Catalogued \"" << *title << "\": " << scan.RecordCounter() << " entries\n";
+    c.out << "Catalogued \"" << *title << "\": " << report.entries << " entries\n";
     return kExitOk;
 }
 
-int Search(Run& run, const std::vector<std::string>& args, size_t first) {
-    const Parsed p = Parse(args, first, {}, {});
+int Search(CommandContext& c) {
+    const ParsedOptions p = ParseOptions(c.args, {});
     if (p.positional.size() != 1) throw UsageError{"search needs exactly one TEXT"};
-    run.Prepare();
-    TDataModule1& data = run.data;
-    data.OpenCatalogue(CatalogueAccess::kRead);
-    try {
-        data.FindFilesByName(p.positional[0]);
-        TWorkArea& f = data.FileArea;
-        ThrowIfError(f.GoTop());
-        while (!f.Eof()) {
-            run.out << f.GetString("FILENAME") << '\t' << f.GetString("DISKNAME") << '\t'
-                    << f.GetString("BOXNAME") << '\t' << f.GetString("SUBDIRECTO") << '\t'
-                    << (f.IsBlank("SIZE") ? std::string() : std::to_string(f.GetInt64("SIZE")))
-                    << '\t' << DateText(f.GetDate("DATETIME")) << '\t' << f.GetString("COMMENTS")
-                    << '\n';
-            ThrowIfError(f.Skip());
-        }
-        data.ClearFileSearch();
-    } catch (...) {
-        data.CloseCatalogue();
-        throw;
+    TDataModule1 data;
+    PrepareCatalogue(DirsOf(c), data);
+    CatalogueReader catalogue = data.Read();
+    FileRecord r;
+    for (TableCursor f = catalogue.FindFiles(p.positional[0]); !f.Eof(); f.Next()) {
+        f.ReadFile(&r);
+        c.out << r.filename << '\t' << r.diskname << '\t' << r.boxname << '\t' << r.subdirectory
+              << '\t' << (r.size ? std::to_string(*r.size) : std::string()) << '\t'
+              << r.datetime.ToIsoText() << '\t' << r.comments << '\n';
     }
-    data.CloseCatalogue();
+    catalogue.Close();
     return kExitOk;
 }
 
-int Disks(Run& run, const std::vector<std::string>& args, size_t first) {
-    const Parsed p = Parse(args, first, {}, {});
+int Disks(CommandContext& c) {
+    const ParsedOptions p = ParseOptions(c.args, {});
     if (!p.positional.empty()) throw UsageError{"disks takes no argument"};
-    run.Prepare();
-    TDataModule1& data = run.data;
-    const std::vector<DiskSummary> disks = data.ListDisks();
+    TDataModule1 data;
+    PrepareCatalogue(DirsOf(c), data);
+    CatalogueReader catalogue = data.Read();
+    const std::vector<DiskRow> disks = catalogue.Disks();
     std::map<std::string, uint64_t> counts;
-    data.OpenCatalogue(CatalogueAccess::kRead);
-    try {
-        TWorkArea& f = data.FileArea;
-        f.SetHideDeleted(true);
-        ThrowIfError(f.SetOrder(""));
-        ThrowIfError(f.GoTop());
-        while (!f.Eof()) {
-            ++counts[f.GetString("DISKNAME")];
-            ThrowIfError(f.Skip());
-        }
-    } catch (...) {
-        data.CloseCatalogue();
-        throw;
+    for (TableCursor f = catalogue.AllFiles(); !f.Eof(); f.Next()) {
+        if (!f.Deleted()) ++counts[f.Text(FileColumn::kDiskName)];
     }
-    data.CloseCatalogue();
-    for (const DiskSummary& disk : disks) {
-        run.out << disk.diskname << '\t' << disk.boxname << '\t' << disk.disktype << '\t'
-                << DateText(disk.entrydate) << '\t' << counts[disk.diskname] << '\n';
+    catalogue.Close();
+    for (const DiskRow& disk : disks) {
+        c.out << disk.diskname << '\t' << disk.boxname << '\t' << disk.disktype << '\t'
+              << disk.entrydate.ToIsoText() << '\t' << counts[disk.diskname] << '\n';
     }
     return kExitOk;
 }
 
-int Delete(Run& run, const std::vector<std::string>& args, size_t first) {
-    const Parsed p = Parse(args, first, {}, {});
+int Delete(CommandContext& c) {
+    const ParsedOptions p = ParseOptions(c.args, {});
     if (p.positional.size() != 1) throw UsageError{"delete needs exactly one TITLE"};
     const std::string& title = p.positional[0];
-    run.Prepare();
-    run.data.OpenCatalogue(CatalogueAccess::kRead);
-    const bool exists = run.data.FindDisk(title);
-    run.data.CloseCatalogue();
+    TDataModule1 data;
+    PrepareCatalogue(DirsOf(c), data);
+    CatalogueReader catalogue = data.Read();
+    const bool exists = catalogue.Disk(title).has_value();
+    catalogue.Close();
     if (!exists) throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\""));
-    run.data.DeleteDisk(title);
+    data.DeleteDisk(title);
     return kExitOk;
 }
 
-int Boxes(Run& run, const std::vector<std::string>& args, size_t first) {
-    const Parsed p = Parse(args, first, {}, {});
-    run.Prepare();
+int Boxes(CommandContext& c) {
+    const ParsedOptions p = ParseOptions(c.args, {});
+    TDataModule1 data;
+    PrepareCatalogue(DirsOf(c), data);
     if (p.positional.empty()) {
-        for (const std::string& box : run.data.ListBoxes()) run.out << box << '\n';
+        for (const std::string& box : data.ListBoxes()) c.out << box << '\n';
         return kExitOk;
     }
     if (p.positional.size() != 2 || (p.positional[0] != "add" && p.positional[0] != "remove")) {
@@ -380,87 +288,182 @@ int Boxes(Run& run, const std::vector<std::string>& args, size_t first) {
     const std::string& name = p.positional[1];
     if (std::string(TrimTrailingBlanks(name)).empty()) throw UsageError{"a box needs a name"};
     if (p.positional[0] == "add") {
-        run.data.AddBox(name);
-    } else if (!run.data.RemoveBox(name)) {
+        data.AddBox(name);
+    } else if (!data.RemoveBox(name)) {
         throw ZenoltError(Status::NotFound("No storage box named \"" + name + "\""));
     }
     return kExitOk;
 }
 
+int Label(CommandContext& c) {
+    const ParsedOptions p =
+        ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position", "--dpi"}, {}, 1});
+    int kind = dkZip, position = 1, dpi = 300;
+    if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
+    if (const auto n = p.Value("--position")) {
+        position =
+            ParseNumber("--position", *n, 1, labels::kMaxSheetColumns * labels::kMaxSheetRows);
+    }
+    if (const auto n = p.Value("--dpi")) dpi = ParseNumber("--dpi", *n, 30, 1200);
+    if (p.positional.empty()) throw UsageError{"label needs the disk's title"};
+    const std::string& title = p.positional[0];
+    const std::optional<std::string> output = p.Value("--output");
+    if (!output) throw UsageError{"label needs --output FILE.pdf or FILE.png"};
+    const bool png = AsciiLower(*output).ends_with(".png");
+    if (!png && !AsciiLower(*output).ends_with(".pdf")) {
+        throw UsageError{"--output must name a .pdf or .png file"};
+    }
+
+    const ProgramDirs dirs = DirsOf(c);
+    const LayoutChoice layout = ChooseLabelLayout(p.Value("--layout"), dirs, *c.settings, kind);
+    labels::LabelJob job;
+    job.labels_dir = layout.labels_dir;
+    job.layout_name = layout.layout_name;
+    job.position = position;
+    job.output = png ? labels::LabelJob::Output::kPng : labels::LabelJob::Output::kPdf;
+    job.path = *output;
+    job.dpi = dpi;
+    job.picture_dirs = {dirs.labels, dirs.install};
+    if (!c.env.render_label) {
+        throw ZenoltError(Status::InvalidArgument("this program cannot render labels"));
+    }
+
+    TDataModule1 data;
+    data.SetPathParameter(dirs.data);
+    DiskLabelData disk(data, title);
+    if (!disk.DiskFound()) {
+        throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
+    }
+    return c.env.render_label(job, disk.DataSets(), c.err);
+}
+
+// Needs no catalogue, no settings and no display.
+int Layout(CommandContext& c) {
+    const std::vector<std::string>& a = c.args;
+    if (a.size() == 3 && a[0] == "compile") return labels::LayoutCompile(a[1], a[2], c.err);
+    if (a.size() == 2 && a[0] == "dump") return labels::LayoutDump(a[1], c.out, c.err);
+    throw UsageError{"layout needs 'compile SRC.json OUT.qr2' or 'dump IN.qr2'"};
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : Commands()) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"catalog",
+         "  catalog ROOT --title TITLE   catalogue the disk mounted at ROOT\n"
+         "      --kind floppy|zip|cdrom  disk kind (default zip)\n"
+         "      --box NAME               storage box\n"
+         "      --comment TEXT           disk comment\n"
+         "      --memo TEXT              free text kept with the disk\n"
+         "      --icon FILE[#N]          label icon: an .ico file, or icon N (from 0) of a "
+         "program\n"
+         "                               or library (default 0)\n"
+         "      --files auto|all|dirs    what to record (default: the \"Files to Catalog\" "
+         "setting)\n"
+         "      --archives, --no-archives      list archive contents (default: the setting)\n"
+         "      --write-title, --no-write-title  write the title file (default: the setting)\n"
+         "      --yes, --no              overwrite, or keep, a disk already stored under TITLE\n",
+         nullptr, true, Catalog},
+        {"search",
+         "  search TEXT                  files whose name begins with TEXT (case-sensitive)\n",
+         nullptr, true, Search},
+        {"disks", "  disks                        the catalogued disks\n", nullptr, true, Disks},
+        {"delete", "  delete TITLE                 remove a disk and its files\n", nullptr, true,
+         Delete},
+        {"boxes", "  boxes [add NAME|remove NAME] list or manage the storage boxes\n", nullptr,
+         true, Boxes},
+        {"label",
+         "  label TITLE --output FILE.pdf|FILE.png   render a disk's label (zenolt label --help)\n",
+         kLabelHelp, true, Label},
+        {"layout",
+         "  layout compile SRC.json OUT.qr2 | layout dump IN.qr2   label layouts and their "
+         "source\n",
+         kLabelHelp, false, Layout},
+    };
+    return commands;
+}
+
+std::string UsageText() {
+    std::string text = kUsageHead;
+    for (const Command& command : Commands()) text += command.usage;
+    return text + kUsageTail;
+}
+
+CommandEnvironment ProcessEnvironment() {
     CommandEnvironment environment;
     environment.terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
-    return RunCommandLine(args, out, err, environment);
+    return environment;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunCommandLine(args, out, err, ProcessEnvironment());
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const CommandEnvironment& environment) {
+    const Command* command = nullptr;
     try {
-        // Program-wide options come before the command.
+        // Program-wide options come before the command; --install-dir may also follow it.
         std::optional<std::string> install_dir;
         size_t i = 0;
-        for (; i < args.size(); ++i) {
+        for (std::string value; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg == "--help" || arg == "-h") {
-                out << kUsage;
+                out << UsageText();
                 return kExitOk;
             }
             if (arg == "--version") {
                 out << "zenolt " << ZENOLT_VERSION << "\n";
                 return kExitOk;
             }
-            if (arg == "--install-dir" || arg.rfind("--install-dir=", 0) == 0) {
-                if (arg.size() > 13) {
-                    install_dir = arg.substr(14);
-                } else if (i + 1 < args.size()) {
-                    install_dir = args[++i];
-                } else {
-                    throw UsageError{"--install-dir needs a value"};
-                }
-                if (install_dir->empty()) throw UsageError{"--install-dir needs a directory"};
-                continue;
-            }
-            break;
+            if (!TakeValue(args, &i, "--install-dir", &value)) break;
+            if (value.empty()) throw UsageError{"--install-dir needs a directory"};
+            install_dir = value;
         }
         if (i >= args.size()) {
-            err << kUsage;
+            err << UsageText();
             return kExitUsage;
         }
-        const std::string& command = args[i];
-        // --install-dir may also follow the command.
-        std::vector<std::string> rest(args.begin(), args.begin() + long(i) + 1);
+        const std::string& name = args[i];
+        command = FindCommand(name);
+        std::vector<std::string> rest;
         for (size_t k = i + 1; k < args.size(); ++k) {
-            if (args[k] == "--install-dir" && k + 1 < args.size()) {
-                install_dir = args[++k];
-            } else if (args[k].rfind("--install-dir=", 0) == 0) {
-                install_dir = args[k].substr(14);
-            } else if (args[k] == "--help") {
-                out << kUsage;
+            std::string value;
+            if (args[k] == "--help") {
+                out << (command != nullptr && command->help != nullptr ? command->help
+                                                                       : UsageText());
                 return kExitOk;
+            }
+            if (TakeValue(args, &k, "--install-dir", &value)) {
+                install_dir = value;
             } else {
                 rest.push_back(args[k]);
             }
         }
-        using Command = int (*)(Run&, const std::vector<std::string>&, size_t);
-        const std::map<std::string, Command> commands = {
-            {"catalog", Catalog}, {"search", Search}, {"disks", Disks},
-            {"delete", Delete},   {"boxes", Boxes},
-        };
-        const auto found = commands.find(command);
-        if (found == commands.end()) {
-            err << "zenolt: unknown command or option '" << command << "'\n"
+        if (command == nullptr) {
+            err << "zenolt: unknown command or option '" << name << "'\n"
                 << "Try 'zenolt --help' for more information.\n";
             return kExitUsage;
         }
-        Settings settings(Settings::DefaultPath());
-        Run run{out, err, environment, {}, ReadShellOptions(settings), {}};
-        run.dirs = install_dir ? DeriveProgramDirs(*install_dir) : ReadProgramDirs(settings);
-        return found->second(run, rest, i + 1);
+        std::optional<Settings> settings;
+        if (command->uses_settings) settings.emplace(Settings::DefaultPath());
+        CommandContext context{std::move(rest), out,         err,
+                               environment,     install_dir, settings ? &*settings : nullptr};
+        return command->run(context);
     } catch (const UsageError& e) {
-        err << "zenolt: " << e.message << "\n"
-            << "Try 'zenolt --help' for more information.\n";
+        err << "zenolt: " << e.message << "\n";
+        if (command != nullptr && command->help != nullptr) {
+            err << command->help;
+        } else {
+            err << "Try 'zenolt --help' for more information.\n";
+        }
         return kExitUsage;
     } catch (const std::exception& e) {
         err << "zenolt: " << e.what() << "\n";

@@ -15,33 +15,9 @@
 #include "catalog/FileIterator.h"
 #include "platform/Text.h"
 #include "store/Catalogue.h"
+#include "usecases/LabelLayouts.h"
 
 namespace zenolt {
-namespace {
-
-// Closes the catalogue when the preparation ends, normally or by an error.
-class CatalogueCloser {
-public:
-    explicit CatalogueCloser(TDataModule1& data) : data_(data) {}
-    ~CatalogueCloser() { data_.CloseCatalogue(); }
-    CatalogueCloser(const CatalogueCloser&) = delete;
-    CatalogueCloser& operator=(const CatalogueCloser&) = delete;
-
-private:
-    TDataModule1& data_;
-};
-
-}  // namespace
-
-// "cd label.QR2" is listed as "Cd label": the name after the last separator, cut at its last
-// dot, capitalized.
-std::string LayoutDisplayName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\:") + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return Capitalize(name);
-}
-
 void TMainForm::RebuildDriveMenu() {
     Drive1_->clear();
     for (const Drive& drive : services_.drives->ListDrives()) {
@@ -63,8 +39,7 @@ void TMainForm::DriveItemClick(const Drive& drive) {
     w_.DiskComments->setText(QStringLiteral("Disk Comments"));
 
     const int kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
-    const int index = services_.settings->ReadInteger(kDefaultsSection, LabelValueName(kind),
-                                                      LabelDefaultAtSelection(kind));
+    const int index = StoredLayoutIndex(*services_.settings, kind);
     w_.LabelComboBox->setCurrentIndex(index >= 0 && index < w_.LabelComboBox->count() ? index : -1);
     CurrentDriveKind = kind;
     LabelComboBoxChange();
@@ -81,12 +56,12 @@ void TMainForm::FirstUsePreparation() {
     WaitCursor wait;
     DataModule1->SetPathParameter(DataDir);
     {
-        DataModule1->OpenCatalogue(CatalogueAccess::kRead);
-        CatalogueCloser closer(*DataModule1);
-        RefreshCounts();
-        for (const std::string& box : DataModule1->ListBoxes()) {
-            w_.DefaultBox->addItem(QString::fromStdString(box));
+        CatalogueReader catalogue = DataModule1->Read();
+        RefreshCounts(catalogue);
+        for (const BoxRow& box : catalogue.Boxes()) {
+            w_.DefaultBox->addItem(QString::fromStdString(box.boxname));
         }
+        catalogue.Close();
     }
     const int box = services_.settings->ReadInteger(kDefaultsSection, kDefaultBoxValue, 0);
     w_.DefaultBox->setCurrentIndex(box >= 0 && box < w_.DefaultBox->count() ? box : 0);
@@ -98,11 +73,8 @@ void TMainForm::FirstUsePreparation() {
     };
     FileIterator2.Run("*.ico", IconsDir);
 
-    TFileIterator FileIterator3;
-    FileIterator3.OnFoundFile = [this](const std::string& path, const DirEntry&) {
-        FileIterator3FoundFile(path);
-    };
-    FileIterator3.Run("*.qr2", LabelsDir);
+    // The command line chooses from the same list: the stored label setting indexes it.
+    for (const std::string& path : ListLabelLayoutFiles(LabelsDir)) FileIterator3FoundFile(path);
     CatalogueReady = true;
 }
 

@@ -14,14 +14,12 @@
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "app/TMainForm.h"
-#include "catalog/DiskScan.h"
-#include "icons/IcoBmp.h"
-#include "labels/DataSetRegistry.h"
 #include "labels/ReportOutput.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
-#include "labels/WorkAreaDataSet.h"
 #include "store/Catalogue.h"
+#include "usecases/CatalogueDisk.h"
+#include "usecases/DiskLabelData.h"
 
 namespace zenolt {
 namespace {
@@ -69,41 +67,31 @@ void TMainForm::ShowScanProgress(const ScanProgress& progress) {
     statusBar()->repaint();
 }
 
-void TMainForm::EnsureCatalogued() {
-    const std::string title = w_.DiskTitle->text().toStdString();
-    std::string comment = w_.DiskComments->text().toStdString();
-    if (comment == kCommentPlaceholder) comment.clear();
-    const std::string box = w_.DefaultBox->currentText().toStdString();
-    const std::string memo = w_.Memo1->toPlainText().toStdString();
+void TMainForm::EnsureCatalogued(const std::string& root) {
+    CatalogueInput input;
+    input.root = root;
+    input.title = w_.DiskTitle->text().toStdString();
+    input.comment = w_.DiskComments->text().toStdString();
+    input.box = w_.DefaultBox->currentText().toStdString();
+    input.memo = w_.Memo1->toPlainText().toStdString();
+    input.icon = &sel_icon_;
+    input.files_to_cat = w_.FilestoCat->ItemIndex();
+    input.write_title = w_.WriteLabel->isChecked();
+    input.include_archives = w_.CatalogArch->isChecked();
+    input.disk_kind = CurrentDriveKind;
 
-    if (title == LastCataloguedTitle) {
-        std::optional<std::string> graphic;
-        std::string bitmap;
-        if (TIcoBmp converter; converter.ConvertIcon(sel_icon_, &bitmap)) graphic = bitmap;
-        // A disk no longer stored is not catalogued again here: the label shows what is stored.
-        DataModule1->UpdateDiskDescription(title, comment, box, memo, graphic);
-        return;
+    MessageService& messages = *services_.messages;
+    const CatalogueServices services{
+        messages,
+        [&messages](const std::string& caption, const std::string& question) {
+            return messages.Confirm(caption, question);
+        },
+        *services_.drives, DefaultClock(),
+        [this](const ScanProgress& progress) { ShowScanProgress(progress); }};
+    if (CatalogueOrUpdate(*DataModule1, input, services, &LastCataloguedTitle).outcome !=
+        CatalogueOutcome::kDescriptionUpdated) {
+        statusBar()->clearMessage();
     }
-
-    CatalogueRequest request;
-    request.root = MountedRootOrThrow();
-    request.title = title;
-    request.comment = w_.DiskComments->text().toStdString();
-    request.box = box;
-    request.memo = memo;
-    request.icon = &sel_icon_;
-    request.subdirs_only = SubdirectoriesOnly(w_.FilestoCat->ItemIndex(), CurrentDriveKind);
-    request.write_title = ShouldWriteTitle(w_.WriteLabel->isChecked(), CurrentDriveKind);
-    request.include_archives = w_.CatalogArch->isChecked();
-    request.disk_kind = CurrentDriveKind;
-
-    TDiskScan scan(*DataModule1, *services_.messages, *services_.drives);
-    scan.SetObserver([this](const ScanProgress& progress) { ShowScanProgress(progress); });
-    const CatalogueResult result = scan.CatalogueDisk(request);
-    statusBar()->clearMessage();
-    // A kept disk prints from its stored record, and the next Print asks again rather than
-    // overwriting the kept disk's description with the window's fields.
-    if (result == CatalogueResult::kCatalogued) LastCataloguedTitle = title;
 }
 
 void TMainForm::RunLabelCommand(bool preview) {
@@ -114,20 +102,14 @@ void TMainForm::RunLabelCommand(bool preview) {
     WaitCursor wait;
     // Checked before anything else: with nothing mounted an empty title would otherwise match
     // the empty LastCataloguedTitle of a new run and print an empty label.
-    MountedRootOrThrow();
-    EnsureCatalogued();
+    EnsureCatalogued(MountedRootOrThrow());
 
     const std::string title = w_.DiskTitle->text().toStdString();
     labels::RecordedPages pages;
     {
-        DiskSelection selection(*DataModule1, title);
-        RefreshCounts();
-
-        labels::WorkAreaDataSet disks(DataModule1->DiskArea);
-        labels::WorkAreaDataSet files(DataModule1->FileArea);
-        labels::DataSetRegistry data;
-        data.Add(&disks);
-        data.Add(&files);
+        DiskLabelData disk(*DataModule1, title);
+        RefreshCounts(disk.Reader());
+        const labels::DataSetRegistry& data = disk.DataSets();
         if (w_.RG->isVisibleTo(this)) {
             labels::AttachBand1Handler(*LabelReport1, LabelSheetGeometry, w_.RG->ItemIndex());
         }

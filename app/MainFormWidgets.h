@@ -25,8 +25,8 @@ class RadioGroup;
 
 struct MainFormWidgets {
     // Left panel.
-    QWidget* Panel1 = nullptr;
-    QLabel* SelIcon = nullptr;
+    QWidget* Panel1 = nullptr;  // the left panel: icon, title, comment, buttons
+    QLabel* SelIcon = nullptr;  // the chosen label icon
     QLineEdit* DiskTitle = nullptr;
     QLineEdit* DiskComments = nullptr;
     QPushButton* OKBtn = nullptr;      // "Print", the default button
@@ -35,33 +35,33 @@ struct MainFormWidgets {
     QPushButton* HelpBtn = nullptr;
 
     // Pages.
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* LabelSheet = nullptr;
+    QTabWidget* PageControl1 = nullptr;  // the pages Label, Icons, Options, Memo
+    QWidget* LabelSheet = nullptr;       // page "Label"
     QComboBox* LabelComboBox = nullptr;
-    RadioGroup* RG = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QLabel* StaticText3 = nullptr;
-    QWidget* IconSheet = nullptr;
-    QListWidget* ListView2 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QWidget* OptionSheet = nullptr;
+    RadioGroup* RG = nullptr;  // "Position": the label's place on the sheet, one button a label
+    QLabel* StaticText1 = nullptr;        // caption "Order Labels from"
+    QLabel* StaticText3 = nullptr;        // the product web address, a link
+    QWidget* IconSheet = nullptr;         // page "Icons"
+    QListWidget* ListView2 = nullptr;     // the icons to choose the label icon from
+    QToolButton* SpeedButton2 = nullptr;  // "Extract Icons": add the icons of a chosen file
+    QLabel* StaticText2 = nullptr;        // caption "Extract Icons" of SpeedButton2
+    QWidget* OptionSheet = nullptr;       // page "Options"
     QCheckBox* Autohide = nullptr;
     QCheckBox* CatalogArch = nullptr;
-    RadioGroup* FilestoCat = nullptr;
-    QWidget* GroupBox1 = nullptr;
+    RadioGroup* FilestoCat = nullptr;  // "Files to Catalog" (FilesToCatalog)
+    QWidget* GroupBox1 = nullptr;      // group "Quenmar Interface": title file and storage box
     QCheckBox* WriteLabel = nullptr;
-    QLabel* Label4 = nullptr;
+    QLabel* Label4 = nullptr;  // caption "Storage Box" of DefaultBox
     QComboBox* DefaultBox = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QWidget* TabSheet1 = nullptr;     // page "Memo"
+    QPlainTextEdit* Memo1 = nullptr;  // the disk's memo text
 
     // Status bar panels.
-    QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;  // "Disks: N"
+    QLabel* StatusPanel1 = nullptr;  // "Files: N"
 
     // Main menu.
-    QAction* Printer1 = nullptr;
+    QAction* Printer1 = nullptr;  // "Printer": choose and set up the printer
     QAction* About1 = nullptr;
 
     // The built-in pictures: Deficon is copied into SelIcon at every drive selection.

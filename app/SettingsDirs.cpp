@@ -33,13 +33,6 @@ Status WriteNewFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string DefaultInstallDir() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return std::string(data) + "/Brennick";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/share/Brennick";
-}
-
 ProgramDirs DeriveProgramDirs(const std::string& install) {
     return {install, install + "/labels/", install + "/data/", install + "/icons/"};
 }

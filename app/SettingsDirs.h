@@ -9,6 +9,7 @@
 
 #include "app/Settings.h"
 #include "platform/Drives.h"
+#include "platform/InstallDir.h"
 #include "platform/Status.h"
 
 namespace zenolt {
@@ -20,9 +21,6 @@ inline constexpr const char* kAutoHideValue = "AutoHide";
 inline constexpr const char* kCatalogArchValue = "CatalogArch";
 inline constexpr const char* kFilesToCatValue = "FilesToCat";
 inline constexpr const char* kWriteLabelValue = "WriteLabel";
-
-// $XDG_DATA_HOME/Brennick (default ~/.local/share/Brennick): the default of "Install".
-std::string DefaultInstallDir();
 
 // Joined by plain concatenation, never normalised: an "Install" ending in "/" gives "//".
 struct ProgramDirs {

@@ -190,9 +190,9 @@ void TMainForm::QuickSearch1Click() {
     zenolt::QuickSearch1Click(*FastFindForm, *services_.search_input);
 }
 
-void TMainForm::RefreshCounts() {
-    w_.StatusPanel0->setText(QStringLiteral("Disks: %1").arg(DataModule1->DiskCount()));
-    w_.StatusPanel1->setText(QStringLiteral("Files: %1").arg(DataModule1->FileCount()));
+void TMainForm::RefreshCounts(const CatalogueReader& catalogue) {
+    w_.StatusPanel0->setText(QStringLiteral("Disks: %1").arg(catalogue.DiskCount()));
+    w_.StatusPanel1->setText(QStringLiteral("Files: %1").arg(catalogue.FileCount()));
 }
 
 }  // namespace zenolt

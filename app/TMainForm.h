@@ -29,6 +29,7 @@ namespace zenolt {
 class MessageService;
 class SearchInput;
 class Settings;
+class CatalogueReader;
 class TDataModule1;
 class TFastFindForm;
 class THelpWindow;
@@ -68,8 +69,8 @@ public:
     void SetHelpWindow(THelpWindow* help) { help_ = help; }
 
     MainFormWidgets& Widgets() { return w_; }
-    QMenu* PopupMenu1() const { return PopupMenu1_; }
-    QMenu* DriveMenu() const { return Drive1_; }
+    QMenu* PopupMenu1() const { return PopupMenu1_; }  // the tray icon's menu
+    QMenu* DriveMenu() const { return Drive1_; }       // its "Drive" submenu
 
     // ---- shell state
     std::string InstallDir, LabelsDir, DataDir, IconsDir;
@@ -88,21 +89,21 @@ public:
     void Quit1Click();
     void Printer1Click();
     void About1Click();
-    void StaticText3Click();
+    void StaticText3Click();  // opens the product web address
     void QuickSearch1Click();
 
     void RebuildDriveMenu();
     void DriveItemClick(const Drive& drive);
-    void FileIterator3FoundFile(const std::string& path);
+    void FileIterator3FoundFile(const std::string& path);  // adds a layout to the label list
 
-    void FileIterator2FoundFile(const std::string& path);
-    void SpeedButton2Click();
-    void ListView2Click();
+    void FileIterator2FoundFile(const std::string& path);  // adds a file's icons to ListView2
+    void SpeedButton2Click();                              // Extract Icons
+    void ListView2Click();                                 // an icon chosen as the label icon
     const TIcon& SelectedIcon() const { return sel_icon_; }
 
     void LabelComboBoxChange();
-    void PrintBtn1Click();
-    void PreviewBtnClick();
+    void PrintBtn1Click();   // Print (OKBtn)
+    void PreviewBtnClick();  // Preview (BitBtn1)
 
     // The help context of the page showing (1101 to 1104).
     int CurrentHelpContext() const;
@@ -120,30 +121,31 @@ private:
     // Runs a handler; an error's message is shown and the program goes on.
     void Guard(const std::function<void()>& handler);
     void FirstUsePreparation();
-    void RefreshCounts();
+    void RefreshCounts(const CatalogueReader& catalogue);  // the status bar's record counts
     void SetSelectedIcon(const TIcon& icon);
     void AppendNewIcons();
     // The drive's root now; throws with a message naming the drive when nothing is mounted.
     std::string MountedRootOrThrow();
     // Both label commands; preview shows the pages instead of printing them.
     void RunLabelCommand(bool preview);
-    void EnsureCatalogued();
+    // Catalogues the disk at root, or stores the description of the last one catalogued.
+    void EnsureCatalogued(const std::string& root);
     void ShowScanProgress(const ScanProgress& progress);
 
     MainFormServices services_;
     MainFormWidgets w_;
     QMenu* PopupMenu1_ = nullptr;
     QMenu* Drive1_ = nullptr;
-    TDataModule1* DataModule1 = nullptr;
-    TFastFindForm* FastFindForm = nullptr;
+    TDataModule1* DataModule1 = nullptr;    // the catalogue
+    TFastFindForm* FastFindForm = nullptr;  // the quick-search window
     THelpWindow* help_ = nullptr;
 
     std::optional<Drive> current_drive_;
     IconListFiller filler_;
     size_t icons_shown_ = 0;  // items of the filler already in ListView2
     TIcon sel_icon_;
-    std::unique_ptr<labels::TLabelReport> LabelReport1;
-    std::unique_ptr<labels::TLayoutLoader> LayoutLoader1;
+    std::unique_ptr<labels::TLabelReport> LabelReport1;    // the chosen layout, loaded
+    std::unique_ptr<labels::TLayoutLoader> LayoutLoader1;  // loads it into LabelReport1
     bool closed_ = false;
 };
 

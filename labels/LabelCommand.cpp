@@ -1,13 +1,9 @@
 #include "labels/LabelCommand.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "labels/LabelSheet.h"
 #include "labels/ReportOutput.h"
 #include "labels/RunPrinter.h"
 #include "labels/TLayoutLoader.h"
-#include "platform/Text.h"
 
 namespace zenolt::labels {
 
@@ -28,25 +24,6 @@ private:
 };
 
 }  // namespace
-
-std::vector<std::string> ListLayouts(const std::string& labels_dir) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(labels_dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && EqualsIgnoringAsciiCase(name.substr(name.size() - 4), ".qr2") &&
-            entry.is_regular_file(ec)) {
-            files.push_back(name);
-        }
-    }
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = AsciiLower(a), lb = AsciiLower(b);
-        return la != lb ? la < lb : a < b;
-    });
-    std::vector<std::string> names;
-    for (const std::string& f : files) names.push_back(Capitalize(f.substr(0, f.size() - 4)));
-    return names;
-}
 
 int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& err) {
     TLabelReport report;

@@ -27,8 +27,4 @@ struct LabelJob {
 // sheet, an output that cannot be written, no printer).
 int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& err);
 
-// The layouts of a labels directory by display name (file name without ".qr2", first character
-// upper case, the others lower case), in the order the label list shows them.
-std::vector<std::string> ListLayouts(const std::string& labels_dir);
-
 }  // namespace zenolt::labels

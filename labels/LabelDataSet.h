@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/Status.h"
+
 namespace zenolt::labels {
 
 class LabelDataSet {
@@ -21,6 +23,10 @@ public:
     // The raw bytes of a memo or blob field (a picture); empty when there are none.
     virtual std::string Bytes(const std::string& field) const { return Text(field); }
     virtual bool HasField(const std::string& field) const = 0;
+    // Why the last walk stopped early, Ok when it did not: a walk the source refused reads as
+    // finished and keeps its error until the next First(). Whoever walks checks it at the end,
+    // so a failed read never passes for an empty selection.
+    virtual Status status() const { return Status::Ok(); }
 };
 
 }  // namespace zenolt::labels

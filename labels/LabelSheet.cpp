@@ -58,12 +58,13 @@ bool AttachBand1Handler(TLabelReport& report, const LabelSheetGeometry& geometry
     if (!band) return false;
     const int columns = geometry.Columns;
     const int buttons = geometry.Columns * geometry.Rows;
-    band->BeforePrint = [&report, geometry, columns, buttons, selected](TReportBand&,
-                                                                        bool& print_band) {
-        const LabelPosition p = Band1Position(buttons, columns, selected, report.page.left_margin,
-                                              report.page.top_margin, geometry);
-        report.CurrentX = p.current_x;
-        report.CurrentY = p.current_y;
+    const ReportPage& page = report.page;
+    band->BeforePrint = [&page, geometry, columns, buttons, selected](
+                            const TReportBand&, ReportRun& run, bool& print_band) {
+        const LabelPosition p =
+            Band1Position(buttons, columns, selected, page.left_margin, page.top_margin, geometry);
+        run.CurrentX = p.current_x;
+        run.CurrentY = p.current_y;
         print_band = true;
     };
     return true;

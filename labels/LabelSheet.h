@@ -46,7 +46,7 @@ LabelPosition Band1Position(int buttons, int columns, int selected, double left_
 // The button that shows label number t (from 1) on a sheet of columns x rows.
 int ButtonForLabel(int t, int columns, int rows);
 
-// Attaches a BeforePrint handler to the band named "BAND1" that moves the report to the chosen
+// Attaches a BeforePrint handler to the band named "BAND1" that moves the run to the chosen
 // label's place and prints the band. Returns false when the report has no such band.
 bool AttachBand1Handler(TLabelReport& report, const LabelSheetGeometry& geometry, int selected);
 

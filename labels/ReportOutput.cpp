@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrinter>
 
 #include "labels/LabelSheet.h"
 
@@ -120,7 +121,7 @@ bool RecordedPages::SavePdf(const QString& path) const {
     return PlayTo(&writer, 1200, 1200, 0, 0);
 }
 
-Status RecordReport(TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages) {
+Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages) {
     pages->pages.clear();
     pages->width_mm = report.PageWidth() / 10;
     pages->height_mm = report.PageLength() / 10;
@@ -130,7 +131,7 @@ Status RecordReport(TLabelReport& report, const DataSetRegistry& data, RecordedP
     return renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
 }
 
-Status RenderReportToImages(TLabelReport& report, const DataSetRegistry& data, double dpi,
+Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& data, double dpi,
                             std::vector<QImage>* pages) {
     const DeviceMapping map = DeviceMapping::ForDpi(dpi, dpi);
     const double pixels = double(map.W(report.PageWidth())) * map.H(report.PageLength());
@@ -144,8 +145,8 @@ Status RenderReportToImages(TLabelReport& report, const DataSetRegistry& data, d
     return s;
 }
 
-int RenderReportToPdf(TLabelReport& report, const DataSetRegistry& data, const std::string& path,
-                      std::ostream& err) {
+int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
+                      const std::string& path, std::ostream& err) {
     QPdfWriter writer(QString::fromStdString(path));
     const int dpi = 1200;
     writer.setResolution(dpi);
@@ -169,8 +170,8 @@ int RenderReportToPdf(TLabelReport& report, const DataSetRegistry& data, const s
     return 0;
 }
 
-int RenderReportToPng(TLabelReport& report, const DataSetRegistry& data, const std::string& path,
-                      double dpi, std::ostream& err) {
+int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
+                      const std::string& path, double dpi, std::ostream& err) {
     if (!(dpi >= 10 && dpi <= 2400)) {
         err << "The resolution must be between 10 and 2400 dpi\n";
         return 1;
@@ -201,7 +202,7 @@ int RenderReportToPng(TLabelReport& report, const DataSetRegistry& data, const s
     return 0;
 }
 
-Status PrintReport(TLabelReport& report, const DataSetRegistry& data, QPrinter& printer) {
+Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer) {
     if (!printer.isValid()) return Status::IoError("No printer is installed");
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
     const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();

@@ -3,13 +3,14 @@
 
 #include <QPagedPaintDevice>
 #include <QPicture>
-#include <QPrinter>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "labels/ReportRenderer.h"
+
+class QPrinter;
 
 namespace zenolt::labels {
 
@@ -57,19 +58,19 @@ private:
     std::unique_ptr<QPainter> painter_;
 };
 
-Status RecordReport(TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages);
+Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages);
 
 // The command line's outputs. Each returns 0, or 1 with a message on err.
-int RenderReportToPdf(TLabelReport& report, const DataSetRegistry& data, const std::string& path,
-                      std::ostream& err);
+int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
+                      const std::string& path, std::ostream& err);
 // One PNG per page: path for the first, "name-2.png" and so on for the others.
-int RenderReportToPng(TLabelReport& report, const DataSetRegistry& data, const std::string& path,
-                      double dpi, std::ostream& err);
+int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
+                      const std::string& path, double dpi, std::ostream& err);
 // Renders the report into images at dpi (tests and the PNG output).
-Status RenderReportToImages(TLabelReport& report, const DataSetRegistry& data, double dpi,
+Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& data, double dpi,
                             std::vector<QImage>* pages);
 
 // Prints through the printer's own mapping (its resolution and printing offset).
-Status PrintReport(TLabelReport& report, const DataSetRegistry& data, QPrinter& printer);
+Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer);
 
 }  // namespace zenolt::labels

@@ -8,7 +8,12 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
+#include "labels/Expression.h"
 #include "labels/LabelSheet.h"
 #include "labels/TextPlacement.h"
 #include "labels/WmfPicture.h"
@@ -110,7 +115,7 @@ void ImagePageTarget::EndPage() {
     painter_ = nullptr;
 }
 
-ReportRenderer::ReportRenderer(TLabelReport& report, const DataSetRegistry& data)
+ReportRenderer::ReportRenderer(const TLabelReport& report, const DataSetRegistry& data)
     : report_(report), data_(data) {
     today = QDate::currentDate().toString(Qt::ISODate).toStdString();
 }
@@ -126,8 +131,143 @@ QString ReportRenderer::FamilyFor(const std::string& family) {
     return Q(family);
 }
 
-QFont ReportRenderer::DeviceFont(const LayoutFont& font) const {
-    QFont f(FamilyFor(font.name));
+namespace {
+
+// Reports in a run: a band handler that starts a second run of the same report is refused.
+class RunningMark {
+public:
+    explicit RunningMark(const TLabelReport& report) : report_(report) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        held_ = Running().insert(&report_).second;
+    }
+    ~RunningMark() {
+        if (!held_) return;
+        std::lock_guard<std::mutex> lock(Mutex());
+        Running().erase(&report_);
+    }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+    bool held() const { return held_; }
+
+private:
+    static std::set<const TLabelReport*>& Running() {
+        static std::set<const TLabelReport*> running;
+        return running;
+    }
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    const TLabelReport& report_;
+    bool held_ = false;
+};
+
+// One run of a report: its state (the ReportRun the band handlers see, the column, the open
+// page), the device it draws on, and the drawing. The report itself is only read.
+class RenderPass {
+public:
+    RenderPass(const TLabelReport& report, const DataSetRegistry& data, const std::string& today,
+               PageTarget& target, const DeviceMapping& mapping);
+    Status Run();
+    int pages() const { return run_.page_number; }
+
+private:
+    void StartPage();
+    void EndPage(bool last);
+    void NextColumn();
+    void PrintBand(const TReportBand& band, int child_depth = 0);
+    bool LayoutCondition(const TReportBand& band);
+    void PrintElement(const TReportElement& e, const TReportBand& band);
+    void DrawText(const TReportElement& e, const std::string& text, const TReportBand& band);
+    void DrawRotated(const TReportElement& e, const std::string& text);
+    void DrawFileList(const TReportElement& e);
+    void DrawPicture(const TReportElement& e, const std::string& bytes, PictureKind kind);
+    void DrawShape(const TReportElement& e);
+    void DrawFrame(const LayoutFrame& frame, const QRect& rect);
+    QFont DeviceFont(const LayoutFont& font) const;
+    std::string FieldText(const TReportElement& e, const std::string& field) const;
+    LabelDataSet* DataSetFor(const TReportElement& e) const;
+    FieldLookup Lookup() const;
+    double BottomLimit() const;
+
+    const TLabelReport& report_;
+    const DataSetRegistry& data_;
+    const std::string& today_;
+    PageTarget& target_;
+    const DeviceMapping map_;
+    QPainter* painter_ = nullptr;
+    ReportRun run_;
+    // A band that asks not to print on the last page needs a summary band to mark that page;
+    // a report without one gets it for the run.
+    std::unique_ptr<TReportBand> summary_;
+    std::vector<const TReportBand*> bands_;  // the report's bands, then the run's summary band
+    int column_ = 1;
+    int32_t column_top_ = 0;
+    bool last_page_ = false;
+    bool page_open_ = false;
+    double stretch_ = 0;  // extra height an AutoStretch element asked of its band
+    Status walk_error_;   // the first data set that could not be walked stops the run
+};
+
+RenderPass::RenderPass(const TLabelReport& report, const DataSetRegistry& data,
+                       const std::string& today, PageTarget& target, const DeviceMapping& mapping)
+    : report_(report), data_(data), today_(today), target_(target), map_(mapping) {
+    bool need_summary = false, has_summary = false;
+    for (const auto& band : report_.bands) {
+        bands_.push_back(band.get());
+        need_summary = need_summary || band->layout.not_on_last_page;
+        has_summary = has_summary || band->Type() == BandType::kSummary;
+    }
+    if (need_summary && !has_summary) {
+        summary_ = std::make_unique<TReportBand>();
+        summary_->layout.band_type = BandType::kSummary;
+        summary_->height = 2;
+        summary_->name = "__summary";
+        bands_.push_back(summary_.get());
+    }
+}
+
+Status RenderPass::Run() {
+    run_.CurrentX = RoundHalfEven(report_.page.left_margin);
+    StartPage();
+    LabelDataSet* main = data_.Find(report_.data_set_name);
+    auto detail_bands = [this] {
+        for (const TReportBand* band : bands_) {
+            if (band->Type() == BandType::kDetail && !band->layout.special) PrintBand(*band);
+        }
+    };
+    if (main) {
+        main->First();
+        while (!main->Eof() && walk_error_.ok()) {
+            if (!main->Deleted()) {
+                ++run_.detail_count;
+                detail_bands();
+            }
+            main->Next();
+        }
+        if (walk_error_.ok()) walk_error_ = main->status();
+        if (run_.detail_count == 0 && report_.print_if_empty && walk_error_.ok()) detail_bands();
+    } else {
+        // No data set of that name: the bands print once.
+        ++run_.detail_count;
+        detail_bands();
+    }
+    if (walk_error_.ok()) {
+        for (const TReportBand* band : bands_) {
+            if (band->Type() == BandType::kSummary) PrintBand(*band);
+        }
+        EndPage(true);
+    } else {
+        // A data set that could not be read stops the run: the page ends as it is.
+        target_.EndPage();
+        page_open_ = false;
+    }
+    painter_ = nullptr;
+    return walk_error_;
+}
+
+QFont RenderPass::DeviceFont(const LayoutFont& font) const {
+    QFont f(ReportRenderer::FamilyFor(font.name));
     // Size in points wins over the height; the zoom scales both.
     double points =
         font.size > 0 ? font.size : (font.height < 0 ? -font.height * 72.0 / kScreenDpi : 10);
@@ -142,18 +282,18 @@ QFont ReportRenderer::DeviceFont(const LayoutFont& font) const {
     return f;
 }
 
-LabelDataSet* ReportRenderer::DataSetFor(const TReportElement& e) const {
+LabelDataSet* RenderPass::DataSetFor(const TReportElement& e) const {
     const std::string& name = e.data_set_name.empty() ? report_.data_set_name : e.data_set_name;
     return data_.Find(name);
 }
 
-std::string ReportRenderer::FieldText(const TReportElement& e, const std::string& field) const {
+std::string RenderPass::FieldText(const TReportElement& e, const std::string& field) const {
     LabelDataSet* ds = DataSetFor(e);
     if (!ds || ds->Eof()) return {};
     return std::string(TrimTrailingBlanks(ds->Text(field)));
 }
 
-FieldLookup ReportRenderer::Lookup() const {
+FieldLookup RenderPass::Lookup() const {
     return [this](const std::string& set, const std::string& field) -> std::optional<std::string> {
         LabelDataSet* ds = data_.Find(set.empty() ? report_.data_set_name : set);
         if (!ds && set.empty()) {
@@ -169,107 +309,22 @@ FieldLookup ReportRenderer::Lookup() const {
     };
 }
 
-double ReportRenderer::BottomLimit() const {
+double RenderPass::BottomLimit() const {
     double limit = report_.PageLength() - report_.page.bottom_margin;
-    for (const auto& b : report_.bands) {
+    for (const TReportBand* b : bands_) {
         if (b->Type() == BandType::kPageFooter && b->layout.enabled) limit -= b->height;
     }
     return limit;
 }
 
-Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
-    if (report_.running) return Status::Busy("Report printer not ready");
-    report_.running = true;
-    const Units saved_units = report_.units;
-    report_.units = Units::kNative;
-    target_ = &target;
-    map_ = mapping;
-    pages_ = 0;
-    column_ = 1;
-    last_page_ = false;
-    page_open_ = false;
-    report_.page_number = 0;
-    report_.detail_count = 0;
-
-    // Prepare: the layout's condition runs first and calls the band's own handler at its end.
-    std::vector<BandHandler> saved;
-    for (auto& band : report_.bands) {
-        saved.push_back(band->BeforePrint);
-        BandHandler own = band->BeforePrint;
-        TReportBand* b = band.get();
-        band->BeforePrint = [this, own, b](TReportBand& self, bool& print) {
-            print = LayoutCondition(*b);
-            if (print && own) own(self, print);
-        };
-    }
-    bool need_summary = false, has_summary = false;
-    for (auto& band : report_.bands) {
-        need_summary = need_summary || band->layout.not_on_last_page;
-        has_summary = has_summary || band->Type() == BandType::kSummary;
-    }
-    if (need_summary && !has_summary) {
-        auto summary = std::make_unique<TReportBand>();
-        summary->layout.band_type = BandType::kSummary;
-        summary->height = 2;
-        summary->temporary = true;
-        summary->name = "__summary";
-        summary->BeforePrint = [this](TReportBand& self, bool& print) {
-            print = LayoutCondition(self);
-        };
-        report_.bands.push_back(std::move(summary));
-        saved.push_back(nullptr);
-    }
-
-    report_.CurrentX = RoundHalfEven(report_.page.left_margin);
-    StartPage();
-    LabelDataSet* main = data_.Find(report_.data_set_name);
-    auto detail_bands = [this] {
-        for (auto& band : report_.bands) {
-            if (band->Type() == BandType::kDetail && !band->layout.special) PrintBand(*band);
-        }
-    };
-    if (main) {
-        main->First();
-        while (!main->Eof()) {
-            if (!main->Deleted()) {
-                ++report_.detail_count;
-                detail_bands();
-            }
-            main->Next();
-        }
-        if (report_.detail_count == 0 && report_.print_if_empty) detail_bands();
-    } else {
-        // No data set of that name: the bands print once.
-        ++report_.detail_count;
-        detail_bands();
-    }
-    for (auto& band : report_.bands) {
-        if (band->Type() == BandType::kSummary) PrintBand(*band);
-    }
-    EndPage(true);
-
-    // Undo the preparation.
-    report_.bands.erase(std::remove_if(report_.bands.begin(), report_.bands.end(),
-                                       [](const auto& b) { return b->temporary; }),
-                        report_.bands.end());
-    for (size_t i = 0; i < report_.bands.size() && i < saved.size(); ++i) {
-        report_.bands[i]->BeforePrint = saved[i];
-    }
-    report_.units = saved_units;
-    report_.running = false;
-    target_ = nullptr;
-    painter_ = nullptr;
-    return Status::Ok();
-}
-
-bool ReportRenderer::LayoutCondition(TReportBand& band) {
+bool RenderPass::LayoutCondition(const TReportBand& band) {
     bool print = EvaluateCondition(band.layout.expression, Lookup());
     const LayoutBand& l = band.layout;
     if (print && (l.start_page_num || l.end_page_num || l.page_step || l.not_on_first_page)) {
         const int start = l.start_page_num ? l.start_page_num : 1;
         const int end = l.end_page_num ? l.end_page_num : 9999999;
         const int step = l.page_step ? l.page_step : 1;
-        const int page = report_.page_number;
+        const int page = run_.page_number;
         print = page >= start && page <= end && (page - start) % step == 0;
         if (l.not_on_first_page && page == 1) print = false;
     }
@@ -280,84 +335,86 @@ bool ReportRenderer::LayoutCondition(TReportBand& band) {
     return print;
 }
 
-void ReportRenderer::StartPage() {
+void RenderPass::StartPage() {
     if (page_open_) EndPage(false);
-    painter_ = target_->BeginPage();
+    painter_ = target_.BeginPage();
     page_open_ = true;
-    ++pages_;
-    ++report_.page_number;
-    report_.CurrentY = RoundHalfEven(report_.page.top_margin);
-    for (auto& band : report_.bands) {
+    ++run_.page_number;
+    run_.CurrentY = RoundHalfEven(report_.page.top_margin);
+    for (const TReportBand* band : bands_) {
         if (band->Type() == BandType::kPageHeader &&
-            (report_.page_number > 1 || (report_.options & kOptionFirstPageHeader))) {
+            (run_.page_number > 1 || (report_.options & kOptionFirstPageHeader))) {
             PrintBand(*band);
         }
     }
-    column_top_ = report_.CurrentY;
-    if (report_.page_number == 1) {
-        for (auto& band : report_.bands) {
+    column_top_ = run_.CurrentY;
+    if (run_.page_number == 1) {
+        for (const TReportBand* band : bands_) {
             if (band->Type() == BandType::kTitle) PrintBand(*band);
         }
     }
 }
 
-void ReportRenderer::EndPage(bool last) {
+void RenderPass::EndPage(bool last) {
     if (!page_open_) return;
     if (!last || (report_.options & kOptionLastPageFooter)) {
-        for (auto& band : report_.bands) {
+        for (const TReportBand* band : bands_) {
             if (band->Type() == BandType::kPageFooter) {
-                report_.CurrentY =
+                run_.CurrentY =
                     RoundHalfEven(report_.PageLength() - report_.page.bottom_margin - band->height);
                 PrintBand(*band);
             }
         }
     }
-    target_->EndPage();
+    target_.EndPage();
     painter_ = nullptr;
     page_open_ = false;
 }
 
-void ReportRenderer::NextColumn() {
+void RenderPass::NextColumn() {
     if (column_ >= report_.page.columns) {
         column_ = 1;
-        report_.CurrentX = RoundHalfEven(report_.page.left_margin);
+        run_.CurrentX = RoundHalfEven(report_.page.left_margin);
         StartPage();
         return;
     }
     double width = 0;
-    for (auto& band : report_.bands) {
+    for (const TReportBand* band : bands_) {
         if (band->Type() == BandType::kDetail) {
             width = band->width;
             break;
         }
     }
-    report_.CurrentX += RoundHalfEven(width + report_.page.column_space);
-    report_.CurrentY = column_top_;
+    run_.CurrentX += RoundHalfEven(width + report_.page.column_space);
+    run_.CurrentY = column_top_;
     ++column_;
 }
 
-void ReportRenderer::PrintBand(TReportBand& band, int child_depth) {
+void RenderPass::PrintBand(const TReportBand& band, int child_depth) {
     bool print = band.layout.enabled;
-    if (print && band.BeforePrint) band.BeforePrint(band, print);
+    if (print) {
+        // The layout's condition first; the band's own handler only when it lets the band print.
+        print = LayoutCondition(band);
+        if (print && band.BeforePrint) band.BeforePrint(band, run_, print);
+    }
     if (print) {
         const BandType t = band.Type();
         const bool movable = t != BandType::kTitle && t != BandType::kPageHeader &&
                              t != BandType::kPageFooter && t != BandType::kOverlay;
         if (movable && band.layout.force_new_page) {
-            const int32_t x = report_.CurrentX;
+            const int32_t x = run_.CurrentX;
             StartPage();
-            report_.CurrentX = x;
+            run_.CurrentX = x;
         } else if (movable && band.layout.force_new_column) {
             NextColumn();
         } else if (movable && t != BandType::kSummary &&
-                   report_.CurrentY + band.height > BottomLimit() &&
-                   report_.CurrentY > column_top_) {
+                   run_.CurrentY + band.height > BottomLimit() && run_.CurrentY > column_top_) {
             NextColumn();  // a band that does not fit the rest of the column goes on
         }
-        const int32_t x = report_.CurrentX, y = report_.CurrentY;
+        const int32_t x = run_.CurrentX, y = run_.CurrentY;
         const QRect rect(QPoint(map_.X(x), map_.Y(y)),
                          QPoint(map_.X(x + band.width) - 1, map_.Y(y + band.height - 1) - 1));
-        if (band.layout.color != 0xFFFFFF && !band.temporary) {
+        if (band.layout.color != 0xFFFFFF && &band != summary_.get()) {
             painter_->fillRect(rect, ToQColor(band.layout.color));
         }
         stretch_ = 0;
@@ -365,7 +422,7 @@ void ReportRenderer::PrintBand(TReportBand& band, int child_depth) {
             if (e->layout.header.enabled) PrintElement(*e, band);
         }
         DrawFrame(band.layout.frame, rect);
-        report_.CurrentY = y + RoundHalfEven(band.height + stretch_);
+        run_.CurrentY = y + RoundHalfEven(band.height + stretch_);
     }
     if (band.AfterPrint) band.AfterPrint(band);
     // Child bands of a damaged file may form a loop: a chain longer than any layout has ends.
@@ -374,14 +431,14 @@ void ReportRenderer::PrintBand(TReportBand& band, int child_depth) {
         PrintBand(*band.child, child_depth + 1);
 }
 
-void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {
+void RenderPass::PrintElement(const TReportElement& e, const TReportBand& band) {
     const LayoutElement& l = e.layout;
     switch (l.kind) {
         case kTagLabel:
             DrawText(e, l.text, band);
             break;
         case kTagExpr: {
-            auto v = EvaluateExpression(l.expression, Lookup(), today);
+            auto v = EvaluateExpression(l.expression, Lookup(), today_);
             DrawText(e, v ? v->ToText() : std::string(), band);
             break;
         }
@@ -393,20 +450,20 @@ void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {
                     value = time;
                     break;
                 case SystemData::kDate:
-                    value = today;
+                    value = today_;
                     break;
                 case SystemData::kDateTime:
-                    value = today + " " + time;
+                    value = today_ + " " + time;
                     break;
                 case SystemData::kPageNumber:
-                    value = std::to_string(report_.page_number);
+                    value = std::to_string(run_.page_number);
                     break;
                 case SystemData::kReportTitle:
                     value = report_.title;
                     break;
                 case SystemData::kDetailCount:
                 case SystemData::kDetailNo:
-                    value = std::to_string(report_.detail_count);
+                    value = std::to_string(run_.detail_count);
                     break;
             }
             DrawText(e, l.text + value, band);
@@ -448,7 +505,7 @@ void ReportRenderer::PrintElement(TReportElement& e, TReportBand& band) {
     }
 }
 
-void ReportRenderer::DrawFrame(const LayoutFrame& f, const QRect& r) {
+void RenderPass::DrawFrame(const LayoutFrame& f, const QRect& r) {
     if (!(f.top || f.bottom || f.left || f.right) || f.style == 5) return;
     QPen pen(ToQColor(f.color));
     pen.setStyle(ToPenStyle(f.style));
@@ -465,9 +522,10 @@ void ReportRenderer::DrawFrame(const LayoutFrame& f, const QRect& r) {
     painter_->restore();
 }
 
-void ReportRenderer::DrawText(TReportElement& e, const std::string& text, TReportBand& band) {
+void RenderPass::DrawText(const TReportElement& e, const std::string& text,
+                          const TReportBand& band) {
     const LayoutElement& l = e.layout;
-    const int32_t bx = report_.CurrentX, by = report_.CurrentY;
+    const int32_t bx = run_.CurrentX, by = run_.CurrentY;
     QRect rect(map_.X(bx + e.left), map_.Y(by + e.top), map_.W(e.width), map_.H(e.height));
     if (l.align_to_band) rect.setWidth(map_.W(band.width - e.left));
     painter_->save();
@@ -548,10 +606,10 @@ void ReportRenderer::DrawText(TReportElement& e, const std::string& text, TRepor
     DrawFrame(l.header.frame, rect.adjusted(0, 0, -1, -1));
 }
 
-void ReportRenderer::DrawRotated(TReportElement& e, const std::string& text) {
+void RenderPass::DrawRotated(const TReportElement& e, const std::string& text) {
     const LayoutElement& l = e.layout;
-    const QRect rect(map_.X(report_.CurrentX + e.left), map_.Y(report_.CurrentY + e.top),
-                     map_.W(e.width), map_.H(e.height));
+    const QRect rect(map_.X(run_.CurrentX + e.left), map_.Y(run_.CurrentY + e.top), map_.W(e.width),
+                     map_.H(e.height));
     painter_->save();
     if (!l.transparent) painter_->fillRect(rect, ToQColor(l.color));
     const QFont font = DeviceFont(l.font);
@@ -601,7 +659,7 @@ void ReportRenderer::DrawRotated(TReportElement& e, const std::string& text) {
     painter_->restore();
 }
 
-void ReportRenderer::DrawFileList(TReportElement& e) {
+void RenderPass::DrawFileList(const TReportElement& e) {
     LabelDataSet* ds = DataSetFor(e);
     if (!ds) return;
     painter_->save();
@@ -610,20 +668,21 @@ void ReportRenderer::DrawFileList(TReportElement& e) {
     painter_->setPen(ToQColor(e.layout.font.color));
     const QFontMetricsF fm(font, painter_->device());
     const double h = fm.height() / map_.y_factor;  // line height, tenths of a millimetre
-    const int x = map_.X(report_.CurrentX + e.left);
+    const int x = map_.X(run_.CurrentX + e.left);
     const int right = x + map_.W(e.width);
     const int device_h = map_.H(h);
     const int rows = device_h > 0 ? map_.H(e.height) / device_h : 0;
     const auto placed = PlaceFileNames(
         *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); }, x, right,
-        report_.CurrentY + e.top, h, rows);
+        run_.CurrentY + e.top, h, rows);
     for (const PlacedName& p : placed) {
         painter_->drawText(QPointF(p.x, map_.Y(p.y) + fm.ascent()), Q(p.name));
     }
     painter_->restore();
+    if (walk_error_.ok()) walk_error_ = ds->status();
 }
 
-void ReportRenderer::DrawPicture(TReportElement& e, const std::string& bytes, PictureKind kind) {
+void RenderPass::DrawPicture(const TReportElement& e, const std::string& bytes, PictureKind kind) {
     if (bytes.empty() || kind == PictureKind::kEmf) return;  // nothing here draws an EMF
     QImage image;
     if (kind == PictureKind::kWmf) {
@@ -632,8 +691,8 @@ void ReportRenderer::DrawPicture(TReportElement& e, const std::string& bytes, Pi
         image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
     }
     if (image.isNull()) return;
-    const QRect rect(map_.X(report_.CurrentX + e.left), map_.Y(report_.CurrentY + e.top),
-                     map_.W(e.width), map_.H(e.height));
+    const QRect rect(map_.X(run_.CurrentX + e.left), map_.Y(run_.CurrentY + e.top), map_.W(e.width),
+                     map_.H(e.height));
     painter_->save();
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (e.layout.stretch) {
@@ -653,10 +712,10 @@ void ReportRenderer::DrawPicture(TReportElement& e, const std::string& bytes, Pi
     painter_->restore();
 }
 
-void ReportRenderer::DrawShape(TReportElement& e) {
+void RenderPass::DrawShape(const TReportElement& e) {
     const LayoutElement& l = e.layout;
-    const QRect r(map_.X(report_.CurrentX + e.left), map_.Y(report_.CurrentY + e.top),
-                  map_.W(e.width), map_.H(e.height));
+    const QRect r(map_.X(run_.CurrentX + e.left), map_.Y(run_.CurrentY + e.top), map_.W(e.width),
+                  map_.H(e.height));
     painter_->save();
     painter_->setRenderHint(QPainter::Antialiasing, l.shape == ShapeKind::kCircle);
     QPen pen(ToQColor(l.pen_color));
@@ -688,6 +747,17 @@ void ReportRenderer::DrawShape(TReportElement& e) {
             break;
     }
     painter_->restore();
+}
+
+}  // namespace
+
+Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
+    const RunningMark mark(report_);
+    if (!mark.held()) return Status::Busy("Report printer not ready");
+    RenderPass pass(report_, data_, today, target, mapping);
+    const Status s = pass.Run();
+    pages_ = pass.pages();
+    return s;
 }
 
 }  // namespace zenolt::labels

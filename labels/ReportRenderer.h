@@ -11,11 +11,10 @@
 #include <QPainter>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "labels/DataSetRegistry.h"
-#include "labels/Expression.h"
 #include "labels/TLabelReport.h"
 #include "platform/Status.h"
 
@@ -60,14 +59,18 @@ private:
     QPainter* painter_ = nullptr;
 };
 
+// Draws a report without changing it: everything a run moves or counts (positions, page number,
+// detail count, the column in use) lives in the run's own state (ReportRun and the renderer's
+// private pass), and band handlers are given that state to move.
 class ReportRenderer {
 public:
-    ReportRenderer(TLabelReport& report, const DataSetRegistry& data);
+    ReportRenderer(const TLabelReport& report, const DataSetRegistry& data);
 
-    // Runs the report: "Report printer not ready" when a run of this report is active already.
+    // Runs the report: "Report printer not ready" when a run of this report is active already;
+    // the error of a data set that could not be walked, with the pages so far left unfinished.
     Status Run(PageTarget& target, const DeviceMapping& mapping);
 
-    int pages() const { return pages_; }
+    int pages() const { return pages_; }  // of the last run
     // The date text of system data and DATE() (default: today, "YYYY-MM-DD").
     std::string today;
 
@@ -75,36 +78,9 @@ public:
     static QString FamilyFor(const std::string& family);
 
 private:
-    struct RunState;
-    void StartPage();
-    void EndPage(bool last);
-    void NextColumn();
-    void PrintBand(TReportBand& band, int child_depth = 0);
-    bool LayoutCondition(TReportBand& band);
-    void PrintElement(TReportElement& e, TReportBand& band);
-    void DrawText(TReportElement& e, const std::string& text, TReportBand& band);
-    void DrawRotated(TReportElement& e, const std::string& text);
-    void DrawFileList(TReportElement& e);
-    void DrawPicture(TReportElement& e, const std::string& bytes, PictureKind kind);
-    void DrawShape(TReportElement& e);
-    void DrawFrame(const LayoutFrame& frame, const QRect& rect);
-    QFont DeviceFont(const LayoutFont& font) const;
-    std::string FieldText(const TReportElement& e, const std::string& field) const;
-    LabelDataSet* DataSetFor(const TReportElement& e) const;
-    FieldLookup Lookup() const;
-    double BottomLimit() const;
-
-    TLabelReport& report_;
+    const TLabelReport& report_;
     const DataSetRegistry& data_;
-    PageTarget* target_ = nullptr;
-    QPainter* painter_ = nullptr;
-    DeviceMapping map_;
     int pages_ = 0;
-    int column_ = 1;
-    int32_t column_top_ = 0;
-    bool last_page_ = false;
-    bool page_open_ = false;
-    double stretch_ = 0;  // extra height an AutoStretch element asked of its band
 };
 
 }  // namespace zenolt::labels

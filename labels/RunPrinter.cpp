@@ -1,9 +1,6 @@
 #include "labels/RunPrinter.h"
 
-#include <QDialogButtonBox>
-#include <QPrintDialog>
 #include <QPrinterInfo>
-#include <QPushButton>
 
 #include "labels/ReportOutput.h"
 
@@ -21,20 +18,7 @@ QPrinter& RunPrinter::printer() {
 
 bool RunPrinter::Available() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
-bool RunPrinter::Setup(QWidget* parent) {
-    QPrintDialog dialog(&printer(), parent);
-    dialog.setWindowTitle("Printer Setup");
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    // This dialog only chooses the printer; its button must not promise a print.
-    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>()) {
-        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
-    }
-    return dialog.exec() == QDialog::Accepted;
-}
-
-Status RunPrinter::Print(TLabelReport& report, const DataSetRegistry& data) {
+Status RunPrinter::Print(const TLabelReport& report, const DataSetRegistry& data) {
     if (!Available()) return Status::NotFound("No printer is installed");
     QPrinter& p = printer();
     if (!report.printer_name.empty()) {

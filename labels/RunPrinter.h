@@ -23,11 +23,12 @@ public:
     // True when the system has at least one printer.
     static bool Available();
     // The setup dialog: chooses and sets up the printer; its confirming button says "OK".
-    // False when the user cancels (nothing changes then).
+    // False when the user cancels (nothing changes then). Defined in the preview library
+    // (zenolt_labels_preview, RunPrinterSetup.cpp): the dialog is a widget.
     bool Setup(QWidget* parent);
 
     // "No printer is installed" (NotFound) when there is none; nothing else changes then.
-    Status Print(TLabelReport& report, const DataSetRegistry& data);
+    Status Print(const TLabelReport& report, const DataSetRegistry& data);
     // Prints pages recorded for the preview, drawn with the printer's own mapping.
     Status PrintPages(const RecordedPages& pages);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The report object a layout is loaded into and the renderer runs: page setup, bands and their
-// elements with every length in tenths of a millimetre (the native unit), plus the run's
-// position (CurrentX, CurrentY) that band handlers may move.
+// elements with every length in tenths of a millimetre (the native unit). A run never changes
+// it: what a run moves and counts is a ReportRun, handed to the band handlers.
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +15,18 @@ namespace zenolt::labels {
 
 class TReportBand;
 
-// Called before a band prints with the band and its print flag; may move CurrentX/CurrentY.
-using BandHandler = std::function<void(TReportBand& band, bool& print_band)>;
+// The state of one run of a report that band handlers see. Tenths of a millimetre; every length
+// of a run is in the native unit, whatever unit the layout was written in.
+struct ReportRun {
+    int32_t CurrentX = 0;  // where the next band goes
+    int32_t CurrentY = 0;
+    int page_number = 0;   // of the page being drawn, from 1
+    int detail_count = 0;  // records of the report's data set printed so far
+};
+
+// Called before a band prints with the band, the run and its print flag; may move the run's
+// CurrentX/CurrentY.
+using BandHandler = std::function<void(const TReportBand& band, ReportRun& run, bool& print_band)>;
 
 enum class PictureKind { kNone, kBitmap, kIcon, kJpeg, kWmf, kEmf };
 
@@ -53,8 +63,7 @@ public:
     TReportBand* master = nullptr;
     std::vector<TReportElement*> elements;
     BandHandler BeforePrint;
-    std::function<void(TReportBand&)> AfterPrint;
-    bool temporary = false;  // added for a run only
+    std::function<void(const TReportBand&)> AfterPrint;
 
     BandType Type() const { return layout.band_type; }
 };
@@ -86,13 +95,6 @@ public:
 
     std::vector<std::unique_ptr<TReportBand>> bands;
     std::vector<std::unique_ptr<TReportElement>> elements;
-
-    // Run state, tenths of a millimetre.
-    int32_t CurrentX = 0;
-    int32_t CurrentY = 0;
-    int page_number = 0;
-    int detail_count = 0;
-    bool running = false;  // a second run while this is set is refused
 
     void Clear();
     TReportBand* FindBand(const std::string& name) const;  // without regard to case

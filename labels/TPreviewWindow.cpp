@@ -176,7 +176,7 @@ void TPreviewWindow::PrintPages() {
     if (!s.ok()) ShowMessage(QString::fromStdString(s.message()));
 }
 
-Status PreviewReport(TLabelReport& report, const DataSetRegistry& data, QWidget* parent,
+Status PreviewReport(const TLabelReport& report, const DataSetRegistry& data, QWidget* parent,
                      const std::function<void()>& release) {
     TPreviewWindow window(parent);
     window.setWindowModality(Qt::ApplicationModal);

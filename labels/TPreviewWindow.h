@@ -58,7 +58,7 @@ private:
 
 // Records the report's pages with the window showing "Working...", calls release (the catalogue
 // is let go before the window waits for the user), then shows the pages until the window closes.
-Status PreviewReport(TLabelReport& report, const DataSetRegistry& data, QWidget* parent,
+Status PreviewReport(const TLabelReport& report, const DataSetRegistry& data, QWidget* parent,
                      const std::function<void()>& release);
 
 }  // namespace zenolt::labels

@@ -27,7 +27,8 @@ struct PlacedName {
 // The file-name list: names of the data set's FILENAME field top to bottom in `rows` rows, then
 // in the next column to the right (each column as wide as its widest name + 10 device pixels).
 // A name whose right end would reach `right` is skipped and counted; after the fifth skipped name
-// no new column starts. Records marked as deleted are passed over without a trace.
+// no new column starts. Records marked as deleted are passed over without a trace. A walk the
+// data set refuses ends the list; the caller finds its error in files.status().
 std::vector<PlacedName> PlaceFileNames(LabelDataSet& files,
                                        const std::function<double(const std::string&)>& width,
                                        double x, double right, double top, double line_height,

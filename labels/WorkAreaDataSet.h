@@ -6,14 +6,15 @@
 #include <string>
 
 #include "labels/LabelDataSet.h"
-#include "store/WorkArea.h"
+#include "store/Catalogue.h"
 
 namespace zenolt::labels {
 
 class WorkAreaDataSet : public LabelDataSet {
 public:
-    // name defaults to the work area's own name ("Disks", "Files").
-    explicit WorkAreaDataSet(TWorkArea& area, std::string name = "");
+    // A walk of one table of an open catalogue (the handle must outlive the data set); name
+    // defaults to the table's own ("Disks", "Files").
+    explicit WorkAreaDataSet(TableCursor cursor, std::string name = "");
 
     const std::string& Name() const override { return name_; }
     void First() override;
@@ -23,13 +24,12 @@ public:
     std::string Text(const std::string& field) const override;
     std::string Bytes(const std::string& field) const override;
     bool HasField(const std::string& field) const override;
+    Status status() const override { return status_; }
 
 private:
-    char TypeOf(const std::string& field) const;  // 0 when there is no such field
-
-    TWorkArea& area_;
+    TableCursor cursor_;
     std::string name_;
-    bool failed_ = false;  // a walk the store refused reads as finished
+    Status status_;  // the store's refusal of the walk
 };
 
 }  // namespace zenolt::labels

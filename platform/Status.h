@@ -36,6 +36,7 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    friend class ZenoltError;
     Status(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
 
     Kind kind_ = Kind::kOk;
@@ -52,6 +53,8 @@ public:
         : std::runtime_error(message), kind_(kind) {}
 
     Status::Kind kind() const { return kind_; }
+    // The error as a Status again, for code that passes errors on as values.
+    Status status() const { return Status(kind_, what()); }
 
 private:
     Status::Kind kind_;

@@ -28,7 +28,7 @@ QString DateText(const DbfDate& date) {
     if (date.IsEmpty()) {
         return QString();
     }
-    return QString::asprintf("%04d-%02d-%02d", date.year, date.month, date.day);
+    return QString::fromStdString(date.ToIsoText());
 }
 
 bool ParseDate(const QString& text, DbfDate* date) {

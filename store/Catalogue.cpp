@@ -2,8 +2,7 @@
 
 #include <dirent.h>
 
-#include <cstdlib>
-
+#include "platform/InstallDir.h"
 #include "platform/Text.h"
 #include "store/CatalogueLock.h"
 #include "store/FileIo.h"
@@ -546,12 +545,7 @@ Catalogue::Catalogue(std::string data_dir)
 
 Catalogue::~Catalogue() = default;
 
-std::string Catalogue::DefaultInstallDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/Brennick";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/Brennick";
-}
+std::string Catalogue::DefaultInstallDir() { return zenolt::DefaultInstallDir(); }
 
 std::string Catalogue::BuiltInDataDir() { return DefaultInstallDir() + "/data/"; }
 

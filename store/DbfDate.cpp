@@ -1,5 +1,7 @@
 #include "store/DbfDate.h"
 
+#include <cstdio>
+
 namespace zenolt {
 
 namespace {
@@ -43,6 +45,13 @@ DbfDate DbfDate::FromField(std::string_view bytes) {
     }
     DbfDate d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
     return d.IsValid() ? d : DbfDate{};
+}
+
+std::string DbfDate::ToIsoText() const {
+    if (IsEmpty()) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
 }
 
 }  // namespace zenolt

@@ -20,6 +20,8 @@ struct DbfDate {
     std::string ToField() const;
     // Parses the 8 bytes of a D field; blanks, zeros and anything unreadable give an empty date.
     static DbfDate FromField(std::string_view bytes);
+    // "YYYY-MM-DD" as the program shows dates (lists, labels, the command line); "" when empty.
+    std::string ToIsoText() const;
 
     friend bool operator==(const DbfDate&, const DbfDate&) = default;
 };

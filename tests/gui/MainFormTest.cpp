@@ -17,10 +17,13 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
+#include <vector>
 
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "tests/gui/MainFormRig.h"
+#include "usecases/LabelLayouts.h"
 
 namespace zenolt::testing {
 namespace {
@@ -298,6 +301,31 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.LabelComboBox->count(), kLayoutCount);
 }
 
+// The window's label list and the command line's choice read one list: a layout in a subfolder
+// is offered, a hidden one is not, and the stored index names the same layout in both.
+TEST_F(MainForm, LabelListIsTheCommandLinesList) {
+    const std::string labels = rig.InstallDir() + "/labels/";
+    std::filesystem::create_directories(labels + "more");
+    std::filesystem::copy_file(labels + "Zip disk.qr2", labels + "more/Zz extra.qr2");
+    std::filesystem::copy_file(labels + "Zip disk.qr2", labels + ".Zz hidden.qr2");
+    rig.WriteSettingsFile("[Defaults]\nZipLabel=10\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+
+    std::vector<std::string> shown;
+    for (int i = 0; i < w.LabelComboBox->count(); ++i) {
+        shown.push_back(Text(w.LabelComboBox->itemText(i)));
+    }
+    EXPECT_EQ(shown, ListLabelLayouts(labels));
+    EXPECT_EQ(shown.size(), size_t(kLayoutCount + 1));
+    const Settings settings(rig.SettingsPath());
+    const LayoutChoice chosen =
+        ChooseLabelLayout(std::nullopt, DeriveProgramDirs(rig.InstallDir()), settings, dkZip);
+    EXPECT_EQ(Text(w.LabelComboBox->currentText()), chosen.layout_name);
+    EXPECT_EQ(chosen.layout_name, "Zz extra");
+}
+
 TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {
     rig.Checker().AddBox("Attic");
     rig.WriteDiskFile("Quenmar.lbl", "Backup one\n");
@@ -321,9 +349,7 @@ TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {
     EXPECT_EQ(disks[0].diskname, "Backup one");
     EXPECT_EQ(disks[0].comment, "First words");
     EXPECT_EQ(disks[0].boxname, "Attic");
-    check.OpenCatalogue(CatalogueAccess::kRead);
     const uint32_t files = check.FileCount();
-    check.CloseCatalogue();
     EXPECT_GE(files, 3u);
     EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
     EXPECT_EQ(Text(w.StatusPanel1->text()), "Files: " + std::to_string(files));
@@ -341,9 +367,7 @@ TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {
     disks = check.ListDisks();
     ASSERT_EQ(disks.size(), 1u);
     EXPECT_EQ(disks[0].comment, "") << "the placeholder is no comment";
-    check.OpenCatalogue(CatalogueAccess::kRead);
     EXPECT_EQ(check.FileCount(), files);
-    check.CloseCatalogue();
     EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
     EXPECT_FALSE(rig.Form().isVisible()) << "Auto Hide";
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include "labels/ReportOutput.h"
 #include "labels/TLayoutLoader.h"
 #include "platform/Text.h"
+#include "tests/catalog/TempTree.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
@@ -145,12 +145,10 @@ TEST(BuiltinLayouts, EachRendersInsideItsLabel) {
 }
 
 TEST(BuiltinLayouts, FillLabelsDirKeepsExistingFiles) {
-    const QString dir = QDir::temp().filePath("zenolt-labels-fill");
-    QDir(dir).removeRecursively();
-    const std::string path = dir.toStdString();
+    TempTree tree;
+    const std::string path = tree.Path("labels");
     EXPECT_EQ(FillLabelsDir(path), int(BuiltinLayouts().size()));
     EXPECT_EQ(FillLabelsDir(path), 0);
-    QDir(dir).removeRecursively();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
@@ -47,13 +46,6 @@ struct CommandFixture : ::testing::Test {
     MemoryDataSet disks, files;
     DataSetRegistry data;
 };
-
-TEST_F(CommandFixture, ListsLayoutsByDisplayName) {
-    const auto names = ListLayouts((dir / "labels").string());
-    ASSERT_EQ(names.size(), BuiltinLayouts().size());
-    EXPECT_EQ(names[7], "Optical disc a4");
-    EXPECT_EQ(names[9], "Zip disk");
-}
 
 TEST_F(CommandFixture, RendersPngAndPdf) {
     std::ostringstream err;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "labels/LabelSheet.h"
+#include "tests/catalog/TempTree.h"
 
 namespace zenolt::labels {
 namespace {
@@ -55,7 +55,7 @@ TEST(LabelSheet, DegenerateGeometryDoesNotDivideByZero) {
     EXPECT_EQ(p.current_x, 100);
 }
 
-TEST(LabelSheet, Band1HandlerMovesTheReport) {
+TEST(LabelSheet, Band1HandlerMovesTheRun) {
     TLabelReport report;
     report.page.left_margin = 50;
     report.page.top_margin = 60;
@@ -64,23 +64,23 @@ TEST(LabelSheet, Band1HandlerMovesTheReport) {
     report.bands.push_back(std::move(band));
     EXPECT_TRUE(AttachBand1Handler(report, {2, 5, 100, 50}, 5));
     bool print = false;
-    report.bands[0]->BeforePrint(*report.bands[0], print);
+    ReportRun run;
+    report.bands[0]->BeforePrint(*report.bands[0], run, print);
     EXPECT_TRUE(print);
-    EXPECT_EQ(report.CurrentX, 1050);
-    EXPECT_EQ(report.CurrentY, 60);
+    EXPECT_EQ(run.CurrentX, 1050);
+    EXPECT_EQ(run.CurrentY, 60);
     report.bands[0]->name = "Other";
     EXPECT_FALSE(AttachBand1Handler(report, {2, 5, 100, 50}, 5));
 }
 
 TEST(LabelSheet, LayoutPathIgnoresCase) {
-    const auto dir = std::filesystem::temp_directory_path() / "zenolt-labels-path";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "CDLABEL.QR2") << "x";
+    TempTree tree;
+    const std::filesystem::path dir = tree.Path("labels");
+    tree.File("labels/CDLABEL.QR2", "x");
     const std::string labels = dir.string() + "/";
     EXPECT_EQ(LayoutPathFor(labels, "Cdlabel"), (dir / "CDLABEL.QR2").string());
     EXPECT_EQ(LayoutPathFor(labels, "none"), labels + "none.qr2");
     EXPECT_EQ(LayoutPathFor(labels, std::string(300, 'a')).size(), 255u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

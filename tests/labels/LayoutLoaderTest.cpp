@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "labels/LabelSheet.h"
 #include "labels/LayoutReader.h"
 #include "labels/LayoutWriter.h"
 #include "labels/TLayoutLoader.h"
+#include "tests/catalog/TempTree.h"
 #include "tests/labels/LayoutBytes.h"
 
 namespace zenolt::labels {
@@ -206,9 +206,9 @@ TEST_F(LayoutLoader, PaperSizeDecidesPageSizeAndOptionsGainHeaderFooter) {
 }
 
 TEST_F(LayoutLoader, PicturesFoundByBareNameInProgramDirectory) {
-    const auto dir = std::filesystem::temp_directory_path() / "zenolt-labels-pictures";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "logo.bmp") << "BMdata";
+    TempTree tree;
+    const std::filesystem::path dir = tree.Path("pictures");
+    tree.File("pictures/logo.bmp", "BMdata");
     loader.PictureDirs = {dir.string()};
     LayoutBytes b;
     b.Word(1028).Word(5).Word(3).Header(1028, 0, 0, 0, 1, 1).Pstr("I").Zeros(3);
@@ -218,7 +218,6 @@ TEST_F(LayoutLoader, PicturesFoundByBareNameInProgramDirectory) {
     EXPECT_EQ(report.elements[0]->picture, "BMdata");
     EXPECT_EQ(report.elements[0]->picture_kind, PictureKind::kBitmap);
     EXPECT_EQ(report.elements[0]->picture_path, (dir / "logo.bmp").string());
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(LayoutLoader, DataSetByTableDefinitionNumber) {

@@ -4,13 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
 #include "labels/MemoryDataSet.h"
 #include "labels/TPreviewWindow.h"
+#include "tests/catalog/TempTree.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
@@ -37,7 +37,7 @@ struct ThreePages {
 };
 
 TEST(PreviewWindow, CommandsAndPages) {
-    EnsureApp();
+    EnsureApp<QApplication>();
     ThreePages three;
     RecordedPages pages;
     ASSERT_TRUE(RecordReport(three.report, three.data, &pages).ok());
@@ -80,8 +80,9 @@ TEST(PreviewWindow, CommandsAndPages) {
     EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kFit);
 
     // Save, then Load what was saved; a PDF is offered too.
-    const QString file = QDir::temp().filePath("zenolt-preview-pages.znlp");
-    const QString pdf = QDir::temp().filePath("zenolt-preview-pages.pdf");
+    TempTree tree;
+    const QString file = QString::fromStdString(tree.Path("pages.znlp"));
+    const QString pdf = QString::fromStdString(tree.Path("pages.pdf"));
     window.ChooseSaveFile = [&](const QString&) { return file; };
     window.Action("Save")->trigger();
     window.ChooseSaveFile = [&](const QString&) { return pdf; };
@@ -98,12 +99,10 @@ TEST(PreviewWindow, CommandsAndPages) {
     other.Action("Load")->trigger();
     EXPECT_TRUE(message.startsWith("Cannot read"));
     EXPECT_EQ(int(other.pages().pages.size()), n);
-    QFile::remove(file);
-    QFile::remove(pdf);
 }
 
 TEST(PreviewWindow, CatalogueReleasedBeforeTheWindowWaits) {
-    EnsureApp();
+    EnsureApp<QApplication>();
     ThreePages three;
     bool released = false, released_before_wait = false;
     // Closes the window as soon as it waits for the user, noting whether the release came first.

@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QFontInfo>
 
 #include "labels/LabelSheet.h"
@@ -15,6 +12,7 @@
 #include "labels/ReportRenderer.h"
 #include "labels/TextPlacement.h"
 #include "labels/WmfPicture.h"
+#include "tests/catalog/TempTree.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
@@ -94,9 +92,9 @@ TEST_F(RenderFixture, DefaultFontIsLiberationSans) {
 TEST_F(RenderFixture, BandMovedToCurrentXDrawsThereLessThePrinterOffset) {
     TReportBand* band = AddBand("BAND1");
     AddBlock(band, 0, 0, 50, 50);
-    band->BeforePrint = [this](TReportBand&, bool& print) {
-        report.CurrentX = 1270;
-        report.CurrentY = 200;
+    band->BeforePrint = [](const TReportBand&, ReportRun& run, bool& print) {
+        run.CurrentX = 1270;
+        run.CurrentY = 200;
         print = true;
     };
     // A printer whose printable area starts 3 mm from the paper's left edge.
@@ -125,12 +123,12 @@ TEST_F(RenderFixture, BandsFollowTheirConditions) {
         band->layout.expression = c.condition;
         AddBlock(band, 0, 0, 50, 50);
         int calls = 0;
-        band->BeforePrint = [&calls](TReportBand&, bool&) { ++calls; };
+        band->BeforePrint = [&calls](const TReportBand&, ReportRun&, bool&) { ++calls; };
         const auto pages = Render();
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(Ink(pages[0]).isEmpty(), !c.prints);
         EXPECT_EQ(calls, c.prints ? 1 : 0);  // a false condition never calls the handler
-        EXPECT_TRUE(band->BeforePrint);      // the band's own handler is back after the run
+        EXPECT_TRUE(band->BeforePrint);      // the run leaves the band's own handler alone
     }
 }
 
@@ -143,7 +141,7 @@ TEST_F(RenderFixture, ChildBandLoopEnds) {
     b->child = c;
     c->child = b;  // a loop, as a damaged file can make
     int prints = 0;
-    b->AfterPrint = [&prints](TReportBand&) { ++prints; };
+    b->AfterPrint = [&prints](const TReportBand&) { ++prints; };
     Render();
     EXPECT_GT(prints, 1);
     EXPECT_LT(prints, 40);
@@ -164,7 +162,7 @@ TEST_F(RenderFixture, EmptySelectionPrintsNothing) {
     TReportBand* band = AddBand("BAND1");
     AddBlock(band, 0, 0, 50, 50);
     int calls = 0;
-    band->BeforePrint = [&calls](TReportBand&, bool&) { ++calls; };
+    band->BeforePrint = [&calls](const TReportBand&, ReportRun&, bool&) { ++calls; };
     ImagePageTarget target(200, 100, 25.4);
     ReportRenderer renderer(report, only);
     ASSERT_TRUE(renderer.Run(target, DeviceMapping::ForDpi(25.4, 25.4)).ok());
@@ -176,7 +174,7 @@ TEST_F(RenderFixture, SecondRunIsRefused) {
     TReportBand* band = AddBand("BAND1");
     AddBlock(band, 0, 0, 50, 50);
     Status inner;
-    band->BeforePrint = [&](TReportBand&, bool&) {
+    band->BeforePrint = [&](const TReportBand&, ReportRun&, bool&) {
         ImagePageTarget other(10, 10, 25.4);
         ReportRenderer second(report, data);
         inner = second.Run(other, DeviceMapping::ForDpi(25.4, 25.4));
@@ -184,7 +182,69 @@ TEST_F(RenderFixture, SecondRunIsRefused) {
     Render();
     EXPECT_EQ(inner.kind(), Status::Kind::kBusy);
     EXPECT_EQ(inner.message(), "Report printer not ready");
-    EXPECT_FALSE(report.running);
+    band->BeforePrint = nullptr;  // the first run is over: the next one goes ahead
+    ImagePageTarget again(10, 10, 25.4);
+    EXPECT_TRUE(ReportRenderer(report, data).Run(again, DeviceMapping::ForDpi(25.4, 25.4)).ok());
+}
+
+// A data set whose source refuses the walk after `good` records, as a damaged table does.
+class FailingDataSet : public MemoryDataSet {
+public:
+    FailingDataSet(std::string name, size_t good) : MemoryDataSet(std::move(name)), good_(good) {}
+    void First() override {
+        MemoryDataSet::First();
+        read_ = 0;
+        status_ = Status::Ok();
+        Check();
+    }
+    void Next() override {
+        MemoryDataSet::Next();
+        ++read_;
+        Check();
+    }
+    bool Eof() const override { return !status_.ok() || MemoryDataSet::Eof(); }
+    Status status() const override { return status_; }
+
+private:
+    void Check() {
+        if (read_ >= good_) status_ = Status::IoError(Name() + ".dbf: read failed");
+    }
+    size_t good_, read_ = 0;
+    Status status_;
+};
+
+TEST_F(RenderFixture, DataSetThatCannotBeWalkedStopsTheRun) {
+    struct Case {
+        const char* failing;  // the data set whose walk fails
+        size_t good;          // records it gives before that
+    } cases[] = {{"Disks", 0}, {"Disks", 1}, {"Files", 0}, {"Files", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " after " + std::to_string(c.good));
+        const bool disks_fail = std::string(c.failing) == "Disks";
+        FailingDataSet failing(c.failing, c.good);
+        MemoryDataSet other(disks_fail ? "Files" : "Disks");
+        MemoryDataSet& disk_rows = disks_fail ? failing : other;
+        MemoryDataSet& file_rows = disks_fail ? other : failing;
+        for (const char* name : {"One", "Two"}) disk_rows.AddRow({{"DISKNAME", name}});
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) file_rows.AddRow({{"FILENAME", name}});
+        DataSetRegistry sets;
+        sets.Add(&disk_rows);
+        sets.Add(&file_rows);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 300, 1500);
+        TReportElement* list = AddElement(band, kTagDBFileRectangle, 0, 0, 1200, 300);
+        list->data_set_name = "Files";
+
+        ImagePageTarget target(200, 100, 25.4);
+        ReportRenderer renderer(report, sets);
+        const Status s = renderer.Run(target, DeviceMapping::ForDpi(25.4, 25.4));
+        EXPECT_EQ(s.kind(), Status::Kind::kIoError);
+        EXPECT_EQ(s.message(), std::string(c.failing) + ".dbf: read failed");
+        // The refused run left nothing behind: the report runs again over readable data.
+        ImagePageTarget again(200, 100, 25.4);
+        EXPECT_TRUE(
+            ReportRenderer(report, data).Run(again, DeviceMapping::ForDpi(25.4, 25.4)).ok());
+    }
 }
 
 TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
@@ -378,13 +438,13 @@ TEST_F(RenderFixture, RecordedPagesPlayBackLikeDirectRendering) {
     EXPECT_NEAR(ink.top(), 20, 1);
     EXPECT_NEAR(ink.width(), 30, 1);
 
-    const QString file = QDir::temp().filePath("zenolt-labels-pages.znlp");
+    TempTree tree;
+    const QString file = QString::fromStdString(tree.Path("pages.znlp"));
     ASSERT_TRUE(pages.Save(file));
     RecordedPages back;
     ASSERT_TRUE(back.Load(file));
     EXPECT_EQ(back.pages.size(), 1u);
     EXPECT_DOUBLE_EQ(back.width_mm, 200);
-    QFile::remove(file);
 }
 
 }  // namespace

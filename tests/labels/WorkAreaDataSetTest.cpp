@@ -3,39 +3,53 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "labels/WorkAreaDataSet.h"
 #include "store/Catalogue.h"
+#include "tests/catalog/TempTree.h"
 
 namespace zenolt::labels {
 namespace {
 
+DiskRow Disk(std::string name, std::string box, std::string comment, int64_t freespace,
+             DbfDate entry, DbfDate update, std::string memo, int type) {
+    DiskRow d;
+    d.diskname = std::move(name);
+    d.boxname = std::move(box);
+    d.comment = std::move(comment);
+    d.freespace = freespace;
+    d.entrydate = entry;
+    d.updatedate = update;
+    d.memo = std::move(memo);
+    d.disktype = type;
+    return d;
+}
+
 TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / "zenolt-labels-catalogue";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.string() + "/").ok());
+    TempTree dir;
+    ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.root()).ok());
     TDataModule1 module;
-    module.SetPathParameter(dir.string() + "/");
-    module.OpenCatalogue();
-    module.AddDiskRecord("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo",
-                         2);
-    module.AddDiskRecord("Other", "", "", -1, {2026, 1, 1}, {2026, 1, 1}, "", 0);
+    module.SetPathParameter(dir.root());
+    CatalogueWriter writer = module.Write();
+    writer.AddDisk(
+        Disk("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo", 2));
+    writer.AddDisk(Disk("Other", "", "", -1, {2026, 1, 1}, {2026, 1, 1}, "", 0));
     for (const char* name : {"A.TXT", "B.TXT"}) {
         FileRecord f;
         f.diskname = "Photos";
         f.filename = name;
-        module.AddFileRecord(f);
+        writer.AddFile(f);
     }
     FileRecord other;
     other.diskname = "Other";
     other.filename = "C.TXT";
-    module.AddFileRecord(other);
-    module.CloseCatalogue();
+    writer.AddFile(other);
+    writer.Close();
 
-    module.SelectDisk("Photos");
-    WorkAreaDataSet disks(module.DiskArea);
-    WorkAreaDataSet files(module.FileArea);
+    CatalogueReader catalogue = module.Read();
+    WorkAreaDataSet disks(catalogue.DiskRecords("Photos"));
+    WorkAreaDataSet files(catalogue.DiskFiles("Photos"));
     EXPECT_EQ(disks.Name(), "Disks");
     disks.First();
     ASSERT_FALSE(disks.Eof());
@@ -53,10 +67,46 @@ TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     std::vector<std::string> names;
     for (files.First(); !files.Eof(); files.Next()) names.push_back(files.Text("FILENAME"));
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT"}));
-    module.ClearSelection();
+    EXPECT_TRUE(files.status().ok());
+    catalogue.Close();
+}
+
+TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
+    TempTree dir;
+    ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.root()).ok());
+    TDataModule1 module;
+    module.SetPathParameter(dir.root());
+    CatalogueWriter writer = module.Write();
+    writer.AddDisk(Disk("Photos", "", "", 0, {2026, 8, 14}, {2026, 8, 15}, "", 0));
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+        FileRecord f;
+        f.diskname = "Photos";
+        f.filename = name;
+        writer.AddFile(f);
+    }
+    writer.Close();
+
+    CatalogueReader catalogue = module.Read();
+    // The table loses its second record behind the store's back: the walk cannot read it.
+    const std::string table = dir.Path("Files.dbf");
+    unsigned char header[12] = {};
+    std::ifstream(table, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    const size_t header_length = header[8] | header[9] << 8;
+    const size_t record_length = header[10] | header[11] << 8;
+    std::filesystem::resize_file(table, header_length + record_length);
+    WorkAreaDataSet files(catalogue.DiskFiles("Photos"));
     files.First();
-    EXPECT_TRUE(files.Eof());  // a closed catalogue reads as empty
-    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(files.Eof());
+    EXPECT_EQ(files.Text("FILENAME"), "A.TXT");
+    EXPECT_TRUE(files.status().ok());
+    files.Next();
+    EXPECT_TRUE(files.Eof());
+    EXPECT_FALSE(files.status().ok());
+    files.Next();  // a failed walk stays failed
+    EXPECT_FALSE(files.status().ok());
+    files.First();  // and a new walk starts afresh
+    EXPECT_TRUE(files.status().ok());
+    catalogue.Close();
 }
 
 }  // namespace

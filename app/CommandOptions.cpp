@@ -1,0 +1,88 @@
+#include "app/CommandOptions.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Drives.h"
+
+namespace zenolt {
+
+bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::string& name,
+               std::string* value) {
+    const std::string& arg = args[*i];
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+        arg[name.size()] == '=') {
+        *value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (arg != name) return false;
+    if (*i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+    *value = args[++*i];
+    return true;
+}
+
+bool ParsedOptions::Has(const std::string& flag) const {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+std::optional<std::string> ParsedOptions::Value(const std::string& name) const {
+    const auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec) {
+    ParsedOptions parsed;
+    bool options_done = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_done || arg.size() < 2 || arg.rfind("--", 0) != 0) {
+            if (parsed.positional.size() >= spec.max_positional) {
+                throw UsageError{"unexpected argument '" + arg + "'"};
+            }
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        const std::string name = arg.substr(0, arg.find('='));
+        bool known = false;
+        for (const std::string& option : spec.values) {
+            std::string value;
+            if (option == name && TakeValue(args, &i, option, &value)) {
+                parsed.values[option] = value;
+                known = true;
+                break;
+            }
+        }
+        for (const std::string& flag : spec.flags) {
+            if (known || flag != name) continue;
+            if (name != arg) throw UsageError{name + " takes no value"};
+            parsed.flags.push_back(name);
+            known = true;
+        }
+        if (!known) throw UsageError{"unknown option '" + name + "'"};
+    }
+    return parsed;
+}
+
+int ParseDiskKind(const std::string& name) {
+    if (name == "floppy") return dkFloppy;
+    if (name == "zip") return dkZip;
+    if (name == "cdrom") return dkCDRom;
+    throw UsageError{"--kind must be floppy, zip or cdrom"};
+}
+
+int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high) {
+        throw UsageError{option + " needs a number from " + std::to_string(low) + " to " +
+                         std::to_string(high)};
+    }
+    return int(value);
+}
+
+}  // namespace zenolt
