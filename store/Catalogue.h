@@ -11,8 +11,10 @@
 // closes quietly, keeping what was stored so far. Between handles nothing is open and no lock
 // is held.
 //
-// Rows are typed (FileRecord, DiskRow, BoxRow). A cursor walks one table of its handle; a new
-// cursor on the same table ends the walk of the one before, and no cursor outlives its handle.
+// Rows are typed (FileRecord, DiskRow, BoxRow). A cursor walks one table of its handle and must
+// not outlive it. Each table has one walk: a new cursor on it, or an operation that reads or
+// edits that table (Disk(), Disks(), Boxes(), FileAt(), the writer's edits), ends the walk of the
+// cursor before; cursors on different tables (a disk's record and its files) walk side by side.
 // Titles (DISKNAME, BOXNAME) are compared as stored: cut to the field at a whole UTF-8
 // character, trailing blanks ignored on both sides.
 
