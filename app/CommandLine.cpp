@@ -229,25 +229,15 @@ int Search(CommandContext& c) {
     if (p.positional.size() != 1) throw UsageError{"search needs exactly one TEXT"};
     TDataModule1 data;
     PrepareCatalogue(DirsOf(c), data);
-    data.OpenCatalogue(CatalogueAccess::kRead);
-    try {
-        data.FindFilesByName(p.positional[0]);
-        TWorkArea& f = data.FileArea;
-        ThrowIfError(f.GoTop());
-        while (!f.Eof()) {
-            c.out << f.GetString("FILENAME") << '\t' << f.GetString("DISKNAME") << '\t'
-                  << f.GetString("BOXNAME") << '\t' << f.GetString("SUBDIRECTO") << '\t'
-                  << (f.IsBlank("SIZE") ? std::string() : std::to_string(f.GetInt64("SIZE")))
-                  << '\t' << f.GetDate("DATETIME").ToIsoText() << '\t' << f.GetString("COMMENTS")
-                  << '\n';
-            ThrowIfError(f.Skip());
-        }
-        data.ClearFileSearch();
-    } catch (...) {
-        data.CloseCatalogue();
-        throw;
+    CatalogueReader catalogue = data.Read();
+    FileRecord r;
+    for (TableCursor f = catalogue.FindFiles(p.positional[0]); !f.Eof(); f.Next()) {
+        f.ReadFile(&r);
+        c.out << r.filename << '\t' << r.diskname << '\t' << r.boxname << '\t' << r.subdirectory
+              << '\t' << (r.size ? std::to_string(*r.size) : std::string()) << '\t'
+              << r.datetime.ToIsoText() << '\t' << r.comments << '\n';
     }
-    data.CloseCatalogue();
+    catalogue.Close();
     return kExitOk;
 }
 
@@ -256,24 +246,14 @@ int Disks(CommandContext& c) {
     if (!p.positional.empty()) throw UsageError{"disks takes no argument"};
     TDataModule1 data;
     PrepareCatalogue(DirsOf(c), data);
-    const std::vector<DiskSummary> disks = data.ListDisks();
+    CatalogueReader catalogue = data.Read();
+    const std::vector<DiskRow> disks = catalogue.Disks();
     std::map<std::string, uint64_t> counts;
-    data.OpenCatalogue(CatalogueAccess::kRead);
-    try {
-        TWorkArea& f = data.FileArea;
-        f.SetHideDeleted(true);
-        ThrowIfError(f.SetOrder(""));
-        ThrowIfError(f.GoTop());
-        while (!f.Eof()) {
-            ++counts[f.GetString("DISKNAME")];
-            ThrowIfError(f.Skip());
-        }
-    } catch (...) {
-        data.CloseCatalogue();
-        throw;
+    for (TableCursor f = catalogue.AllFiles(); !f.Eof(); f.Next()) {
+        if (!f.Deleted()) ++counts[f.Text(FileColumn::kDiskName)];
     }
-    data.CloseCatalogue();
-    for (const DiskSummary& disk : disks) {
+    catalogue.Close();
+    for (const DiskRow& disk : disks) {
         c.out << disk.diskname << '\t' << disk.boxname << '\t' << disk.disktype << '\t'
               << disk.entrydate.ToIsoText() << '\t' << counts[disk.diskname] << '\n';
     }
@@ -286,9 +266,9 @@ int Delete(CommandContext& c) {
     const std::string& title = p.positional[0];
     TDataModule1 data;
     PrepareCatalogue(DirsOf(c), data);
-    data.OpenCatalogue(CatalogueAccess::kRead);
-    const bool exists = data.FindDisk(title);
-    data.CloseCatalogue();
+    CatalogueReader catalogue = data.Read();
+    const bool exists = catalogue.Disk(title).has_value();
+    catalogue.Close();
     if (!exists) throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\""));
     data.DeleteDisk(title);
     return kExitOk;

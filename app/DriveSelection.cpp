@@ -18,22 +18,6 @@
 #include "usecases/LabelLayouts.h"
 
 namespace zenolt {
-namespace {
-
-// Closes the catalogue when the preparation ends, normally or by an error.
-class CatalogueCloser {
-public:
-    explicit CatalogueCloser(TDataModule1& data) : data_(data) {}
-    ~CatalogueCloser() { data_.CloseCatalogue(); }
-    CatalogueCloser(const CatalogueCloser&) = delete;
-    CatalogueCloser& operator=(const CatalogueCloser&) = delete;
-
-private:
-    TDataModule1& data_;
-};
-
-}  // namespace
-
 void TMainForm::RebuildDriveMenu() {
     Drive1_->clear();
     for (const Drive& drive : services_.drives->ListDrives()) {
@@ -72,12 +56,12 @@ void TMainForm::FirstUsePreparation() {
     WaitCursor wait;
     DataModule1->SetPathParameter(DataDir);
     {
-        DataModule1->OpenCatalogue(CatalogueAccess::kRead);
-        CatalogueCloser closer(*DataModule1);
-        RefreshCounts();
-        for (const std::string& box : DataModule1->ListBoxes()) {
-            w_.DefaultBox->addItem(QString::fromStdString(box));
+        CatalogueReader catalogue = DataModule1->Read();
+        RefreshCounts(catalogue);
+        for (const BoxRow& box : catalogue.Boxes()) {
+            w_.DefaultBox->addItem(QString::fromStdString(box.boxname));
         }
+        catalogue.Close();
     }
     const int box = services_.settings->ReadInteger(kDefaultsSection, kDefaultBoxValue, 0);
     w_.DefaultBox->setCurrentIndex(box >= 0 && box < w_.DefaultBox->count() ? box : 0);

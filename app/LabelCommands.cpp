@@ -108,7 +108,7 @@ void TMainForm::RunLabelCommand(bool preview) {
     labels::RecordedPages pages;
     {
         DiskLabelData disk(*DataModule1, title);
-        RefreshCounts();
+        RefreshCounts(disk.Reader());
         const labels::DataSetRegistry& data = disk.DataSets();
         if (w_.RG->isVisibleTo(this)) {
             labels::AttachBand1Handler(*LabelReport1, LabelSheetGeometry, w_.RG->ItemIndex());

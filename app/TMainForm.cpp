@@ -187,12 +187,12 @@ void TMainForm::QuickSearch1Click() {
     if (DataModule1 == nullptr || FastFindForm == nullptr || services_.search_input == nullptr) {
         return;
     }
-    zenolt::QuickSearch1Click(*DataModule1, *FastFindForm, *services_.search_input);
+    zenolt::QuickSearch1Click(*FastFindForm, *services_.search_input);
 }
 
-void TMainForm::RefreshCounts() {
-    w_.StatusPanel0->setText(QStringLiteral("Disks: %1").arg(DataModule1->DiskCount()));
-    w_.StatusPanel1->setText(QStringLiteral("Files: %1").arg(DataModule1->FileCount()));
+void TMainForm::RefreshCounts(const CatalogueReader& catalogue) {
+    w_.StatusPanel0->setText(QStringLiteral("Disks: %1").arg(catalogue.DiskCount()));
+    w_.StatusPanel1->setText(QStringLiteral("Files: %1").arg(catalogue.FileCount()));
 }
 
 }  // namespace zenolt

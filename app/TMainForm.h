@@ -29,6 +29,7 @@ namespace zenolt {
 class MessageService;
 class SearchInput;
 class Settings;
+class CatalogueReader;
 class TDataModule1;
 class TFastFindForm;
 class THelpWindow;
@@ -120,7 +121,7 @@ private:
     // Runs a handler; an error's message is shown and the program goes on.
     void Guard(const std::function<void()>& handler);
     void FirstUsePreparation();
-    void RefreshCounts();
+    void RefreshCounts(const CatalogueReader& catalogue);  // the status bar's record counts
     void SetSelectedIcon(const TIcon& icon);
     void AppendNewIcons();
     // The drive's root now; throws with a message naming the drive when nothing is mounted.

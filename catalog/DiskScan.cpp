@@ -37,8 +37,8 @@ std::string LowerExtension(const std::string& name) {
     return dot == std::string::npos ? std::string() : AsciiLower(name.substr(dot + 1));
 }
 
-TDiskScan::TDiskScan(TDataModule1& data, MessageService& messages, DriveService& drives,
-                     Clock& clock, FileSystem& file_system)
+TDiskScan::TDiskScan(Catalogue& data, MessageService& messages, DriveService& drives, Clock& clock,
+                     FileSystem& file_system)
     : data_(data), messages_(messages), drives_(drives), clock_(clock), FileIterator1(file_system) {
     FileIterator1.OnProcessDir = [this](const std::string& dir) { FileIterator1ProcessDir(dir); };
     FileIterator1.OnFoundFile = [this](const std::string& path, const DirEntry& entry) {
@@ -54,60 +54,60 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     if (root_.back() != '/') root_ += '/';
 
     // The question waits for the user without the catalogue (and its lock) held.
-    data_.OpenCatalogue(CatalogueAccess::kRead);
-    const bool exists = data_.FindDisk(request.title);
-    data_.CloseCatalogue();
+    CatalogueReader reader = data_.Read();
+    const bool exists = reader.Disk(request.title).has_value();
+    reader.Close();
     if (exists) {
         if (!messages_.Confirm("Confirm", kOverwriteQuestion)) return CatalogueResult::kKept;
-        data_.DeleteDisk(request.title);
+        CatalogueWriter writer = data_.Write();
+        writer.DeleteDisk(request.title);
+        writer.Close();
     }
 
-    data_.OpenCatalogue(CatalogueAccess::kWrite);
-    try {
-        if (request.write_title) WriteDiskTitle(root_, request.title, messages_);
-        const std::string comment =
-            request.comment == kCommentPlaceholder ? std::string() : request.comment;
-        const DbfDate today = ToDbfDate(clock_.Today());
-        data_.AddDiskRecord(request.title, request.box, comment, drives_.FreeSpace(root_), today,
-                            today, request.memo, int(request.disk_kind));
-        if (request.icon != nullptr && !request.icon->Empty()) {
-            TIcoBmp converter;
-            std::string bitmap;
-            if (converter.ConvertIcon(*request.icon, &bitmap)) {
-                data_.DiskArea.SetMemo("DISKGRAPHI", bitmap, true);
-                ThrowIfError(data_.DiskArea.Post());
-            }
-        }
-
-        ScanSubdirsOnly = request.subdirs_only;
-        record_counter_ = 0;
-        ScanDiskName = request.title;
-        ScanBoxName = request.box;
-        ScanArchives = request.include_archives;
-        last_report_ = clock_.Steady();
-        file_dir_.clear();
-        // The walk reads on while the records of what it found are stored.
-        RunWalkAhead(FileIterator1, "*.*", root_);
-        Report(FileIterator1.CurDir(), true);
-    } catch (...) {
-        // The records stored so far stay; the first error is the one reported.
-        try {
-            data_.CloseCatalogue();
-        } catch (...) {
-        }
-        throw;
+    // On an error the records stored so far stay (the handle closes as it unwinds).
+    CatalogueWriter catalogue = data_.Write();
+    if (request.write_title) WriteDiskTitle(root_, request.title, messages_);
+    const DbfDate today = ToDbfDate(clock_.Today());
+    DiskRow disk;
+    disk.diskname = request.title;
+    disk.boxname = request.box;
+    disk.comment = request.comment == kCommentPlaceholder ? std::string() : request.comment;
+    disk.freespace = drives_.FreeSpace(root_);
+    disk.entrydate = today;
+    disk.updatedate = today;
+    disk.memo = request.memo;
+    disk.disktype = int(request.disk_kind);
+    if (request.icon != nullptr && !request.icon->Empty()) {
+        TIcoBmp converter;
+        std::string bitmap;
+        if (converter.ConvertIcon(*request.icon, &bitmap)) disk.graphic = std::move(bitmap);
     }
-    data_.CloseCatalogue();
+    catalogue.AddDisk(disk);
+
+    ScanSubdirsOnly = request.subdirs_only;
+    record_counter_ = 0;
+    record_ = FileRecord{};
+    record_.diskname = request.title;
+    record_.boxname = request.box;
+    ScanArchives = request.include_archives;
+    last_report_ = clock_.Steady();
+    file_dir_.clear();
+    files_ = &catalogue;
+    struct Detach {
+        CatalogueWriter** files;
+        ~Detach() { *files = nullptr; }
+    } detach{&files_};
+    // The walk reads on while the records of what it found are stored.
+    RunWalkAhead(FileIterator1, "*.*", root_);
+    Report(FileIterator1.CurDir(), true);
+    catalogue.Close();
     return CatalogueResult::kCatalogued;
 }
 
-void TDiskScan::StartRecord() {
+void TDiskScan::StoreRecord() {
     ++record_counter_;
-    ThrowIfError(data_.FileArea.Append());
-    TWorkArea& files = data_.FileArea;
-    files.SetString("DISKNAME", ScanDiskName);
-    files.SetString("BOXNAME", ScanBoxName);
-    files.SetInt("TREEPOSITI", record_counter_);
+    record_.treeposition = record_counter_;
+    files_->AddFile(record_);
 }
 
 void TDiskScan::Report(std::string_view dir, bool force) {
@@ -121,20 +121,22 @@ void TDiskScan::Report(std::string_view dir, bool force) {
 void TDiskScan::FileIterator1ProcessDir(const std::string& dir) {
     const std::vector<std::string_view> parts =
         Components(std::string_view(dir).substr(std::min(root_.size(), dir.size())));
-    StartRecord();
-    TWorkArea& files = data_.FileArea;
-    files.SetString("FILENAME", "\\" + (parts.empty() ? std::string() : Capitalize(parts.back())));
-    files.SetInt("ATTR", kAttrDirectory);
-    files.SetString("TYPE", "Sub");
-    files.SetInt("INDENTLEVE", int64_t(parts.size()) + 1);
-    std::string parent = "\\";
+    FileRecord& r = record_;
+    r.filename = "\\";
+    if (!parts.empty()) r.filename += Capitalize(parts.back());
+    r.attr = kAttrDirectory;
+    r.type = "Sub";
+    r.indentlevel = int(parts.size()) + 1;
+    r.subdirectory = "\\";
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        parent.append(parts[i]);
-        parent += '\\';
+        r.subdirectory.append(parts[i]);
+        r.subdirectory += '\\';
     }
-    files.SetString("SUBDIRECTO", parent);
-    // SIZE and DATETIME stay as Append left them: blank.
-    ThrowIfError(files.Post());
+    // A directory has no size and no date: both stay blank.
+    r.size.reset();
+    r.datetime = DbfDate{};
+    r.comments.clear();
+    StoreRecord();
     Report(dir, false);
 }
 
@@ -157,32 +159,31 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
     const std::string& subdir = file_subdir_;
     const std::string file_name = Capitalize(entry.name);
 
-    StartRecord();
-    TWorkArea& files = data_.FileArea;
-    files.SetString("FILENAME", file_name);
-    files.SetDate("DATETIME", ToDbfDate(ToLocalDateTime(entry.mtime).date));
-    files.SetInt("SIZE", entry.size);
-    files.SetString("TYPE", LowerExtension(entry.name));
-    files.SetInt("INDENTLEVE", file_indent_);
-    files.SetInt("ATTR", entry.attributes);
-    files.SetString("SUBDIRECTO", subdir);
-    ThrowIfError(files.Post());
+    FileRecord& r = record_;
+    r.filename = file_name;
+    r.datetime = ToDbfDate(ToLocalDateTime(entry.mtime).date);
+    r.size = entry.size;
+    r.type = LowerExtension(entry.name);
+    r.indentlevel = int(file_indent_);
+    r.attr = entry.attributes;
+    r.subdirectory = subdir;
+    r.comments.clear();
+    StoreRecord();
 
     if (ScanArchives) {
         const int kind = ArchiveKindForName(entry.name);
         if (kind != kArchiveNone) {
             for (const TArchiveObject& item : ReadArchive(path, kind, &messages_)) {
-                StartRecord();
-                files.SetString("FILENAME", Capitalize(item.name));
+                r.filename = Capitalize(item.name);
                 // Not a real date (an all-zero one, say): stored empty, the scan goes on.
-                files.SetDate("DATETIME", ToDbfDate(item.Date()));
-                files.SetInt("SIZE", static_cast<int64_t>(item.size));
-                files.SetString("TYPE", LowerExtension(item.name));
-                files.SetInt("INDENTLEVE", 1);
-                files.SetInt("ATTR", item.attr);
-                files.SetString("SUBDIRECTO", "\\");
-                files.SetString("COMMENTS", "Archived within " + file_name + " " + item.comment);
-                ThrowIfError(files.Post());
+                r.datetime = ToDbfDate(item.Date());
+                r.size = static_cast<int64_t>(item.size);
+                r.type = LowerExtension(item.name);
+                r.indentlevel = 1;
+                r.attr = item.attr;
+                r.subdirectory = "\\";
+                r.comments = "Archived within " + file_name + " " + item.comment;
+                StoreRecord();
             }
         }
     }

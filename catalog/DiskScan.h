@@ -33,10 +33,10 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageService.h"
+#include "store/Catalogue.h"
 
 namespace zenolt {
 
-class TDataModule1;
 class TIcon;
 
 inline constexpr const char* kOverwriteQuestion = "Disk Title Exists, Overwrite?";
@@ -71,7 +71,7 @@ class TDiskScan {
 public:
     static constexpr std::chrono::milliseconds kProgressInterval{100};
 
-    TDiskScan(TDataModule1& data, MessageService& messages, DriveService& drives,
+    TDiskScan(Catalogue& data, MessageService& messages, DriveService& drives,
               Clock& clock = DefaultClock(), FileSystem& file_system = DefaultFileSystem());
 
     // Progress reports during the walk, at most one per kProgressInterval.
@@ -88,10 +88,10 @@ public:
     uint32_t RecordCounter() const { return record_counter_; }
 
 private:
-    void StartRecord();
+    void StoreRecord();  // record_ as the disk's next file record
     void Report(std::string_view dir, bool force);
 
-    TDataModule1& data_;
+    Catalogue& data_;
     MessageService& messages_;
     DriveService& drives_;
     Clock& clock_;
@@ -100,8 +100,8 @@ private:
     std::chrono::steady_clock::time_point last_report_{};
 
     std::string root_;
-    std::string ScanDiskName;
-    std::string ScanBoxName;
+    CatalogueWriter* files_ = nullptr;  // the catalogue while the walk stores records
+    FileRecord record_;                 // reused: its strings keep their room
     bool ScanSubdirsOnly = false;
     bool ScanArchives = false;
     uint32_t record_counter_ = 0;

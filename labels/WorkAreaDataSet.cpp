@@ -3,43 +3,48 @@
 #include <cmath>
 #include <cstdio>
 
-#include "store/DbfTable.h"
-
 namespace zenolt::labels {
 
-WorkAreaDataSet::WorkAreaDataSet(TWorkArea& area, std::string name)
-    : area_(area), name_(name.empty() ? area.name() : std::move(name)) {}
+WorkAreaDataSet::WorkAreaDataSet(TableCursor cursor, std::string name)
+    : cursor_(cursor), name_(name.empty() ? cursor.TableName() : std::move(name)) {}
 
-void WorkAreaDataSet::First() { status_ = area_.IsOpen() ? area_.GoTop() : Status::Ok(); }
+void WorkAreaDataSet::First() {
+    status_ = Status::Ok();
+    try {
+        cursor_.First();
+    } catch (const ZenoltError& e) {
+        status_ = e.status();
+    }
+}
 
 void WorkAreaDataSet::Next() {
-    if (!Eof()) status_ = area_.Skip();
+    if (Eof()) return;
+    try {
+        cursor_.Next();
+    } catch (const ZenoltError& e) {
+        status_ = e.status();
+    }
 }
 
-bool WorkAreaDataSet::Eof() const { return !status_.ok() || !area_.IsOpen() || area_.Eof(); }
+bool WorkAreaDataSet::Eof() const { return !status_.ok() || cursor_.Eof(); }
 
-bool WorkAreaDataSet::Deleted() const { return !Eof() && area_.Deleted(); }
+bool WorkAreaDataSet::Deleted() const { return !Eof() && cursor_.Deleted(); }
 
-char WorkAreaDataSet::TypeOf(const std::string& field) const {
-    if (!area_.IsOpen()) return 0;
-    DbfTable* table = area_.table();
-    const int i = table ? table->FieldIndex(field) : -1;
-    return i < 0 ? 0 : table->field(i).type;
+bool WorkAreaDataSet::HasField(const std::string& field) const {
+    return cursor_.ColumnType(field) != 0;
 }
-
-bool WorkAreaDataSet::HasField(const std::string& field) const { return TypeOf(field) != 0; }
 
 std::string WorkAreaDataSet::Text(const std::string& field) const {
-    const char type = TypeOf(field);
+    const char type = cursor_.ColumnType(field);
     if (!type || Eof()) return {};
     try {
         switch (type) {
             case 'C':
-                return area_.GetString(field);
+                return cursor_.Text(field);
             case 'N':
             case 'F': {
-                if (area_.IsBlank(field)) return {};
-                const double v = area_.GetDouble(field);
+                if (cursor_.IsBlank(field)) return {};
+                const double v = cursor_.Number(field);
                 char buf[40];
                 if (v == std::floor(v) && std::fabs(v) < 1e15) {
                     std::snprintf(buf, sizeof buf, "%.0f", v);
@@ -49,12 +54,12 @@ std::string WorkAreaDataSet::Text(const std::string& field) const {
                 return buf;
             }
             case 'D': {
-                return area_.GetDate(field).ToIsoText();
+                return cursor_.Date(field).ToIsoText();
             }
             case 'L':
-                return area_.GetLogical(field) ? "True" : "False";
+                return cursor_.Logical(field) ? "True" : "False";
             case 'M':
-                return area_.GetMemo(field);
+                return cursor_.Memo(field);
             default:
                 return {};
         }

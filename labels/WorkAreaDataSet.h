@@ -6,14 +6,15 @@
 #include <string>
 
 #include "labels/LabelDataSet.h"
-#include "store/WorkArea.h"
+#include "store/Catalogue.h"
 
 namespace zenolt::labels {
 
 class WorkAreaDataSet : public LabelDataSet {
 public:
-    // name defaults to the work area's own name ("Disks", "Files").
-    explicit WorkAreaDataSet(TWorkArea& area, std::string name = "");
+    // A walk of one table of an open catalogue (the handle must outlive the data set); name
+    // defaults to the table's own ("Disks", "Files").
+    explicit WorkAreaDataSet(TableCursor cursor, std::string name = "");
 
     const std::string& Name() const override { return name_; }
     void First() override;
@@ -26,11 +27,9 @@ public:
     Status status() const override { return status_; }
 
 private:
-    char TypeOf(const std::string& field) const;  // 0 when there is no such field
-
-    TWorkArea& area_;
+    TableCursor cursor_;
     std::string name_;
-    Status status_;  // the store's refusal of the walk; a closed work area is simply empty
+    Status status_;  // the store's refusal of the walk
 };
 
 }  // namespace zenolt::labels

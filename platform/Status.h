@@ -43,6 +43,7 @@ public:
     int code() const { return code_; }  // the errno value of an operating-system error, else 0
 
 private:
+    friend class ZenoltError;
     Status(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
 
     Kind kind_ = Kind::kOk;
@@ -60,6 +61,8 @@ public:
         : std::runtime_error(message), kind_(kind) {}
 
     Status::Kind kind() const { return kind_; }
+    // The error as a Status again, for code that passes errors on as values.
+    Status status() const { return Status(kind_, what()); }
 
 private:
     Status::Kind kind_;

@@ -17,28 +17,12 @@ constexpr const char* kRecordChanged =
     "The record has been changed or deleted by another program. Search again to see it as it "
     "is now.";
 
-struct ColumnInfo {
-    const char* field;
-    int width;  // display width in characters
+// The Files column each grid column shows.
+constexpr FileColumn kColumns[FoundFilesModel::kColumnCount] = {
+    FileColumn::kFileName, FileColumn::kDiskName, FileColumn::kBoxName,  FileColumn::kSubdirectory,
+    FileColumn::kSize,     FileColumn::kDateTime, FileColumn::kComments,
 };
-
-constexpr ColumnInfo kColumns[FoundFilesModel::kColumnCount] = {
-    {"FILENAME", 254}, {"DISKNAME", 25}, {"BOXNAME", 25},  {"SUBDIRECTO", 50},
-    {"SIZE", 20},      {"DATETIME", 10}, {"COMMENTS", 40},
-};
-
-// Orders two character values as the index does: bytewise, as if padded with blanks.
-int ComparePadded(std::string_view a, std::string_view b) {
-    const size_t n = std::max(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char ca = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
-        const unsigned char cb = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-    }
-    return 0;
-}
+constexpr int kDateWidth = 10;  // YYYY-MM-DD
 
 QString DateText(const DbfDate& date) {
     if (date.IsEmpty()) {
@@ -61,46 +45,18 @@ bool ParseDate(const QString& text, DbfDate* date) {
     return true;
 }
 
-// Opens the catalogue for reading and repeats the search; closes on destruction.
-class SearchSession {
-public:
-    SearchSession(TDataModule1& module, const std::string& text) : module_(module) {
-        module_.OpenCatalogue(CatalogueAccess::kRead);
-        try {
-            module_.FindFilesByName(text);
-        } catch (...) {
-            module_.CloseCatalogue();
-            throw;
-        }
-    }
-    ~SearchSession() {
-        try {
-            module_.ClearFileSearch();
-        } catch (...) {
-        }
-        try {
-            module_.CloseCatalogue();
-        } catch (...) {
-        }
-    }
-    SearchSession(const SearchSession&) = delete;
-    SearchSession& operator=(const SearchSession&) = delete;
-
-private:
-    TDataModule1& module_;
-};
-
 }  // namespace
 
-FoundFilesModel::FoundFilesModel(TDataModule1& module, MessageService& messages, QObject* parent)
+FoundFilesModel::FoundFilesModel(Catalogue& module, MessageService& messages, QObject* parent)
     : QAbstractTableModel(parent), module_(module), messages_(messages) {}
 
 const char* FoundFilesModel::FieldName(int column) {
-    return column >= 0 && column < kColumnCount ? kColumns[column].field : "";
+    return column >= 0 && column < kColumnCount ? zenolt::Column(kColumns[column]).name : "";
 }
 
 int FoundFilesModel::FieldWidth(int column) {
-    return column >= 0 && column < kColumnCount ? kColumns[column].width : 0;
+    if (column == kDateTime) return kDateWidth;
+    return column >= 0 && column < kColumnCount ? zenolt::Column(kColumns[column]).width : 0;
 }
 
 void FoundFilesModel::Start(const std::string& text) {
@@ -127,44 +83,19 @@ void FoundFilesModel::Clear() {
     endResetModel();
 }
 
-FoundFilesModel::Row FoundFilesModel::ReadRow() const {
-    const TWorkArea& files = module_.FileArea;
-    Row row;
-    row.recno = files.RecNo();
-    row.filename = files.GetString("FILENAME");
-    row.diskname = files.GetString("DISKNAME");
-    row.boxname = files.GetString("BOXNAME");
-    row.subdirectory = files.GetString("SUBDIRECTO");
-    row.size = files.GetInt64("SIZE");
-    row.datetime = files.GetDate("DATETIME");
-    row.comments = files.GetString("COMMENTS");
-    row.treeposition = files.GetInt64("TREEPOSITI");
-    return row;
-}
-
 std::vector<FoundFilesModel::Row> FoundFilesModel::ReadBatch() {
-    TWorkArea& files = module_.FileArea;
-    if (rows_.empty()) {
-        ThrowIfError(files.GoTop());
-    } else {
-        // Back to just after the last row held: the first (name, record number) above it.
-        const Row& last = rows_.back();
-        bool found = false;
-        ThrowIfError(files.Seek(last.filename, &found));
-        while (!files.Eof()) {
-            const int order = ComparePadded(files.GetString("FILENAME"), last.filename);
-            if (order > 0 || (order == 0 && files.RecNo() > last.recno)) {
-                break;
-            }
-            ThrowIfError(files.Skip());
-        }
-    }
+    CatalogueReader catalogue = module_.Read();
+    // A later batch repeats the search from just after the last row held.
+    TableCursor files =
+        rows_.empty()
+            ? catalogue.FindFiles(text_)
+            : catalogue.FindFilesAfter(text_, rows_.back().record.filename, rows_.back().recno);
     std::vector<Row> batch;
-    while (!files.Eof() && batch.size() < static_cast<size_t>(batch_)) {
-        batch.push_back(ReadRow());
-        ThrowIfError(files.Skip());
+    for (; !files.Eof() && batch.size() < static_cast<size_t>(batch_); files.Next()) {
+        batch.push_back(Row{files.RecNo(), files.File()});
     }
     at_end_ = files.Eof();
+    catalogue.Close();
     return batch;
 }
 
@@ -179,7 +110,6 @@ void FoundFilesModel::fetchMore(const QModelIndex& parent) {
     }
     std::vector<Row> batch;
     try {
-        SearchSession session(module_, text_);
         batch = ReadBatch();
     } catch (const std::exception& e) {
         at_end_ = true;  // one message, not one per scroll step
@@ -208,7 +138,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) {
         return QVariant();
     }
-    const Row& row = rows_[size_t(index.row())];
+    const FileRecord& row = rows_[size_t(index.row())].record;
     if (role == Qt::TextAlignmentRole) {
         return index.column() == kSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -226,7 +156,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         case kSubdirectory:
             return QString::fromStdString(row.subdirectory);
         case kSize:
-            return QString::number(row.size);
+            return QString::number(row.size.value_or(0));
         case kDateTime:
             return DateText(row.datetime);
         case kComments:
@@ -268,21 +198,6 @@ bool FoundFilesModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-bool FoundFilesModel::GoToShownRecord(const Row& row) {
-    TWorkArea& files = module_.FileArea;
-    if (row.recno == 0 || row.recno > files.RecCount()) {
-        ReportError(kRecordChanged);
-        return false;
-    }
-    ThrowIfError(files.Go(row.recno));
-    const bool same = !files.Deleted() && files.GetString("FILENAME") == row.filename &&
-                      files.GetString("DISKNAME") == row.diskname &&
-                      files.GetString("SUBDIRECTO") == row.subdirectory &&
-                      files.GetInt64("TREEPOSITI") == row.treeposition;
-    if (!same) ReportError(kRecordChanged);
-    return same;
-}
-
 bool FoundFilesModel::Store(int row_number, int column, const QString& value) {
     Row& row = rows_[size_t(row_number)];
     int64_t size = 0;
@@ -298,21 +213,42 @@ bool FoundFilesModel::Store(int row_number, int column, const QString& value) {
         ReportError("'" + value.toStdString() + "' is not a valid date");
         return false;
     }
+    FileEdit edit;
+    const std::string text = value.toStdString();
+    switch (column) {
+        case kFileName:
+            edit.filename = text;
+            break;
+        case kDiskName:
+            edit.diskname = text;
+            break;
+        case kBoxName:
+            edit.boxname = text;
+            break;
+        case kSubdirectory:
+            edit.subdirectory = text;
+            break;
+        case kSize:
+            edit.size = size;
+            break;
+        case kDateTime:
+            edit.datetime = date;
+            break;
+        default:
+            edit.comments = text;
+            break;
+    }
     try {
-        CatalogueWriteGuard guard(module_);
-        TWorkArea& files = module_.FileArea;
-        if (!GoToShownRecord(row)) return false;
-        const char* field = FieldName(column);
-        if (column == kSize) {
-            files.SetInt(field, size);
-        } else if (column == kDateTime) {
-            files.SetDate(field, date);
-        } else {
-            files.SetString(field, value.toStdString());
+        // The write lock is taken for this edit alone.
+        CatalogueWriter catalogue = module_.Write();
+        FileRecord stored;
+        if (!catalogue.UpdateFile(row.recno, row.record, edit, &stored)) {
+            catalogue.Close();
+            ReportError(kRecordChanged);
+            return false;
         }
-        ThrowIfError(files.Post());
-        ThrowIfError(files.Flush(true));
-        row = ReadRow();  // as stored: a long text is cut to its field
+        row.record = std::move(stored);  // as stored: a long text is cut to its field
+        catalogue.Close();
     } catch (const std::exception& e) {
         ReportError(e.what());
         return false;
@@ -329,11 +265,13 @@ bool FoundFilesModel::DeleteRow(int row_number) {
     }
     const Row& row = rows_[size_t(row_number)];
     try {
-        CatalogueWriteGuard guard(module_);
-        TWorkArea& files = module_.FileArea;
-        if (!GoToShownRecord(row)) return false;
-        ThrowIfError(files.Delete());
-        ThrowIfError(files.Flush(true));
+        CatalogueWriter catalogue = module_.Write();
+        const bool deleted = catalogue.DeleteFile(row.recno, row.record);
+        catalogue.Close();
+        if (!deleted) {
+            ReportError(kRecordChanged);
+            return false;
+        }
     } catch (const std::exception& e) {
         ReportError(e.what());
         return false;

@@ -8,13 +8,13 @@
 // scrolls through. Rows come in FILENAME order; equal names follow by record number, which is
 // how the index orders them, and is what the resumption after a batch relies on.
 //
-// Each stored edit or deletion takes the write lock for itself (CatalogueWriteGuard), checks
+// Each stored edit or deletion takes the write lock for itself (a writer handle), checks
 // that the record at the row's number is still the one shown (another program may have removed
 // or packed it since), stores, flushes and closes. A deleted row leaves the grid; marked records
 // are hidden from the search, so it does not come back.
 //
-// Columns: FILENAME, DISKNAME, BOXNAME, SUBDIRECTO, SIZE, DATETIME (shown and edited as
-// YYYY-MM-DD, empty for an empty date), COMMENTS.
+// Columns: name, disk, box, directory, size, date (shown and edited as
+// YYYY-MM-DD, empty for an empty date), comments.
 
 #include <QAbstractTableModel>
 
@@ -22,12 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "store/DbfDate.h"
+#include "store/Catalogue.h"
 
 namespace zenolt {
 
 class MessageService;
-class TDataModule1;
 
 class FoundFilesModel : public QAbstractTableModel {
     Q_OBJECT
@@ -38,14 +37,14 @@ public:
     static constexpr int kDefaultBatch = 256;
     static constexpr const char* kDeleteQuestion = "Delete record?";
 
-    FoundFilesModel(TDataModule1& module, MessageService& messages, QObject* parent = nullptr);
+    FoundFilesModel(Catalogue& module, MessageService& messages, QObject* parent = nullptr);
 
     // The field name of a column (also its title) and its width in characters.
     static const char* FieldName(int column);
     static int FieldWidth(int column);
 
-    // Starts a result: the catalogue is open and the name search in force (FindFilesByName);
-    // reads the first batch from there. Throws ZenoltError when reading fails.
+    // Starts a result: opens the catalogue for reading, reads the first batch of the search and
+    // closes it again. Throws ZenoltError when reading fails.
     void Start(const std::string& text);
     // Empties the model (after the window closed).
     void Clear();
@@ -71,28 +70,17 @@ public:
 private:
     struct Row {
         uint32_t recno = 0;
-        std::string filename;  // values as the record holds them, trailing blanks removed
-        std::string diskname;
-        std::string boxname;
-        std::string subdirectory;
-        int64_t size = 0;
-        DbfDate datetime;
-        std::string comments;
-        int64_t treeposition = 0;  // with the names, tells that a record is still the same
+        FileRecord record;  // as stored; its names tell that the record is still the same
     };
 
-    // Reads up to batch_ rows from the open, searched FileArea, resuming after the last row.
+    // Reads up to batch_ rows of the search, resuming after the last row held.
     std::vector<Row> ReadBatch();
-    Row ReadRow() const;
-    // Puts FileArea on the shown row's record when it is still that record; otherwise reports
-    // that it changed and returns false.
-    bool GoToShownRecord(const Row& row);
     // Stores value into the row's record under the write lock; false (after a message) when it
     // cannot.
     bool Store(int row, int column, const QString& value);
     void ReportError(const std::string& text);
 
-    TDataModule1& module_;
+    Catalogue& module_;
     MessageService& messages_;
     std::string text_;
     std::vector<Row> rows_;

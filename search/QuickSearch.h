@@ -13,7 +13,6 @@
 namespace zenolt {
 
 class SearchInput;
-class TDataModule1;
 class TFastFindForm;
 
 inline constexpr const char* kQuickSearchCaption = "Quick Search";
@@ -21,6 +20,6 @@ inline constexpr const char* kQuickSearchPrompt = "Please enter portion of file 
 
 // Throws ZenoltError when the catalogue cannot be opened or read; the catalogue is closed
 // again whatever happens.
-void QuickSearch1Click(TDataModule1& DataModule1, TFastFindForm& FastFindForm, SearchInput& input);
+void QuickSearch1Click(TFastFindForm& FastFindForm, SearchInput& input);
 
 }  // namespace zenolt

@@ -14,7 +14,7 @@
 
 namespace zenolt {
 
-TFastFindForm::TFastFindForm(TDataModule1& module, MessageService& messages, QWidget* parent)
+TFastFindForm::TFastFindForm(Catalogue& module, MessageService& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName("FastFindForm");

@@ -20,7 +20,7 @@ namespace zenolt {
 
 class FoundFilesModel;
 class MessageService;
-class TDataModule1;
+class Catalogue;
 
 class TFastFindForm : public QDialog {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     // Pixel widths of the first four columns; the others take their field's display width.
     static constexpr int kFixedColumnWidths[4] = {100, 74, 71, 81};
 
-    TFastFindForm(TDataModule1& module, MessageService& messages, QWidget* parent = nullptr);
+    TFastFindForm(Catalogue& module, MessageService& messages, QWidget* parent = nullptr);
 
     FoundFilesModel* Model() const { return model_; }
     // Shows the window modally and returns when the user has closed it.

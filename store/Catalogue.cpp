@@ -1,41 +1,35 @@
 #include "store/Catalogue.h"
 
-#include <cstdlib>
-
 #include "platform/InstallDir.h"
 #include "platform/Text.h"
+#include "store/CatalogueLock.h"
 #include "store/FileIo.h"
+#include "store/WorkArea.h"
 
 namespace zenolt {
 
 namespace {
 
-struct TableLayout {
-    const char* file;
-    std::vector<DbfField> fields;
-    std::vector<TagSpec> tags;
-};
+constexpr CatalogueTable kTables[] = {CatalogueTable::kBoxes, CatalogueTable::kDisks,
+                                      CatalogueTable::kFiles};
 
-std::vector<TableLayout> Layouts() {
-    std::string filename_key =
-        "LEFT(FILENAME," + std::to_string(TDataModule1::kFileNameKeyLength) + ")";
-    return {
-        {"Boxes.dbf",
-         {CharField("BOXNAME", 25), LogicalField("ACTIVE"), LogicalField("MINIMIZED")},
-         {{"BOXNAME", "BOXNAME"}}},
-        {"Disks.dbf",
-         {CharField("DISKNAME", 25), CharField("BOXNAME", 25), CharField("DISKCOMMEN", 40),
-          NumField("FREESPACE", 20), DateField("ENTRYDATE"), DateField("UPDATEDATE"),
-          MemoField("DISKMEMO"), NumField("DISKTYPE", 4), MemoField("DISKGRAPHI"),
-          LogicalField("MARKED")},
-         {{"DISKNAME", "DISKNAME"}}},
-        {"Files.dbf",
-         {NumField("RECNUM", 10), CharField("DISKNAME", 25), NumField("SIZE", 20),
-          DateField("DATETIME"), CharField("TYPE", 4), CharField("BOXNAME", 25),
-          NumField("TREEPOSITI", 10), CharField("SUBDIRECTO", 50), CharField("COMMENTS", 40),
-          NumField("INDENTLEVE", 5), CharField("FILENAME", 254), NumField("ATTR", 4)},
-         {{"DISKNAME", "DISKNAME"}, {"FILENAME", filename_key}}},
-    };
+std::vector<DbfField> FieldsOf(const TableSchema& t) {
+    std::vector<DbfField> fields;
+    for (const ColumnSchema& c : t.columns) {
+        fields.push_back({c.name, c.type, uint8_t(c.width), 0, 0});
+    }
+    return fields;
+}
+
+std::vector<TagSpec> TagsOf(const TableSchema& t) {
+    std::vector<TagSpec> tags;
+    for (const TagSchema& tag : t.tags) {
+        std::string column = t.columns[size_t(tag.column)].name;
+        tags.push_back({tag.name, tag.key_length > 0 ? "LEFT(" + column + "," +
+                                                           std::to_string(tag.key_length) + ")"
+                                                     : column});
+    }
+    return tags;
 }
 
 std::string WithSlash(std::string dir) {
@@ -55,117 +49,595 @@ std::string FindTable(Env& env, const std::string& dir, const std::string& file)
     return {};
 }
 
-// Closes the catalogue when an operation leaves by an exception.
-class CloseOnThrow {
-public:
-    explicit CloseOnThrow(TDataModule1& m) : m_(m), count_(std::uncaught_exceptions()) {}
-    ~CloseOnThrow() {
-        if (std::uncaught_exceptions() > count_) {
-            try {
-                m_.CloseCatalogue();
-            } catch (...) {
+// A title as DISKNAME or BOXNAME holds it, without its padding.
+std::string StoredTitle(std::string_view title) {
+    return std::string(TrimTrailingBlanks(CutUtf8ToBytes(title, kTitleWidth)));
+}
+
+constexpr size_t kMaxColumns = 12;
+
+// The field index of a schema column in an open table (fields: the table's index of each).
+template <typename ColumnEnum>
+int FieldOf(const int* fields, ColumnEnum c) {
+    const int f = fields[int(c)];
+    if (f < 0) {
+        throw ZenoltError(Status::InvalidArgument(std::string("no field ") + Column(c).name));
+    }
+    return f;
+}
+
+void ReadFileRow(const TWorkArea& a, const int* fields, FileRecord* r) {
+    auto f = [&](FileColumn c) { return FieldOf(fields, c); };
+    r->diskname = a.GetString(f(FileColumn::kDiskName));
+    const int size = f(FileColumn::kSize);
+    r->size = a.IsBlank(size) ? std::nullopt : std::optional<int64_t>(a.GetInt64(size));
+    r->datetime = a.GetDate(f(FileColumn::kDateTime));
+    r->type = a.GetString(f(FileColumn::kType));
+    r->boxname = a.GetString(f(FileColumn::kBoxName));
+    r->treeposition = a.GetInt64(f(FileColumn::kTreePosition));
+    r->subdirectory = a.GetString(f(FileColumn::kSubdirectory));
+    r->comments = a.GetString(f(FileColumn::kComments));
+    r->indentlevel = int(a.GetInt64(f(FileColumn::kIndentLevel)));
+    r->filename = a.GetString(f(FileColumn::kFileName));
+    r->attr = int(a.GetInt64(f(FileColumn::kAttr)));
+}
+
+DiskRow ReadDiskRow(const TWorkArea& a, const int* fields, bool with_memos) {
+    auto f = [&](DiskColumn c) { return FieldOf(fields, c); };
+    DiskRow d;
+    d.diskname = a.GetString(f(DiskColumn::kDiskName));
+    d.boxname = a.GetString(f(DiskColumn::kBoxName));
+    d.comment = a.GetString(f(DiskColumn::kComment));
+    d.freespace = a.GetInt64(f(DiskColumn::kFreeSpace));
+    d.entrydate = a.GetDate(f(DiskColumn::kEntryDate));
+    d.updatedate = a.GetDate(f(DiskColumn::kUpdateDate));
+    d.disktype = int(a.GetInt64(f(DiskColumn::kDiskType)));
+    d.marked = a.GetLogical(f(DiskColumn::kMarked));
+    d.deleted = a.Deleted();
+    if (with_memos) {
+        d.memo = a.GetMemo(f(DiskColumn::kMemo));
+        d.graphic = a.GetMemo(f(DiskColumn::kGraphic));
+    }
+    return d;
+}
+
+}  // namespace
+
+// ---- the open tables of one handle
+
+struct CatalogueReader::State {
+    std::string dir;
+    bool writable = false;
+    std::unique_ptr<CatalogueLock> lock;
+    TWorkArea areas[3] = {TWorkArea("Boxes"), TWorkArea("Disks"), TWorkArea("Files")};
+    // For each table, the field index of each schema column (-1: the table lacks it).
+    int fields[3][kMaxColumns] = {};
+    std::shared_ptr<std::atomic<int>> open;
+
+    ~State() {
+        if (open) --*open;
+    }
+
+    TWorkArea& area(CatalogueTable t) { return areas[int(t)]; }
+    TWorkArea& boxes() { return area(CatalogueTable::kBoxes); }
+    TWorkArea& disks() { return area(CatalogueTable::kDisks); }
+    TWorkArea& files() { return area(CatalogueTable::kFiles); }
+
+    int F(BoxColumn c) const { return FieldOf(fields[int(CatalogueTable::kBoxes)], c); }
+    int F(DiskColumn c) const { return FieldOf(fields[int(CatalogueTable::kDisks)], c); }
+    int F(FileColumn c) const { return FieldOf(fields[int(CatalogueTable::kFiles)], c); }
+
+    void ResolveFields() {
+        for (CatalogueTable t : kTables) {
+            const TableSchema& s = Schema(t);
+            for (size_t c = 0; c < kMaxColumns; ++c) {
+                fields[int(t)][c] =
+                    c < s.columns.size() ? area(t).FieldIndex(s.columns[c].name) : -1;
             }
         }
     }
 
-private:
-    TDataModule1& m_;
-    int count_;
+    // Sets a table's walk: its order (a tag of the schema), the query and whether marked
+    // records show, then stands on the first record. The query is lifted before the order
+    // changes, so the range is read once.
+    void Walk(CatalogueTable t, const char* order, TableQuery query, bool hide_deleted) {
+        TWorkArea& a = area(t);
+        a.SetHideDeleted(hide_deleted);
+        ThrowIfError(a.LiftQuery());
+        ThrowIfError(a.SetOrder(order));
+        ThrowIfError(a.SetQuery(std::move(query)));
+    }
+    TableQuery Equals(int field, std::string_view literal) const {
+        return {TableQuery::Match::kEquals, field, std::string(literal)};
+    }
+    // Stands the Disks table on the disk's record; false when there is none.
+    bool SeekDisk(std::string_view title) {
+        TWorkArea& a = disks();
+        a.SetHideDeleted(false);
+        ThrowIfError(a.LiftQuery());
+        ThrowIfError(a.SetOrder(Schema(CatalogueTable::kDisks).tags[0].name));
+        std::string key = StoredTitle(title);
+        key.resize(kTitleWidth, ' ');
+        bool found = false;
+        ThrowIfError(a.Seek(key, &found));
+        return found;
+    }
+    void ReadFile(FileRecord* r) { ReadFileRow(files(), fields[int(CatalogueTable::kFiles)], r); }
+    DiskRow ReadDisk(bool with_memos) {
+        return ReadDiskRow(disks(), fields[int(CatalogueTable::kDisks)], with_memos);
+    }
+    // The record at recno is still the one a row showed.
+    bool IsShownFile(uint32_t recno, const FileRecord& shown) {
+        TWorkArea& a = files();
+        if (recno == 0 || recno > a.RecCount()) return false;
+        ThrowIfError(a.Go(recno));
+        return !a.Deleted() && a.GetString(F(FileColumn::kFileName)) == shown.filename &&
+               a.GetString(F(FileColumn::kDiskName)) == shown.diskname &&
+               a.GetString(F(FileColumn::kSubdirectory)) == shown.subdirectory &&
+               a.GetInt64(F(FileColumn::kTreePosition)) == shown.treeposition;
+    }
+
+    Status Close() {
+        Status first;
+        for (TWorkArea& a : areas) {
+            Status s = a.Close();
+            if (first.ok() && !s.ok()) first = s;
+        }
+        lock.reset();
+        return first;
+    }
 };
+
+// ---- cursors
+
+bool TableCursor::Eof() const { return area_->Eof(); }
+void TableCursor::First() { ThrowIfError(area_->GoTop()); }
+void TableCursor::Next() { ThrowIfError(area_->Skip()); }
+uint32_t TableCursor::RecNo() const { return area_->RecNo(); }
+bool TableCursor::Deleted() const { return area_->Deleted(); }
+const char* TableCursor::TableName() const { return Schema(table_).name; }
+
+void TableCursor::ReadFile(FileRecord* r) const { ReadFileRow(*area_, fields_, r); }
+
+FileRecord TableCursor::File() const {
+    FileRecord r;
+    ReadFile(&r);
+    return r;
+}
+
+DiskRow TableCursor::Disk(bool with_memos) const {
+    return ReadDiskRow(*area_, fields_, with_memos);
+}
+
+int TableCursor::FieldOf(FileColumn c) const {
+    if (table_ != CatalogueTable::kFiles) {
+        throw ZenoltError(
+            Status::InvalidArgument(std::string(TableName()) + ": not a Files cursor"));
+    }
+    return zenolt::FieldOf(fields_, c);
+}
+std::string TableCursor::Text(FileColumn c) const { return area_->GetString(FieldOf(c)); }
+int64_t TableCursor::Int(FileColumn c) const { return area_->GetInt64(FieldOf(c)); }
+DbfDate TableCursor::Date(FileColumn c) const { return area_->GetDate(FieldOf(c)); }
+bool TableCursor::IsBlank(FileColumn c) const { return area_->IsBlank(FieldOf(c)); }
+
+int TableCursor::FieldOf(std::string_view column) const {
+    const int c = FindColumn(table_, column);
+    const int f = c < 0 ? -1 : fields_[c];
+    if (f < 0) {
+        throw ZenoltError(Status::InvalidArgument(std::string(TableName()) + ": no field " +
+                                                  std::string(column)));
+    }
+    return f;
+}
+
+char TableCursor::ColumnType(std::string_view column) const {
+    const int c = FindColumn(table_, column);
+    if (c < 0 || fields_[c] < 0) return 0;
+    return Schema(table_).columns[size_t(c)].type;
+}
+std::string TableCursor::Text(std::string_view column) const {
+    return area_->GetString(FieldOf(column));
+}
+bool TableCursor::IsBlank(std::string_view column) const { return area_->IsBlank(FieldOf(column)); }
+double TableCursor::Number(std::string_view column) const {
+    return area_->GetDouble(FieldOf(column));
+}
+DbfDate TableCursor::Date(std::string_view column) const { return area_->GetDate(FieldOf(column)); }
+bool TableCursor::Logical(std::string_view column) const {
+    return area_->GetLogical(FieldOf(column));
+}
+std::string TableCursor::Memo(std::string_view column) const {
+    return area_->GetMemo(FieldOf(column));
+}
+
+// ---- reader
+
+CatalogueReader::CatalogueReader() = default;
+CatalogueReader::CatalogueReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CatalogueReader::CatalogueReader(CatalogueReader&& other) noexcept = default;
+
+CatalogueReader& CatalogueReader::operator=(CatalogueReader&& other) noexcept {
+    if (this != &other) {
+        if (state_) (void)state_->Close();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+CatalogueReader::~CatalogueReader() {
+    if (state_) (void)state_->Close();
+}
+
+void CatalogueReader::Close() {
+    if (!state_) return;
+    Status s = state_->Close();
+    state_.reset();
+    ThrowIfError(s);
+}
+
+CatalogueReader::State& CatalogueReader::state() const {
+    if (!state_) throw ZenoltError(Status::InvalidArgument("the catalogue is not open"));
+    return *state_;
+}
+
+bool CatalogueReader::IsWritable() const { return state_ && state_->writable; }
+const std::string& CatalogueReader::DataDir() const { return state().dir; }
+uint32_t CatalogueReader::DiskCount() const { return state().disks().RecCount(); }
+uint32_t CatalogueReader::FileCount() const { return state().files().RecCount(); }
+
+std::optional<DiskRow> CatalogueReader::Disk(std::string_view title) {
+    State& s = state();
+    if (!s.SeekDisk(title)) return std::nullopt;
+    return s.ReadDisk(true);
+}
+
+std::vector<DiskRow> CatalogueReader::Disks() {
+    State& s = state();
+    s.Walk(CatalogueTable::kDisks, Schema(CatalogueTable::kDisks).tags[0].name, {}, true);
+    std::vector<DiskRow> disks;
+    for (TWorkArea& a = s.disks(); !a.Eof(); ThrowIfError(a.Skip())) {
+        disks.push_back(s.ReadDisk(false));
+    }
+    return disks;
+}
+
+std::vector<BoxRow> CatalogueReader::Boxes() {
+    State& s = state();
+    s.Walk(CatalogueTable::kBoxes, Schema(CatalogueTable::kBoxes).tags[0].name, {}, true);
+    std::vector<BoxRow> boxes;
+    for (TWorkArea& a = s.boxes(); !a.Eof(); ThrowIfError(a.Skip())) {
+        boxes.push_back({a.GetString(s.F(BoxColumn::kBoxName)),
+                         a.GetLogical(s.F(BoxColumn::kActive)),
+                         a.GetLogical(s.F(BoxColumn::kMinimized))});
+    }
+    return boxes;
+}
+
+TableCursor CatalogueReader::FindFiles(std::string_view prefix) {
+    State& s = state();
+    s.Walk(CatalogueTable::kFiles, Column(FileColumn::kFileName).name,
+           {TableQuery::Match::kPrefix, s.F(FileColumn::kFileName), std::string(prefix)}, true);
+    return TableCursor(&s.files(), s.fields[int(CatalogueTable::kFiles)], CatalogueTable::kFiles);
+}
+
+namespace {
+
+// Orders two character values as the index does: bytewise, as if padded with blanks.
+int ComparePadded(std::string_view a, std::string_view b) {
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char ca = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
+        const unsigned char cb = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
-TDataModule1::TDataModule1() { SetPathParameter(BuiltInDataDir()); }
+TableCursor CatalogueReader::FindFilesAfter(std::string_view prefix, std::string_view name,
+                                            uint32_t recno) {
+    TableCursor cursor = FindFiles(prefix);
+    State& s = state();
+    TWorkArea& files = s.files();
+    const int filename = s.F(FileColumn::kFileName);
+    bool found = false;
+    ThrowIfError(files.Seek(name, &found));
+    // The index orders by the name's first characters: go on to the first (name, record
+    // number) above the last one shown.
+    while (!files.Eof()) {
+        const int order = ComparePadded(files.GetString(filename), name);
+        if (order > 0 || (order == 0 && files.RecNo() > recno)) break;
+        ThrowIfError(files.Skip());
+    }
+    return cursor;
+}
 
-TDataModule1::~TDataModule1() {
-    try {
-        CloseCatalogue();
-    } catch (...) {
+TableCursor CatalogueReader::DiskRecords(std::string_view title) {
+    State& s = state();
+    s.Walk(CatalogueTable::kDisks, Schema(CatalogueTable::kDisks).tags[0].name,
+           s.Equals(s.F(DiskColumn::kDiskName), title), true);
+    return TableCursor(&s.disks(), s.fields[int(CatalogueTable::kDisks)], CatalogueTable::kDisks);
+}
+
+TableCursor CatalogueReader::DiskFiles(std::string_view title) {
+    State& s = state();
+    s.Walk(CatalogueTable::kFiles, Column(FileColumn::kDiskName).name,
+           s.Equals(s.F(FileColumn::kDiskName), title), true);
+    return TableCursor(&s.files(), s.fields[int(CatalogueTable::kFiles)], CatalogueTable::kFiles);
+}
+
+TableCursor CatalogueReader::AllFiles() {
+    State& s = state();
+    s.Walk(CatalogueTable::kFiles, "", {}, false);
+    return TableCursor(&s.files(), s.fields[int(CatalogueTable::kFiles)], CatalogueTable::kFiles);
+}
+
+std::optional<FileRecord> CatalogueReader::FileAt(uint32_t recno, bool* deleted) {
+    State& s = state();
+    TWorkArea& a = s.files();
+    if (recno == 0 || recno > a.RecCount()) return std::nullopt;
+    ThrowIfError(a.Go(recno));
+    FileRecord r;
+    s.ReadFile(&r);
+    if (deleted) *deleted = a.Deleted();
+    return r;
+}
+
+void CatalogueReader::CheckIndexes() {
+    for (TWorkArea& a : state().areas) ThrowIfError(a.CheckIndex());
+}
+
+// ---- writer
+
+CatalogueWriter::CatalogueWriter() = default;
+CatalogueWriter::CatalogueWriter(std::unique_ptr<State> state)
+    : CatalogueReader(std::move(state)) {}
+
+void CatalogueWriter::AddDisk(const DiskRow& row) {
+    State& s = state();
+    TWorkArea& a = s.disks();
+    ThrowIfError(a.Append());
+    a.SetString(s.F(DiskColumn::kDiskName), row.diskname);
+    a.SetString(s.F(DiskColumn::kBoxName), row.boxname);
+    a.SetString(s.F(DiskColumn::kComment), row.comment);
+    a.SetInt(s.F(DiskColumn::kFreeSpace), row.freespace);
+    a.SetDate(s.F(DiskColumn::kEntryDate), row.entrydate);
+    a.SetDate(s.F(DiskColumn::kUpdateDate), row.updatedate);
+    a.SetMemo(s.F(DiskColumn::kMemo), row.memo);
+    a.SetInt(s.F(DiskColumn::kDiskType), row.disktype);
+    if (!row.graphic.empty()) a.SetMemo(s.F(DiskColumn::kGraphic), row.graphic, true);
+    if (row.marked) a.SetLogical(s.F(DiskColumn::kMarked), true);
+    ThrowIfError(a.Post());
+}
+
+void CatalogueWriter::AddFile(const FileRecord& r) {
+    State& s = state();
+    TWorkArea& a = s.files();
+    ThrowIfError(a.Append());
+    a.SetString(s.F(FileColumn::kDiskName), r.diskname);
+    if (r.size) a.SetInt(s.F(FileColumn::kSize), *r.size);
+    a.SetDate(s.F(FileColumn::kDateTime), r.datetime);
+    a.SetString(s.F(FileColumn::kType), r.type);
+    a.SetString(s.F(FileColumn::kBoxName), r.boxname);
+    a.SetInt(s.F(FileColumn::kTreePosition), r.treeposition);
+    a.SetString(s.F(FileColumn::kSubdirectory), r.subdirectory);
+    a.SetString(s.F(FileColumn::kComments), r.comments);
+    a.SetInt(s.F(FileColumn::kIndentLevel), r.indentlevel);
+    a.SetString(s.F(FileColumn::kFileName), r.filename);
+    a.SetInt(s.F(FileColumn::kAttr), r.attr);
+    ThrowIfError(a.Post());
+}
+
+void CatalogueWriter::DeleteDisk(std::string_view title) {
+    State& s = state();
+    const std::pair<CatalogueTable, int> targets[] = {
+        {CatalogueTable::kDisks, s.F(DiskColumn::kDiskName)},
+        {CatalogueTable::kFiles, s.F(FileColumn::kDiskName)},
+    };
+    for (const auto& [table, field] : targets) {
+        // The deletion walk sees marked records until the pack, so nothing is skipped.
+        s.Walk(table, Schema(table).tags[0].name, s.Equals(field, title), false);
+        TWorkArea& a = s.area(table);
+        while (!a.Eof()) {
+            ThrowIfError(a.Delete());
+            ThrowIfError(a.Skip());
+        }
+        ThrowIfError(a.LiftQuery());
+        ThrowIfError(a.Pack());
     }
 }
 
-std::string TDataModule1::DefaultInstallDir() { return zenolt::DefaultInstallDir(); }
-
-std::string TDataModule1::BuiltInDataDir() { return DefaultInstallDir() + "/data/"; }
-
-void TDataModule1::SetPathParameter(const std::string& dir) {
-    Database1.params.clear();
-    Database1.params.push_back("path=" + dir);
+bool CatalogueWriter::UpdateDisk(std::string_view title, const DiskUpdate& update) {
+    State& s = state();
+    if (!s.SeekDisk(title)) return false;
+    TWorkArea& a = s.disks();
+    a.SetString(s.F(DiskColumn::kComment), update.comment);
+    a.SetString(s.F(DiskColumn::kBoxName), update.boxname);
+    a.SetMemo(s.F(DiskColumn::kMemo), update.memo);
+    if (update.graphic) a.SetMemo(s.F(DiskColumn::kGraphic), *update.graphic, true);
+    ThrowIfError(a.Post());
+    return true;
 }
 
-std::string TDataModule1::DataDir() const {
-    for (const std::string& p : Database1.params) {
-        if (p.size() >= 5 && EqualsIgnoringAsciiCase(p.substr(0, 5), "path=")) return p.substr(5);
+void CatalogueWriter::AddBox(std::string_view name) {
+    State& s = state();
+    const std::string want = StoredTitle(name);
+    const int boxname = s.F(BoxColumn::kBoxName);
+    s.Walk(CatalogueTable::kBoxes, "", {}, false);
+    TWorkArea& a = s.boxes();
+    bool exists = false;
+    for (; !a.Eof(); ThrowIfError(a.Skip())) {
+        if (!a.Deleted() && a.GetString(boxname) == want) exists = true;
     }
-    return BuiltInDataDir();
+    if (exists) return;
+    ThrowIfError(a.Append());
+    a.SetString(boxname, want);
+    a.SetLogical(s.F(BoxColumn::kActive), false);
+    a.SetLogical(s.F(BoxColumn::kMinimized), false);
+    ThrowIfError(a.Post());
 }
 
-Status TDataModule1::CreateEmptyTables(const std::string& data_dir) {
+bool CatalogueWriter::RemoveBox(std::string_view name) {
+    State& s = state();
+    const std::string want = StoredTitle(name);
+    const int boxname = s.F(BoxColumn::kBoxName);
+    s.Walk(CatalogueTable::kBoxes, "", {}, false);
+    TWorkArea& a = s.boxes();
+    bool found = false;
+    for (; !a.Eof(); ThrowIfError(a.Skip())) {
+        if (!a.Deleted() && a.GetString(boxname) == want) {
+            ThrowIfError(a.Delete());
+            found = true;
+        }
+    }
+    if (found) ThrowIfError(a.Pack());
+    return found;
+}
+
+bool CatalogueWriter::UpdateFile(uint32_t recno, const FileRecord& shown, const FileEdit& edit,
+                                 FileRecord* stored) {
+    State& s = state();
+    if (!s.IsShownFile(recno, shown)) return false;
+    TWorkArea& a = s.files();
+    auto text = [&](FileColumn c, const std::optional<std::string>& v) {
+        if (v) a.SetString(s.F(c), *v);
+    };
+    text(FileColumn::kFileName, edit.filename);
+    text(FileColumn::kDiskName, edit.diskname);
+    text(FileColumn::kBoxName, edit.boxname);
+    text(FileColumn::kSubdirectory, edit.subdirectory);
+    text(FileColumn::kComments, edit.comments);
+    if (edit.size) a.SetInt(s.F(FileColumn::kSize), *edit.size);
+    if (edit.datetime) a.SetDate(s.F(FileColumn::kDateTime), *edit.datetime);
+    ThrowIfError(a.Post());
+    ThrowIfError(a.Flush(true));
+    if (stored) s.ReadFile(stored);  // as stored: a long text is cut to its field
+    return true;
+}
+
+bool CatalogueWriter::DeleteFile(uint32_t recno, const FileRecord& shown) {
+    State& s = state();
+    if (!s.IsShownFile(recno, shown)) return false;
+    ThrowIfError(s.files().Delete());
+    ThrowIfError(s.files().Flush(true));
+    return true;
+}
+
+void CatalogueWriter::Flush(bool sync) {
+    for (TWorkArea& a : state().areas) ThrowIfError(a.Flush(sync));
+}
+
+// ---- opening
+
+Catalogue::Catalogue(std::string data_dir)
+    : data_dir_(std::move(data_dir)),
+      lock_wait_(CatalogueLock::kDefaultWait),
+      open_(std::make_shared<std::atomic<int>>(0)) {}
+
+Catalogue::~Catalogue() = default;
+
+std::string Catalogue::DefaultInstallDir() { return zenolt::DefaultInstallDir(); }
+
+std::string Catalogue::BuiltInDataDir() { return DefaultInstallDir() + "/data/"; }
+
+void Catalogue::SetDataDir(std::string dir) { data_dir_ = std::move(dir); }
+
+Status Catalogue::CreateEmptyTables(const std::string& data_dir) {
     return CreateEmptyTablesOn(Env::Default(), data_dir);
 }
 
-Status TDataModule1::CreateEmptyTablesOn(Env& env, const std::string& data_dir) {
+Status Catalogue::CreateEmptyTablesOn(Env& env, const std::string& data_dir) {
     std::string dir = WithSlash(data_dir);
-    for (const TableLayout& layout : Layouts()) {
-        std::string path = dir + layout.file;
-        if (!FindTable(env, dir, layout.file).empty()) continue;
-        Status s = DbfTable::Create(path, layout.fields, true, env);
+    for (CatalogueTable t : kTables) {
+        const TableSchema& schema = Schema(t);
+        std::string path = dir + schema.file;
+        if (!FindTable(env, dir, schema.file).empty()) continue;
+        Status s = DbfTable::Create(path, FieldsOf(schema), true, env);
         if (!s.ok()) return s;
-        TWorkArea area(layout.file);
-        s = area.Open(path, true, layout.tags, env);  // builds the empty index
+        TWorkArea area(schema.file);
+        s = area.Open(path, true, TagsOf(schema), env);  // builds the empty index
         if (s.ok()) s = area.Close();
         if (!s.ok()) return s;
     }
     return Status::Ok();
 }
 
-bool TDataModule1::IsOpen() const { return FileArea.IsOpen(); }
+namespace {
 
-Status TDataModule1::TryOpen(CatalogueAccess access) {
-    std::string dir = WithSlash(DataDir());
-    auto layouts = Layouts();
+// One attempt at opening the tables in dir under the lock.
+Status TryOpen(Env& env, const std::string& data_dir, bool write,
+               std::chrono::milliseconds lock_wait, CatalogueReader::State* state);
+
+}  // namespace
+
+std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
+    std::string chosen;
+    for (;;) {
+        auto state = std::make_unique<CatalogueReader::State>();
+        Status s = TryOpen(*env_, data_dir_, write, lock_wait_, state.get());
+        if (s.ok()) {
+            state->ResolveFields();
+            state->open = open_;
+            ++*open_;
+            return state;
+        }
+        if (s.kind() != Status::Kind::kNotFound || !recovery_) throw ZenoltError(s);
+        if (!recovery_(&chosen)) throw ZenoltError(s);
+        if (!chosen.empty()) {
+            data_dir_ = fileio::DirName(chosen) + "/";
+            DataDirChosen(data_dir_);
+        }
+    }
+}
+
+CatalogueReader Catalogue::Read() { return CatalogueReader(Open(false)); }
+CatalogueWriter Catalogue::Write() { return CatalogueWriter(Open(true)); }
+
+namespace {
+
+Status TryOpen(Env& env, const std::string& data_dir, bool write,
+               std::chrono::milliseconds lock_wait, CatalogueReader::State* state) {
+    std::string dir = WithSlash(data_dir);
     std::vector<std::string> paths;
-    for (const TableLayout& layout : layouts) {
-        std::string path = FindTable(*env_, dir, layout.file);
-        if (path.empty()) return Status::NotFound(kCouldNotFindMessage);
+    for (CatalogueTable t : kTables) {
+        std::string path = FindTable(env, dir, Schema(t).file);
+        if (path.empty()) return Status::NotFound(Catalogue::kCouldNotFindMessage);
         paths.push_back(path);
     }
-    bool write = access == CatalogueAccess::kWrite;
     Status s = CatalogueLock::Acquire(
-        dir, write ? CatalogueLock::Mode::kExclusive : CatalogueLock::Mode::kShared, lock_wait_,
-        &lock_, *env_);
+        dir, write ? CatalogueLock::Mode::kExclusive : CatalogueLock::Mode::kShared, lock_wait,
+        &state->lock, env);
     if (!s.ok()) {
-        if (s.kind() == Status::Kind::kNotFound) return Status::NotFound(kCouldNotFindMessage);
+        if (s.kind() == Status::Kind::kNotFound) {
+            return Status::NotFound(Catalogue::kCouldNotFindMessage);
+        }
         return s;
     }
-    TWorkArea* areas[3] = {&BoxArea, &DiskArea, &FileArea};
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (size_t i = 0; i < 3 && s.ok(); ++i) {
-            s = areas[i]->Open(paths[i], write, layouts[i].tags, *env_);
-            areas[i]->SetHideDeleted(false);
+            s = state->areas[i].Open(paths[i], write, TagsOf(Schema(kTables[i])), env);
         }
         if (s.ok()) {
-            s = BoxArea.SetOrder("BOXNAME");
-            if (s.ok()) s = DiskArea.SetOrder("DISKNAME");
-            if (s.ok()) s = FileArea.SetOrder("DISKNAME");
-            if (s.ok()) s = BoxArea.GoTop();
-            if (s.ok()) s = DiskArea.GoTop();
-            if (s.ok()) s = FileArea.GoTop();
+            state->dir = data_dir;
+            state->writable = write;
+            return s;
         }
-        if (s.ok()) return s;
-        for (TWorkArea* a : areas) (void)a->Close();
+        for (TWorkArea& a : state->areas) (void)a.Close();
         if (write || s.kind() != Status::Kind::kCorruption) break;
         // A reader found a table to repair (someone died while writing, an index is gone or
         // damaged): try once more as the writer, which repairs it.
-        lock_.reset();
+        state->lock.reset();
         write = true;
-        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait_, &lock_, *env_);
+        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock,
+                                   env);
         if (!s.ok()) break;
     }
-    lock_.reset();
+    state->lock.reset();
     if (s.kind() == Status::Kind::kNotFound) {
         // A table vanished between the check and the open: the recovery case too.
-        return Status::NotFound(kCouldNotFindMessage);
+        return Status::NotFound(Catalogue::kCouldNotFindMessage);
     }
     return Status(s.kind() == Status::Kind::kCorruption
                       ? Status::Corruption("The catalogue in " + dir +
@@ -173,264 +645,80 @@ Status TDataModule1::TryOpen(CatalogueAccess access) {
                       : s);
 }
 
-void TDataModule1::OpenCatalogue(CatalogueAccess access) {
-    if (IsOpen()) {
-        bool have_write = lock_ && lock_->mode() == CatalogueLock::Mode::kExclusive;
-        if (access == CatalogueAccess::kRead || have_write) return;
-        CloseCatalogue();
-    }
-    std::string chosen;
-    for (;;) {
-        Status s = TryOpen(access);
-        if (s.ok()) return;
-        if (s.kind() != Status::Kind::kNotFound || !recovery_) throw ZenoltError(s);
-        if (!recovery_(&chosen)) throw ZenoltError(s);
-        if (!chosen.empty()) {
-            Database1.driver = "STANDARD";
-            SetPathParameter(fileio::DirName(chosen) + "/");
-        }
-    }
+}  // namespace
+
+// ---- the window's data module
+
+TDataModule1::TDataModule1() { SetPathParameter(BuiltInDataDir()); }
+
+void TDataModule1::SetPathParameter(const std::string& dir) {
+    Database1.params.clear();
+    Database1.params.push_back("path=" + dir);
+    SetDataDir(dir);
 }
 
-void TDataModule1::CloseCatalogue() {
-    Status first;
-    for (TWorkArea* a : {&BoxArea, &DiskArea, &FileArea}) {
-        Status s = a->Close();
-        if (first.ok() && !s.ok()) first = s;
-    }
-    lock_.reset();
-    ThrowIfError(first);
+void TDataModule1::DataDirChosen(const std::string& dir) {
+    Database1.driver = "STANDARD";
+    Database1.params.clear();
+    Database1.params.push_back("path=" + dir);
 }
 
-void TDataModule1::SelectDisk(std::string_view title, CatalogueAccess access) {
-    OpenCatalogue(access);
-    CloseOnThrow guard(*this);
-    std::string q = TWorkArea::QuoteLiteral("DISKNAME", title);
-    // What the user sees of a disk (its label) leaves out records marked as deleted.
-    DiskArea.SetHideDeleted(true);
-    FileArea.SetHideDeleted(true);
-    ThrowIfError(DiskArea.Query(q));
-    ThrowIfError(FileArea.Query(q));
+uint32_t TDataModule1::DiskCount() {
+    CatalogueReader catalogue = Read();
+    const uint32_t n = catalogue.DiskCount();
+    catalogue.Close();
+    return n;
 }
 
-void TDataModule1::ClearSelection() {
-    if (IsOpen()) {
-        DiskArea.SetHideDeleted(false);
-        FileArea.SetHideDeleted(false);
-        ThrowIfError(DiskArea.LiftQuery());
-        ThrowIfError(FileArea.LiftQuery());
-    }
-    CloseCatalogue();
+uint32_t TDataModule1::FileCount() {
+    CatalogueReader catalogue = Read();
+    const uint32_t n = catalogue.FileCount();
+    catalogue.Close();
+    return n;
+}
+
+std::vector<std::string> TDataModule1::ListBoxes() {
+    CatalogueReader catalogue = Read();
+    std::vector<std::string> names;
+    for (BoxRow& b : catalogue.Boxes()) names.push_back(std::move(b.boxname));
+    catalogue.Close();
+    return names;
+}
+
+std::vector<DiskSummary> TDataModule1::ListDisks() {
+    CatalogueReader catalogue = Read();
+    std::vector<DiskSummary> disks = catalogue.Disks();
+    catalogue.Close();
+    return disks;
 }
 
 void TDataModule1::DeleteDisk(std::string_view title) {
-    SelectDisk(title, CatalogueAccess::kWrite);
-    CloseOnThrow guard(*this);
-    for (TWorkArea* a : {&DiskArea, &FileArea}) {
-        a->SetHideDeleted(false);  // the deletion walk sees marked records until the pack
-        ThrowIfError(a->GoTop());
-        while (!a->Eof()) {
-            ThrowIfError(a->Delete());
-            ThrowIfError(a->Skip());  // marked records stay in view, so nothing is skipped
-        }
-        ThrowIfError(a->LiftQuery());
-        ThrowIfError(a->Pack());
-    }
-    ClearSelection();
-}
-
-bool TDataModule1::FindDisk(std::string_view title) {
-    if (!IsOpen()) throw ZenoltError(Status::InvalidArgument("the catalogue is not open"));
-    ThrowIfError(DiskArea.SetOrder("DISKNAME"));
-    std::string key(TrimTrailingBlanks(CutUtf8ToBytes(title, 25)));
-    key.resize(25, ' ');
-    bool found = false;
-    ThrowIfError(DiskArea.Seek(key, &found));
-    return found;
-}
-
-void TDataModule1::AddDiskRecord(std::string_view diskname, std::string_view boxname,
-                                 std::string_view comment, int64_t freespace,
-                                 const DbfDate& entrydate, const DbfDate& updatedate,
-                                 std::string_view memo, int disktype) {
-    TWorkArea& a = DiskArea;
-    ThrowIfError(a.Append());
-    a.SetString("DISKNAME", diskname);
-    a.SetString("BOXNAME", boxname);
-    a.SetString("DISKCOMMEN", comment);
-    a.SetInt("FREESPACE", freespace);
-    a.SetDate("ENTRYDATE", entrydate);
-    a.SetDate("UPDATEDATE", updatedate);
-    a.SetMemo("DISKMEMO", memo);
-    a.SetInt("DISKTYPE", disktype);
-    ThrowIfError(a.Post());
+    CatalogueWriter catalogue = Write();
+    catalogue.DeleteDisk(title);
+    catalogue.Close();
 }
 
 bool TDataModule1::UpdateDiskDescription(std::string_view title, std::string_view comment,
                                          std::string_view boxname, std::string_view memo,
                                          const std::optional<std::string>& graphic) {
-    OpenCatalogue(CatalogueAccess::kWrite);
-    CloseOnThrow guard(*this);
-    if (!FindDisk(title)) {
-        CloseCatalogue();
-        return false;
-    }
-    DiskArea.SetString("DISKCOMMEN", comment);
-    DiskArea.SetString("BOXNAME", boxname);
-    DiskArea.SetMemo("DISKMEMO", memo);
-    if (graphic) DiskArea.SetMemo("DISKGRAPHI", *graphic, true);
-    ThrowIfError(DiskArea.Post());
-    CloseCatalogue();
-    return true;
-}
-
-void TDataModule1::AddFileRecord(const FileRecord& r) {
-    TWorkArea& a = FileArea;
-    ThrowIfError(a.Append());
-    a.SetString("DISKNAME", r.diskname);
-    a.SetInt("SIZE", r.size);
-    a.SetDate("DATETIME", r.datetime);
-    a.SetString("TYPE", r.type);
-    a.SetString("BOXNAME", r.boxname);
-    a.SetInt("TREEPOSITI", r.treeposition);
-    a.SetString("SUBDIRECTO", r.subdirectory);
-    a.SetString("COMMENTS", r.comments);
-    a.SetInt("INDENTLEVE", r.indentlevel);
-    a.SetString("FILENAME", r.filename);
-    a.SetInt("ATTR", r.attr);
-    ThrowIfError(a.Post());
-}
-
-uint32_t TDataModule1::DiskCount() {
-    if (IsOpen()) return DiskArea.RecCount();
-    OpenCatalogue(CatalogueAccess::kRead);
-    uint32_t n = DiskArea.RecCount();
-    CloseCatalogue();
-    return n;
-}
-
-uint32_t TDataModule1::FileCount() {
-    if (IsOpen()) return FileArea.RecCount();
-    OpenCatalogue(CatalogueAccess::kRead);
-    uint32_t n = FileArea.RecCount();
-    CloseCatalogue();
-    return n;
-}
-
-std::vector<std::string> TDataModule1::ListBoxes() {
-    bool opened = !IsOpen();
-    if (opened) OpenCatalogue(CatalogueAccess::kRead);
-    CloseOnThrow guard(*this);
-    std::vector<std::string> boxes;
-    bool hide = BoxArea.HideDeleted();
-    BoxArea.SetHideDeleted(true);
-    ThrowIfError(BoxArea.GoTop());
-    for (; !BoxArea.Eof(); ThrowIfError(BoxArea.Skip()))
-        boxes.push_back(BoxArea.GetString("BOXNAME"));
-    BoxArea.SetHideDeleted(hide);
-    if (opened) CloseCatalogue();
-    return boxes;
-}
-
-void TDataModule1::FindFilesByName(std::string_view text) {
-    if (!IsOpen()) throw ZenoltError(Status::InvalidArgument("the catalogue is not open"));
-    ThrowIfError(FileArea.SetOrder("FILENAME"));
-    FileArea.SetHideDeleted(true);
-    ThrowIfError(FileArea.Query(TWorkArea::QuoteLiteral("FILENAME", text)));
-}
-
-void TDataModule1::ClearFileSearch() {
-    if (!IsOpen()) return;
-    FileArea.SetHideDeleted(false);
-    ThrowIfError(FileArea.LiftQuery());
-    ThrowIfError(FileArea.SetOrder("DISKNAME"));
-}
-
-void TDataModule1::AddBox(std::string_view name) {
-    OpenCatalogue(CatalogueAccess::kWrite);
-    CloseOnThrow guard(*this);
-    std::string want(TrimTrailingBlanks(CutUtf8ToBytes(name, 25)));
-    bool exists = false;
-    ThrowIfError(BoxArea.GoTop());
-    for (; !BoxArea.Eof(); ThrowIfError(BoxArea.Skip())) {
-        if (!BoxArea.Deleted() && BoxArea.GetString("BOXNAME") == want) exists = true;
-    }
-    if (!exists) {
-        ThrowIfError(BoxArea.Append());
-        BoxArea.SetString("BOXNAME", want);
-        BoxArea.SetLogical("ACTIVE", false);
-        BoxArea.SetLogical("MINIMIZED", false);
-        ThrowIfError(BoxArea.Post());
-    }
-    CloseCatalogue();
-}
-
-bool TDataModule1::RemoveBox(std::string_view name) {
-    OpenCatalogue(CatalogueAccess::kWrite);
-    CloseOnThrow guard(*this);
-    std::string want(TrimTrailingBlanks(CutUtf8ToBytes(name, 25)));
-    bool found = false;
-    ThrowIfError(BoxArea.GoTop());
-    for (; !BoxArea.Eof(); ThrowIfError(BoxArea.Skip())) {
-        if (!BoxArea.Deleted() && BoxArea.GetString("BOXNAME") == want) {
-            ThrowIfError(BoxArea.Delete());
-            found = true;
-        }
-    }
-    if (found) ThrowIfError(BoxArea.Pack());
-    CloseCatalogue();
+    CatalogueWriter catalogue = Write();
+    const bool found = catalogue.UpdateDisk(
+        title, {std::string(comment), std::string(boxname), std::string(memo), graphic});
+    catalogue.Close();
     return found;
 }
 
-std::vector<DiskSummary> TDataModule1::ListDisks() {
-    bool opened = !IsOpen();
-    if (opened) OpenCatalogue(CatalogueAccess::kRead);
-    CloseOnThrow guard(*this);
-    std::vector<DiskSummary> disks;
-    ThrowIfError(DiskArea.GoTop());
-    for (; !DiskArea.Eof(); ThrowIfError(DiskArea.Skip())) {
-        if (DiskArea.Deleted()) continue;
-        DiskSummary d;
-        d.diskname = DiskArea.GetString("DISKNAME");
-        d.boxname = DiskArea.GetString("BOXNAME");
-        d.comment = DiskArea.GetString("DISKCOMMEN");
-        d.freespace = DiskArea.GetInt64("FREESPACE");
-        d.entrydate = DiskArea.GetDate("ENTRYDATE");
-        d.updatedate = DiskArea.GetDate("UPDATEDATE");
-        d.disktype = DiskArea.GetInt("DISKTYPE");
-        disks.push_back(std::move(d));
-    }
-    if (opened) CloseCatalogue();
-    return disks;
+void TDataModule1::AddBox(std::string_view name) {
+    CatalogueWriter catalogue = Write();
+    catalogue.AddBox(name);
+    catalogue.Close();
 }
 
-CatalogueWriteGuard::CatalogueWriteGuard(TDataModule1& module) : module_(module) {
-    bool was_open = module_.IsOpen();
-    module_.OpenCatalogue(CatalogueAccess::kWrite);
-    opened_ = !was_open;
-}
-
-CatalogueWriteGuard::~CatalogueWriteGuard() {
-    if (!opened_) return;
-    try {
-        module_.CloseCatalogue();
-    } catch (...) {
-    }
-}
-
-DiskSelection::DiskSelection(TDataModule1& module, std::string_view title) : module_(module) {
-    module_.SelectDisk(title);
-}
-
-DiskSelection::~DiskSelection() {
-    try {
-        module_.ClearSelection();
-    } catch (...) {
-        try {
-            module_.CloseCatalogue();
-        } catch (...) {
-        }
-    }
+bool TDataModule1::RemoveBox(std::string_view name) {
+    CatalogueWriter catalogue = Write();
+    const bool found = catalogue.RemoveBox(name);
+    catalogue.Close();
+    return found;
 }
 
 }  // namespace zenolt

@@ -1,23 +1,25 @@
 #pragma once
-// The catalogue: the tables Boxes, Disks and Files in the data directory, and the operations the
-// rest of the program performs on them. Plain C++; every operation throws ZenoltError on failure
-// (the window shows the message, the command line prints it).
+// The catalogue: the tables Boxes, Disks and Files in the data directory (their layout is
+// store/CatalogueSchema.h), and the operations the rest of the program performs on them. Plain
+// C++; every operation throws ZenoltError on failure (the window shows the message, the command
+// line prints it).
 //
-// Layouts (FoxPro 2.x; tags in brackets):
-//   Boxes.dbf  [BOXNAME]            BOXNAME C25, ACTIVE L1, MINIMIZED L1
-//   Disks.dbf  [DISKNAME] + .fpt    DISKNAME C25, BOXNAME C25, DISKCOMMEN C40, FREESPACE N20,
-//                                   ENTRYDATE D, UPDATEDATE D, DISKMEMO M, DISKTYPE N4,
-//                                   DISKGRAPHI M, MARKED L1
-//   Files.dbf  [DISKNAME, FILENAME] RECNUM N10, DISKNAME C25, SIZE N20, DATETIME D, TYPE C4,
-//                                   BOXNAME C25, TREEPOSITI N10, SUBDIRECTO C50, COMMENTS C40,
-//                                   INDENTLEVE N5, FILENAME C254, ATTR N4
-// The FILENAME tag indexes LEFT(FILENAME,kFileNameKeyLength); searches still compare the whole
-// field and return whole-name order.
+// Life cycle: Catalogue::Read() or Write() opens the three tables under the catalogue's lock
+// (shared for a reader, exclusive for a writer, 5 s wait) and hands back a handle that owns
+// them. The handle is move-only; Close() flushes, closes and releases the lock, throwing the
+// first error; a handle destroyed without Close() (an operation that left by an exception)
+// closes quietly, keeping what was stored so far. Between handles nothing is open and no lock
+// is held.
 //
-// Life cycle: a command opens the catalogue, works and closes it; between commands nothing is
-// open and no lock is held. OpenCatalogue takes the lock (exclusive for writers, shared for
-// readers, 5 s wait) and holds it until CloseCatalogue.
+// Rows are typed (FileRecord, DiskRow, BoxRow). A cursor walks one table of its handle and must
+// not outlive it. Each table has one walk: a new cursor on it, or an operation that reads or
+// edits that table (Disk(), Disks(), Boxes(), FileAt(), the writer's edits), ends the walk of the
+// cursor before; cursors on different tables (a disk's record and its files) walk side by side.
+// Titles (DISKNAME, BOXNAME) are compared as stored: cut to the field at a whole UTF-8
+// character, trailing blanks ignored on both sides.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,23 +30,17 @@
 
 #include "platform/Env.h"
 #include "platform/Status.h"
-#include "store/CatalogueLock.h"
+#include "store/CatalogueSchema.h"
 #include "store/DbfDate.h"
-#include "store/WorkArea.h"
 
 namespace zenolt {
 
-// The database object: alias, driver and parameters ("path=" + data directory).
-struct TDatabase {
-    std::string alias = "ZNDataBase";
-    std::string driver = "STANDARD";
-    std::vector<std::string> params;
-};
+class TWorkArea;
 
-// The values of one Files record (RECNUM stays empty).
+// One Files record (RECNUM stays empty). SIZE is blank for a directory.
 struct FileRecord {
     std::string diskname;
-    int64_t size = 0;
+    std::optional<int64_t> size = 0;
     DbfDate datetime;
     std::string type;
     std::string boxname;
@@ -56,136 +52,265 @@ struct FileRecord {
     int attr = 0;
 };
 
-// One Disks record as the command line lists it.
-struct DiskSummary {
+// One Disks record. A listing (Disks()) leaves memo and graphic empty.
+struct DiskRow {
     std::string diskname;
     std::string boxname;
     std::string comment;
     int64_t freespace = 0;
     DbfDate entrydate;
     DbfDate updatedate;
+    std::string memo;
     int disktype = 0;
-    bool deleted = false;
+    std::string graphic;   // the label bitmap; empty: none stored
+    bool marked = false;   // the MARKED column
+    bool deleted = false;  // the record's deletion mark
+};
+using DiskSummary = DiskRow;
+
+struct BoxRow {
+    std::string boxname;
+    bool active = false;
+    bool minimized = false;
 };
 
-enum class CatalogueAccess { kRead, kWrite };
+// What UpdateDisk replaces; the graphic only when given.
+struct DiskUpdate {
+    std::string comment;
+    std::string boxname;
+    std::string memo;
+    std::optional<std::string> graphic;
+};
 
-class TDataModule1 {
+// The columns of a file record the quick search's grid edits; each one given is stored.
+struct FileEdit {
+    std::optional<std::string> filename;
+    std::optional<std::string> diskname;
+    std::optional<std::string> boxname;
+    std::optional<std::string> subdirectory;
+    std::optional<int64_t> size;
+    std::optional<DbfDate> datetime;
+    std::optional<std::string> comments;
+};
+
+class CatalogueReader;
+
+// A walk over the records of one table of an open handle. Reads throw ZenoltError.
+class TableCursor {
+public:
+    bool Eof() const;
+    void First();  // back to the walk's first record
+    void Next();
+    uint32_t RecNo() const;  // 0 at Eof
+    bool Deleted() const;
+
+    // The current record as a typed row (a Files or a Disks cursor).
+    void ReadFile(FileRecord* row) const;  // reuses the row's strings
+    FileRecord File() const;
+    DiskRow Disk(bool with_memos = true) const;
+    // One column of a Files cursor's record, without reading the others.
+    std::string Text(FileColumn column) const;
+    int64_t Int(FileColumn column) const;
+    DbfDate Date(FileColumn column) const;
+    bool IsBlank(FileColumn column) const;
+
+    // Columns by name, for label layouts (which name data fields by string). Type 0: no such
+    // column. Character values without trailing blanks; numbers as double; memos as bytes.
+    CatalogueTable table() const { return table_; }
+    const char* TableName() const;
+    char ColumnType(std::string_view column) const;
+    std::string Text(std::string_view column) const;
+    bool IsBlank(std::string_view column) const;
+    double Number(std::string_view column) const;
+    DbfDate Date(std::string_view column) const;
+    bool Logical(std::string_view column) const;
+    std::string Memo(std::string_view column) const;
+
+private:
+    friend class CatalogueReader;
+    TableCursor(TWorkArea* area, const int* fields, CatalogueTable table)
+        : area_(area), fields_(fields), table_(table) {}
+    int FieldOf(std::string_view column) const;  // throws for an unknown column
+    int FieldOf(FileColumn column) const;        // throws unless a Files cursor
+
+    TWorkArea* area_;
+    const int* fields_;  // the table's field index of each schema column
+    CatalogueTable table_;
+};
+
+class CatalogueReader {
+public:
+    CatalogueReader();  // not open
+    CatalogueReader(CatalogueReader&& other) noexcept;
+    CatalogueReader& operator=(CatalogueReader&& other) noexcept;
+    ~CatalogueReader();  // closes; errors are lost (call Close() to see them)
+
+    // Flushes, closes and releases the lock; the first error is thrown. A second Close() does
+    // nothing.
+    void Close();
+    bool IsOpen() const { return state_ != nullptr; }
+    bool IsWritable() const;
+    const std::string& DataDir() const;
+
+    // Physical record counts: marked records count until the pack.
+    uint32_t DiskCount() const;
+    uint32_t FileCount() const;
+
+    // The disk's record, a marked one too; nullopt when there is none.
+    std::optional<DiskRow> Disk(std::string_view title);
+    // DISKNAME order, marked records left out, memos not read.
+    std::vector<DiskRow> Disks();
+    // BOXNAME order, marked records left out.
+    std::vector<BoxRow> Boxes();
+
+    // The quick search: files whose FILENAME begins with prefix (case matters), marked records
+    // hidden, in FILENAME order, equal names by record number.
+    TableCursor FindFiles(std::string_view prefix);
+    // The same, from the first record after (name, recno) in that order: a search resumed after
+    // the last row it showed.
+    TableCursor FindFilesAfter(std::string_view prefix, std::string_view name, uint32_t recno);
+    // A disk's records as its label shows them: its Disks record and its files (in the order
+    // they were added), marked records hidden.
+    TableCursor DiskRecords(std::string_view title);
+    TableCursor DiskFiles(std::string_view title);
+    // Every Files record in record order, marked ones included.
+    TableCursor AllFiles();
+    // The Files record at recno (marked or not); nullopt when there is no such record.
+    std::optional<FileRecord> FileAt(uint32_t recno, bool* deleted = nullptr);
+
+    // Checks every index against its table (Corruption when one differs).
+    void CheckIndexes();
+
+    struct State;  // the lock and the open tables (store/Catalogue.cpp)
+
+protected:
+    explicit CatalogueReader(std::unique_ptr<State> state);
+    State& state() const;
+    std::unique_ptr<State> state_;
+
+    friend class Catalogue;
+};
+
+class CatalogueWriter : public CatalogueReader {
+public:
+    CatalogueWriter();  // not open
+
+    // Appends a Disks record (with its label bitmap when graphic is not empty).
+    void AddDisk(const DiskRow& row);
+    // Appends a Files record (RECNUM empty; SIZE blank when not given).
+    void AddFile(const FileRecord& row);
+    // Marks the disk's record and its files, packs both tables. Other disks are untouched.
+    void DeleteDisk(std::string_view title);
+    // Replaces comment, box, memo (and graphic when given); false when the disk is not there.
+    bool UpdateDisk(std::string_view title, const DiskUpdate& update);
+
+    void AddBox(std::string_view name);     // no second box of the same name
+    bool RemoveBox(std::string_view name);  // false when there is none
+
+    // The quick search's edits of a shown row: the record at recno must still be the one shown
+    // (not marked, same FILENAME, DISKNAME, SUBDIRECTO and TREEPOSITI); false, changing nothing,
+    // when it is not. The change is stored and synced; *stored receives the record as stored.
+    bool UpdateFile(uint32_t recno, const FileRecord& shown, const FileEdit& edit,
+                    FileRecord* stored);
+    bool DeleteFile(uint32_t recno, const FileRecord& shown);
+
+    // Writes what is buffered without closing (with sync also fsyncs).
+    void Flush(bool sync);
+
+private:
+    explicit CatalogueWriter(std::unique_ptr<State> state);
+    friend class Catalogue;
+};
+
+// Opens the catalogue in a data directory.
+class Catalogue {
 public:
     static constexpr const char* kCouldNotFindMessage =
         "Could not find the Database\n\rPlease Help";
     static constexpr const char* kDataFileFilter = "Quenmar Data|*.dbf";
-    static constexpr int kFileNameKeyLength = 40;
+    static constexpr int kFileNameKeyLength = zenolt::kFileNameKeyLength;
 
     // Shows kCouldNotFindMessage, then the file choice (kDataFileFilter). Sets *chosen_file to
     // the chosen table file, or leaves it as it was when the user cancels. Returns false to give
-    // up (OpenCatalogue then throws the message). Called without any lock held.
+    // up (the opening then throws the message). Called without any lock held.
     using RecoveryCallback = std::function<bool(std::string* chosen_file)>;
 
-    TDataModule1();
-    ~TDataModule1();  // closes whatever is open
+    explicit Catalogue(std::string data_dir = BuiltInDataDir());
+    virtual ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
 
     // $XDG_DATA_HOME/Brennick, or ~/.local/share/Brennick.
     static std::string DefaultInstallDir();
-    // The built-in path parameter value: DefaultInstallDir() + "/data/".
+    // The built-in data directory: DefaultInstallDir() + "/data/".
     static std::string BuiltInDataDir();
-
-    TDatabase Database1;
-    // Clears the parameters and adds "path=" + dir (the drive selection does this).
-    void SetPathParameter(const std::string& dir);
-    std::string DataDir() const;  // the "path=" parameter's value (any case of "path=")
-
-    void SetRecoveryCallback(RecoveryCallback callback) { recovery_ = std::move(callback); }
-    void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
-    // The file layer the catalogue's files and lock go through (Env::Default() unless set; set
-    // it while the catalogue is closed; env must outlive the module).
-    void SetEnv(Env& env) { env_ = &env; }
-
     // Creates the three empty tables with their indexes in data_dir (the first-start filling of
     // an install directory). Tables that exist are left alone.
     static Status CreateEmptyTables(const std::string& data_dir);
     static Status CreateEmptyTablesOn(Env& env, const std::string& data_dir);  // through env
 
-    // ---- the operations
-    // Opens Boxes, Disks, Files with orders BOXNAME, DISKNAME, DISKNAME. A missing table runs
-    // the recovery loop; a locked catalogue (Busy) or a damaged table (Corruption) is thrown as
-    // it is. Opening while open does nothing.
-    void OpenCatalogue(CatalogueAccess access = CatalogueAccess::kWrite);
-    void CloseCatalogue();  // flushes, closes, releases the lock; a pending record is discarded
-    bool IsOpen() const;
+    void SetDataDir(std::string dir);
+    const std::string& DataDir() const { return data_dir_; }
+    void SetRecoveryCallback(RecoveryCallback callback) { recovery_ = std::move(callback); }
+    void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+    // The file layer the catalogue's files and lock go through (Env::Default() unless set); env
+    // must outlive every handle opened through it.
+    void SetEnv(Env& env) { env_ = &env; }
 
-    // Opens and restricts DiskArea and FileArea to the disk (title compared as stored). The
-    // selection hides records marked as deleted (a label never lists them); counts still see
-    // them.
-    void SelectDisk(std::string_view title, CatalogueAccess access = CatalogueAccess::kRead);
-    void ClearSelection();  // lifts the queries, shows marked records again, closes
-    // Marks the disk and its files, packs both tables, closes. Nothing happens to other disks.
+    // Open Boxes, Disks, Files. A missing table runs the recovery loop; a locked catalogue
+    // (Busy) or a damaged table (Corruption) is thrown as it is. A reader that meets a table to
+    // repair (someone died while writing) repairs it under the writer's lock first.
+    CatalogueReader Read();
+    CatalogueWriter Write();
+
+    // True while a handle opened here is open (a window never opens a second one inside it).
+    bool IsOpen() const { return *open_ > 0; }
+
+protected:
+    // The recovery loop chose another data directory.
+    virtual void DataDirChosen(const std::string& /*dir*/) {}
+
+private:
+    std::unique_ptr<CatalogueReader::State> Open(bool write);
+
+    std::string data_dir_;
+    RecoveryCallback recovery_;
+    Env* env_ = &Env::Default();
+    std::chrono::milliseconds lock_wait_;
+    std::shared_ptr<std::atomic<int>> open_;
+};
+
+// The database object of the window's data module: alias, driver and parameters ("path=" +
+// data directory).
+struct TDatabase {
+    std::string alias = "ZNDataBase";
+    std::string driver = "STANDARD";
+    std::vector<std::string> params;
+};
+
+// The window's data module: the catalogue with its database object, and the one-handle
+// operations the window's flow names (each opens and closes a handle of its own).
+class TDataModule1 : public Catalogue {
+public:
+    TDataModule1();
+
+    TDatabase Database1;
+    // Clears the parameters and adds "path=" + dir (the drive selection does this).
+    void SetPathParameter(const std::string& dir);
+
+    uint32_t DiskCount();
+    uint32_t FileCount();
+    std::vector<std::string> ListBoxes();  // BOXNAME order, marked records left out
+    std::vector<DiskSummary> ListDisks();  // DISKNAME order, marked records left out
     void DeleteDisk(std::string_view title);
-
-    // With the catalogue open: positions DiskArea on the disk (title compared as stored).
-    bool FindDisk(std::string_view title);
-    void AddDiskRecord(std::string_view diskname, std::string_view boxname,
-                       std::string_view comment, int64_t freespace, const DbfDate& entrydate,
-                       const DbfDate& updatedate, std::string_view memo, int disktype);
-    // Opens, finds the disk, replaces comment, box, memo, and the label bitmap when given,
-    // closes. Returns false (changing nothing) when the disk is not there.
     bool UpdateDiskDescription(std::string_view title, std::string_view comment,
                                std::string_view boxname, std::string_view memo,
                                const std::optional<std::string>& graphic);
-    void AddFileRecord(const FileRecord& record);
+    void AddBox(std::string_view name);
+    bool RemoveBox(std::string_view name);
 
-    uint32_t DiskCount();  // physical record counts
-    uint32_t FileCount();
-    std::vector<std::string> ListBoxes();  // BOXNAME order, marked records left out
-
-    // FileArea ordered by FILENAME, query FILENAME ="text", marked records hidden.
-    void FindFilesByName(std::string_view text);
-    void ClearFileSearch();  // query lifted, order DISKNAME, marked records shown again
-
-    // ---- for the command line (each opens and closes the catalogue itself)
-    void AddBox(std::string_view name);     // no second box of the same name
-    bool RemoveBox(std::string_view name);  // false when there is none
-    std::vector<DiskSummary> ListDisks();   // DISKNAME order, marked records left out
-
-    TWorkArea BoxArea{"Boxes"};
-    TWorkArea DiskArea{"Disks"};
-    TWorkArea FileArea{"Files"};
-
-private:
-    Status TryOpen(CatalogueAccess access);
-
-    RecoveryCallback recovery_;
-    Env* env_ = &Env::Default();
-    std::chrono::milliseconds lock_wait_ = CatalogueLock::kDefaultWait;
-    std::unique_ptr<CatalogueLock> lock_;
-};
-
-// Takes the catalogue for one edit: opens it for writing (unless already open for writing) and
-// closes it again on destruction when it opened it. The search window stores each edit under one.
-class CatalogueWriteGuard {
-public:
-    explicit CatalogueWriteGuard(TDataModule1& module);
-    ~CatalogueWriteGuard();
-    CatalogueWriteGuard(const CatalogueWriteGuard&) = delete;
-    CatalogueWriteGuard& operator=(const CatalogueWriteGuard&) = delete;
-
-private:
-    TDataModule1& module_;
-    bool opened_ = false;
-};
-
-// Selects a disk for as long as it lives (SelectDisk), then lifts the selection and closes the
-// catalogue (ClearSelection). When that fails the catalogue is only closed: the error of what
-// ran under the selection is the one to report. A label is printed under one.
-class DiskSelection {
-public:
-    DiskSelection(TDataModule1& module, std::string_view title);
-    ~DiskSelection();
-    DiskSelection(const DiskSelection&) = delete;
-    DiskSelection& operator=(const DiskSelection&) = delete;
-
-private:
-    TDataModule1& module_;
+protected:
+    void DataDirChosen(const std::string& dir) override;
 };
 
 }  // namespace zenolt

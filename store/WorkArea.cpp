@@ -12,10 +12,6 @@ namespace zenolt {
 
 namespace {
 
-// Fields whose query keeps equal values only (the disk selection); other fields keep values
-// that begin with the literal (the name search).
-constexpr std::string_view kExactQueryField = "DISKNAME";
-
 // Keys a writer's index holds back before it inserts them (see OpenIndexFile).
 constexpr size_t kQueuedKeyBytes = 2 << 20;
 
@@ -35,13 +31,16 @@ bool IsIdentifier(std::string_view s) {
     return true;
 }
 
-// FIELD ="literal": the literal runs from the first quote after '=' to the last quote.
-bool ParseQuery(std::string_view expr, std::string* field, std::string* literal) {
+// FIELD ="literal" (prefix) or FIELD =="literal" (equals): the literal runs from the first
+// quote after the '=' to the last quote.
+bool ParseQuery(std::string_view expr, std::string* field, std::string* literal, bool* equals) {
     expr = Trim(expr);
     size_t eq = expr.find('=');
     if (eq == std::string_view::npos) return false;
     std::string_view name = Trim(expr.substr(0, eq));
     std::string_view rest = Trim(expr.substr(eq + 1));
+    *equals = !rest.empty() && rest.front() == '=';
+    if (*equals) rest = Trim(rest.substr(1));
     if (!IsIdentifier(name) || rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
         return false;
     }
@@ -91,6 +90,174 @@ ZenoltError FieldError(const std::string& table, std::string_view field) {
 
 }  // namespace
 
+// ---- walk sources
+
+// Where a walk's candidate records come from. SetupSource() chooses one source for each order
+// and query; the walk (GoTop, Skip, Seek, Settle) asks it for candidates without knowing which
+// it is. A candidate of 0 ends the walk; Settle() skips the candidates the view does not accept.
+class TWorkArea::WalkSource {
+public:
+    virtual ~WalkSource() = default;
+    virtual Status Top(uint32_t* cand) = 0;
+    virtual Status Advance(uint32_t* cand) = 0;  // the candidate after *cand
+    // Back on record r after the index or the order changed: r itself while it is still in the
+    // walk, else the candidate that follows the place r had.
+    virtual Status Reposition(uint32_t r, uint32_t* cand) = 0;
+};
+
+// Every record, in record-number order.
+class TWorkArea::PhysicalSource final : public WalkSource {
+public:
+    explicit PhysicalSource(const TWorkArea& area) : area_(area) {}
+    Status Top(uint32_t* cand) override {
+        *cand = area_.table_->record_count() > 0 ? 1 : 0;
+        return Status::Ok();
+    }
+    Status Advance(uint32_t* cand) override {
+        *cand = *cand < area_.table_->record_count() ? *cand + 1 : 0;
+        return Status::Ok();
+    }
+    Status Reposition(uint32_t r, uint32_t* cand) override {
+        *cand = r;
+        return Status::Ok();
+    }
+
+private:
+    const TWorkArea& area_;
+};
+
+// The records of an index range, sorted into the walk's order beforehand (a query on an indexed
+// field under another order, or none).
+class TWorkArea::ListSource final : public WalkSource {
+public:
+    ListSource(std::vector<uint32_t> list, bool by_recno)
+        : list_(std::move(list)), by_recno_(by_recno) {}
+    Status Top(uint32_t* cand) override {
+        pos_ = 0;
+        *cand = list_.empty() ? 0 : list_[0];
+        return Status::Ok();
+    }
+    Status Advance(uint32_t* cand) override {
+        ++pos_;
+        *cand = pos_ < list_.size() ? list_[pos_] : 0;
+        return Status::Ok();
+    }
+    Status Reposition(uint32_t r, uint32_t* cand) override {
+        if (by_recno_) {
+            auto pos = std::lower_bound(list_.begin(), list_.end(), r);
+            pos_ = size_t(pos - list_.begin());
+            // Not in the range: continue with the next one in record order.
+            if (pos == list_.end() || *pos != r) --pos_;
+        } else {
+            auto pos = std::find(list_.begin(), list_.end(), r);
+            pos_ = size_t(pos - list_.begin());  // not in the range: the walk ends
+        }
+        *cand = r;
+        return Status::Ok();
+    }
+
+private:
+    std::vector<uint32_t> list_;
+    bool by_recno_;
+    size_t pos_ = 0;
+};
+
+// An index tag's keys in order, within the keys that begin with a range prefix (a query on the
+// order's own field). Keys that fill a truncated tag may differ after it: such a run of equal
+// keys is read whole and walked in whole-value order.
+class TWorkArea::TagSource final : public WalkSource {
+public:
+    TagSource(const TWorkArea& area, int tag, std::string range_prefix)
+        : area_(area), tag_(area.tags_[size_t(tag)]), range_prefix_(std::move(range_prefix)) {}
+
+    Status Top(uint32_t* cand) override {
+        it_ = area_.index_->NewIterator(tag_.cdx_tag);
+        Status s = range_prefix_.empty() ? it_->SeekToFirst() : it_->Seek(range_prefix_);
+        if (!s.ok()) return s;
+        return FromIterator(cand);
+    }
+    Status Advance(uint32_t* cand) override {
+        if (!group_.empty()) {
+            if (++group_pos_ < group_.size()) {
+                *cand = group_[group_pos_];
+                return Status::Ok();
+            }
+            return FromIterator(cand);  // the iterator already stands behind the run
+        }
+        if (!it_ || !it_->Valid()) {
+            *cand = 0;
+            return Status::Ok();
+        }
+        Status s = it_->Next();
+        if (!s.ok()) return s;
+        return FromIterator(cand);
+    }
+    Status Reposition(uint32_t r, uint32_t* cand) override {
+        std::string rec;
+        Status s = area_.table_->ReadRecord(r, &rec);
+        if (!s.ok()) return s;
+        std::string key = area_.KeyOf(tag_, rec);
+        it_ = area_.index_->NewIterator(tag_.cdx_tag);
+        bool run = tag_.truncated && key.back() != ' ';
+        s = it_->Seek(key, run ? 0 : r);
+        if (s.ok()) s = FromIterator(cand);
+        if (!s.ok()) return s;
+        if (!group_.empty()) {
+            auto pos = std::find(group_.begin(), group_.end(), r);
+            if (pos != group_.end()) group_pos_ = size_t(pos - group_.begin());
+            *cand = group_[group_pos_];
+        }
+        return Status::Ok();
+    }
+    // The first candidate whose key is at or after key, never before the range.
+    Status SeekKey(std::string_view key, uint32_t* cand) {
+        it_ = area_.index_->NewIterator(tag_.cdx_tag);
+        Status s = it_->Seek(key < range_prefix_ ? std::string_view(range_prefix_) : key);
+        if (!s.ok()) return s;
+        return FromIterator(cand);
+    }
+
+private:
+    Status FromIterator(uint32_t* cand) {
+        group_.clear();
+        group_pos_ = 0;
+        if (!it_->Valid() || it_->key().substr(0, range_prefix_.size()) != range_prefix_) {
+            *cand = 0;
+            return Status::Ok();
+        }
+        if (!tag_.truncated || it_->key().back() == ' ') {
+            *cand = it_->recno();
+            return Status::Ok();
+        }
+        std::string key(it_->key());
+        std::vector<std::pair<std::string, uint32_t>> run;
+        const DbfField& f = area_.table_->field(tag_.field);
+        std::string rec;
+        while (it_->Valid() && it_->key() == key) {
+            uint32_t r = it_->recno();
+            Status s = area_.table_->ReadRecord(r, &rec);
+            if (!s.ok()) {
+                return Status::Corruption(area_.IndexPath() + ": index names record " +
+                                          std::to_string(r) + " the table lacks");
+            }
+            run.emplace_back(rec.substr(f.offset, f.width), r);
+            s = it_->Next();
+            if (!s.ok()) return s;
+        }
+        std::stable_sort(run.begin(), run.end());
+        for (auto& e : run) group_.push_back(e.second);
+        *cand = group_[0];
+        return Status::Ok();
+    }
+
+    const TWorkArea& area_;
+    const Tag tag_;
+    const std::string range_prefix_;  // keys of the walk begin with this
+    std::unique_ptr<cdx::IndexIterator> it_;
+    std::vector<uint32_t> group_;  // a run of equal truncated keys, in whole-value order
+    size_t group_pos_ = 0;
+};
+
 TWorkArea::TWorkArea(std::string name) : name_(std::move(name)) {}
 
 TWorkArea::~TWorkArea() { (void)Close(); }
@@ -130,12 +297,13 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
     }
     order_.clear();
     order_tag_ = -1;
-    query_text_.clear();
     query_field_ = -1;
     state_ = State::kBrowse;
     recno_ = 0;
     record_.clear();
-    source_ = Source::kPhysical;
+    source_ = std::make_unique<PhysicalSource>(*this);
+    tag_source_ = nullptr;
+    need_setup_ = false;
     return Status::Ok();  // positioned nowhere until GoTop, Seek or Go
 }
 
@@ -255,7 +423,8 @@ Status TWorkArea::OpenIndexFile() {
 Status TWorkArea::Close() {
     if (!IsOpen()) return Status::Ok();
     state_ = State::kBrowse;  // a record being added is discarded
-    it_.reset();
+    source_.reset();          // its iterator before the index
+    tag_source_ = nullptr;
     Status s;
     if (writable_ && dirty_marked_) {
         s = table_->Flush(true);
@@ -320,15 +489,16 @@ Status TWorkArea::SetOrder(std::string_view tag) {
     return Status::Ok();
 }
 
-std::string TWorkArea::QuoteLiteral(std::string_view field, std::string_view literal) {
-    return std::string(field) + " =\"" + std::string(literal) + "\"";
+std::string TWorkArea::QuoteLiteral(std::string_view field, std::string_view literal,
+                                    TableQuery::Match match) {
+    const char* op = match == TableQuery::Match::kEquals ? " ==\"" : " =\"";
+    return std::string(field) + op + std::string(literal) + "\"";
 }
 
 Status TWorkArea::LiftQuery() {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     Status s = PostIfPending();
     if (!s.ok()) return s;
-    query_text_.clear();
     query_field_ = -1;
     s = SetupSource();
     if (s.ok() && recno_ != 0) need_reposition_ = true;
@@ -337,28 +507,43 @@ Status TWorkArea::LiftQuery() {
 
 Status TWorkArea::Query(std::string_view expression) {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
-    Status s = PostIfPending();
-    if (!s.ok()) return s;
-    if (Trim(expression).empty()) {
-        query_text_.clear();
-        query_field_ = -1;
-    } else {
-        std::string field, literal;
-        if (!ParseQuery(expression, &field, &literal)) {
+    TableQuery q;
+    if (!Trim(expression).empty()) {
+        std::string field;
+        bool equals = false;
+        if (!ParseQuery(expression, &field, &q.literal, &equals)) {
             return Status::InvalidArgument(name_ + ": cannot read the query " +
                                            std::string(expression));
         }
-        int f = table_->FieldIndex(field);
-        if (f < 0 || table_->field(f).type != 'C') {
+        q.field = table_->FieldIndex(field);
+        if (q.field < 0)
             return Status::InvalidArgument(name_ + ": query on unknown field " + field);
+        q.match = equals ? TableQuery::Match::kEquals : TableQuery::Match::kPrefix;
+    }
+    return SetQuery(std::move(q));
+}
+
+Status TWorkArea::SetQuery(TableQuery query) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    Status s = PostIfPending();
+    if (!s.ok()) return s;
+    if (query.match == TableQuery::Match::kAll) {
+        query_field_ = -1;
+    } else {
+        const int f = query.field;
+        if (f < 0 || f >= int(table_->fields().size()) || table_->field(f).type != 'C') {
+            return Status::InvalidArgument(name_ +
+                                           ": query on a field that is not a character field");
         }
-        query_text_ = std::string(expression);
         query_field_ = f;
-        query_exact_ = table_->field(f).name == kExactQueryField;
-        // Compared as it would be stored: cut to the field at a whole character.
-        std::string_view cut = CutUtf8ToBytes(literal, table_->field(f).width);
-        query_literal_ =
-            std::string(query_exact_ ? TrimTrailingBlanks(cut) : std::string_view(literal));
+        query_exact_ = query.match == TableQuery::Match::kEquals;
+        if (query_exact_) {
+            // Compared as it would be stored: cut to the field at a whole character.
+            query_literal_ = std::string(
+                TrimTrailingBlanks(CutUtf8ToBytes(query.literal, table_->field(f).width)));
+        } else {
+            query_literal_ = std::move(query.literal);
+        }
     }
     s = SetupSource();
     if (!s.ok()) return s;
@@ -376,10 +561,9 @@ bool TWorkArea::Accepts(std::string_view record) const {
 }
 
 Status TWorkArea::SetupSource() {
-    it_.reset();
-    group_.clear();
-    list_.clear();
-    range_prefix_.clear();
+    source_.reset();
+    tag_source_ = nullptr;
+    need_setup_ = false;
     cand_ = 0;
     // The tag answering the query, if any.
     int query_tag = -1;
@@ -395,114 +579,56 @@ Status TWorkArea::SetupSource() {
     std::string prefix;
     if (query_tag >= 0) {
         const Tag& t = tags_[size_t(query_tag)];
-        if (query_exact_) {
-            prefix = query_literal_;
-            prefix.resize(table_->field(t.field).width, ' ');
-        } else {
-            prefix = query_literal_;
-        }
+        prefix = query_literal_;
+        if (query_exact_) prefix.resize(table_->field(t.field).width, ' ');
         if (prefix.size() > t.key_length) prefix.resize(t.key_length);
     }
     if (order_tag_ >= 0 && (query_tag < 0 || query_tag == order_tag_)) {
-        source_ = Source::kTag;
-        if (query_tag == order_tag_) range_prefix_ = prefix;
+        auto tag = std::make_unique<TagSource>(*this, order_tag_,
+                                               query_tag == order_tag_ ? prefix : std::string());
+        tag_source_ = tag.get();
+        source_ = std::move(tag);
         return Status::Ok();
     }
     if (query_tag < 0) {
-        source_ = Source::kPhysical;
+        source_ = std::make_unique<PhysicalSource>(*this);
         return Status::Ok();
     }
     // A query on an indexed field under another order (or none): the range's records, sorted
     // into the walk order. The range is read from the index, never the whole table.
-    source_ = Source::kList;
+    std::vector<uint32_t> list;
     auto it = index_->NewIterator(tags_[size_t(query_tag)].cdx_tag);
     Status s = it->Seek(prefix);
     while (s.ok() && it->Valid() && it->key().substr(0, prefix.size()) == prefix) {
-        list_.push_back(it->recno());
+        list.push_back(it->recno());
         s = it->Next();
     }
     if (!s.ok()) return s;
     if (order_tag_ < 0) {
-        std::sort(list_.begin(), list_.end());
-        return s;
+        std::sort(list.begin(), list.end());
+    } else {
+        // The order's walk is by whole field value, then record number.
+        const DbfField& f = table_->field(tags_[size_t(order_tag_)].field);
+        std::vector<std::pair<std::string, uint32_t>> keyed;
+        std::string rec;
+        for (uint32_t r : list) {
+            s = table_->ReadRecord(r, &rec);
+            if (!s.ok()) {
+                return Status::Corruption(IndexPath() + ": index names record " +
+                                          std::to_string(r) + " the table lacks");
+            }
+            keyed.emplace_back(rec.substr(f.offset, f.width), r);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
     }
-    // The order's walk is by whole field value, then record number.
-    const DbfField& f = table_->field(tags_[size_t(order_tag_)].field);
-    std::vector<std::pair<std::string, uint32_t>> keyed;
-    std::string rec;
-    for (uint32_t r : list_) {
-        s = table_->ReadRecord(r, &rec);
-        if (!s.ok())
-            return Status::Corruption(IndexPath() + ": index names record " + std::to_string(r) +
-                                      " the table lacks");
-        keyed.emplace_back(rec.substr(f.offset, f.width), r);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < keyed.size(); ++i) list_[i] = keyed[i].second;
-    return s;
-}
-
-Status TWorkArea::RawFromIterator() {
-    group_.clear();
-    group_pos_ = 0;
-    if (!it_->Valid() || it_->key().substr(0, range_prefix_.size()) != range_prefix_) {
-        cand_ = 0;
-        return Status::Ok();
-    }
-    const Tag& t = tags_[size_t(order_tag_)];
-    if (!t.truncated || it_->key().back() == ' ') {
-        cand_ = it_->recno();
-        return Status::Ok();
-    }
-    std::string key(it_->key());
-    // Keys that fill the whole key length may differ after it: order the run by whole value.
-    std::vector<std::pair<std::string, uint32_t>> run;
-    const DbfField& f = table_->field(t.field);
-    std::string rec;
-    while (it_->Valid() && it_->key() == key) {
-        uint32_t r = it_->recno();
-        Status s = table_->ReadRecord(r, &rec);
-        if (!s.ok())
-            return Status::Corruption(IndexPath() + ": index names record " + std::to_string(r) +
-                                      " the table lacks");
-        run.emplace_back(rec.substr(f.offset, f.width), r);
-        s = it_->Next();
-        if (!s.ok()) return s;
-    }
-    std::stable_sort(run.begin(), run.end());
-    for (auto& e : run) group_.push_back(e.second);
-    cand_ = group_[0];
+    source_ = std::make_unique<ListSource>(std::move(list), order_tag_ < 0);
     return Status::Ok();
 }
 
-Status TWorkArea::RawAdvance() {
-    switch (source_) {
-        case Source::kPhysical:
-            cand_ = cand_ < table_->record_count() ? cand_ + 1 : 0;
-            return Status::Ok();
-        case Source::kList:
-            ++list_pos_;
-            cand_ = list_pos_ < list_.size() ? list_[list_pos_] : 0;
-            return Status::Ok();
-        case Source::kTag:
-            if (!group_.empty()) {
-                if (++group_pos_ < group_.size()) {
-                    cand_ = group_[group_pos_];
-                    return Status::Ok();
-                }
-                return RawFromIterator();  // the iterator already stands behind the run
-            }
-            if (!it_ || !it_->Valid()) {
-                cand_ = 0;
-                return Status::Ok();
-            }
-            {
-                Status s = it_->Next();
-                if (!s.ok()) return s;
-            }
-            return RawFromIterator();
-    }
-    return Status::Ok();
+Status TWorkArea::EnsureSource() {
+    if (source_ && !need_setup_) return Status::Ok();
+    return SetupSource();
 }
 
 Status TWorkArea::Settle() {
@@ -521,7 +647,7 @@ Status TWorkArea::Settle() {
             record_.swap(rec);
             return Status::Ok();
         }
-        s = RawAdvance();
+        s = source_->Advance(&cand_);
         if (!s.ok()) return s;
     }
     recno_ = 0;
@@ -534,68 +660,12 @@ Status TWorkArea::PostIfPending() { return state_ == State::kBrowse ? Status::Ok
 Status TWorkArea::GoTop() {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     Status s = PostIfPending();
+    if (s.ok()) s = EnsureSource();
     if (!s.ok()) return s;
     need_reposition_ = false;
-    switch (source_) {
-        case Source::kPhysical:
-            cand_ = table_->record_count() > 0 ? 1 : 0;
-            break;
-        case Source::kList:
-            list_pos_ = 0;
-            cand_ = list_.empty() ? 0 : list_[0];
-            break;
-        case Source::kTag:
-            it_ = index_->NewIterator(tags_[size_t(order_tag_)].cdx_tag);
-            s = range_prefix_.empty() ? it_->SeekToFirst() : it_->Seek(range_prefix_);
-            if (s.ok()) s = RawFromIterator();
-            if (!s.ok()) return s;
-            break;
-    }
+    s = source_->Top(&cand_);
+    if (!s.ok()) return s;
     return Settle();
-}
-
-Status TWorkArea::Reposition() {
-    need_reposition_ = false;
-    uint32_t r = recno_;
-    switch (source_) {
-        case Source::kPhysical:
-            cand_ = r;
-            return Status::Ok();
-        case Source::kList: {
-            if (order_tag_ < 0) {
-                auto pos = std::lower_bound(list_.begin(), list_.end(), r);
-                list_pos_ = size_t(pos - list_.begin());
-                if (pos == list_.end() || *pos != r) {
-                    // Not in the range: continue with the next one in record order.
-                    --list_pos_;
-                }
-            } else {
-                auto pos = std::find(list_.begin(), list_.end(), r);
-                list_pos_ = size_t(pos - list_.begin());  // not in the range: the walk ends
-            }
-            cand_ = r;
-            return Status::Ok();
-        }
-        case Source::kTag: {
-            const Tag& t = tags_[size_t(order_tag_)];
-            std::string rec;
-            Status s = table_->ReadRecord(r, &rec);
-            if (!s.ok()) return s;
-            std::string key = KeyOf(t, rec);
-            it_ = index_->NewIterator(t.cdx_tag);
-            bool run = t.truncated && key.back() != ' ';
-            s = it_->Seek(key, run ? 0 : r);
-            if (s.ok()) s = RawFromIterator();
-            if (!s.ok()) return s;
-            if (!group_.empty()) {
-                auto pos = std::find(group_.begin(), group_.end(), r);
-                if (pos != group_.end()) group_pos_ = size_t(pos - group_.begin());
-                cand_ = group_[group_pos_];
-            }
-            return Status::Ok();
-        }
-    }
-    return Status::Ok();
 }
 
 Status TWorkArea::Skip() {
@@ -603,12 +673,18 @@ Status TWorkArea::Skip() {
     Status s = PostIfPending();
     if (!s.ok()) return s;
     if (recno_ == 0) return Status::Ok();
+    if (!source_) {
+        s = SetupSource();
+        if (!s.ok()) return s;
+        need_reposition_ = true;
+    }
     if (need_reposition_) {
-        s = Reposition();
+        need_reposition_ = false;
+        s = source_->Reposition(recno_, &cand_);
         if (!s.ok()) return s;
         if (cand_ != recno_) return Settle();  // the record itself left the walk
     }
-    s = RawAdvance();
+    s = source_->Advance(&cand_);
     if (!s.ok()) return s;
     return Settle();
 }
@@ -633,15 +709,20 @@ Status TWorkArea::Seek(std::string_view key, bool* found) {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     if (order_tag_ < 0) return Status::InvalidArgument(name_ + ": Seek needs an index order");
     Status s = PostIfPending();
+    if (s.ok()) s = EnsureSource();
     if (!s.ok()) return s;
     const Tag& t = tags_[size_t(order_tag_)];
     std::string k(key.substr(0, std::min<size_t>(key.size(), t.key_length)));
     need_reposition_ = false;
-    it_ = index_->NewIterator(t.cdx_tag);
-    // Within a query range, never start before the range.
-    std::string start = k < range_prefix_ ? range_prefix_ : k;
-    s = it_->Seek(start);
-    if (s.ok()) s = RawFromIterator();
+    if (tag_source_ == nullptr) {
+        // The walk reads a list sorted beforehand: seek in the order's tag, which the query
+        // filters just as well, and go back to the list at the next GoTop.
+        auto tag = std::make_unique<TagSource>(*this, order_tag_, std::string());
+        tag_source_ = tag.get();
+        source_ = std::move(tag);
+        need_setup_ = true;
+    }
+    s = tag_source_->SeekKey(k, &cand_);
     if (s.ok()) s = Settle();
     if (!s.ok()) return s;
     *found = recno_ != 0 && KeyOf(t, record_).compare(0, k.size(), k) == 0;
@@ -659,40 +740,70 @@ const std::string& TWorkArea::Current() const {
     return record_;
 }
 
-std::string TWorkArea::GetString(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetText(table_->field(f), Current());
+int TWorkArea::FieldIndex(std::string_view name) const {
+    return IsOpen() ? table_->FieldIndex(name) : -1;
 }
+
+const DbfField& TWorkArea::FieldAt(int field) const {
+    if (!IsOpen()) throw ZenoltError(Status::InvalidArgument(name_ + ": table not open"));
+    if (field < 0 || size_t(field) >= table_->fields().size()) {
+        throw ZenoltError(
+            Status::InvalidArgument(name_ + ": no field number " + std::to_string(field)));
+    }
+    return table_->field(field);
+}
+
+std::string TWorkArea::GetString(int field) const {
+    return zenolt::GetText(FieldAt(field), Current());
+}
+int64_t TWorkArea::GetInt64(int field) const { return zenolt::GetInt64(FieldAt(field), Current()); }
+double TWorkArea::GetDouble(int field) const {
+    return zenolt::GetDouble(FieldAt(field), Current());
+}
+DbfDate TWorkArea::GetDate(int field) const { return zenolt::GetDate(FieldAt(field), Current()); }
+bool TWorkArea::GetLogical(int field) const {
+    return zenolt::GetLogical(FieldAt(field), Current());
+}
+bool TWorkArea::IsBlank(int field) const { return zenolt::IsBlank(FieldAt(field), Current()); }
+std::string TWorkArea::GetMemo(int field) const {
+    FieldAt(field);
+    std::string bytes;
+    ThrowIfError(table_->ReadMemo(Current(), field, &bytes));
+    return bytes;
+}
+
+void TWorkArea::SetString(int field, std::string_view value) {
+    zenolt::SetText(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetInt(int field, int64_t value) {
+    zenolt::SetInt64(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetDate(int field, const DbfDate& value) {
+    zenolt::SetDate(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetLogical(int field, bool value) {
+    zenolt::SetLogical(FieldAt(field), Editable(field), value);
+}
+void TWorkArea::SetBlank(int field) { zenolt::SetBlank(FieldAt(field), Editable(field)); }
+void TWorkArea::SetMemo(int field, std::string_view bytes, bool binary) {
+    const DbfField& f = FieldAt(field);
+    if (f.type != 'M') throw FieldError(name_, f.name + " (memo)");
+    std::string* rec = Editable(field);
+    ThrowIfError(MarkDirty());
+    ThrowIfError(table_->WriteMemo(rec, field, bytes, binary));
+}
+
+std::string TWorkArea::GetString(std::string_view field) const { return GetString(Field(field)); }
 int TWorkArea::GetInt(std::string_view field) const {
     int f = Field(field);
     return zenolt::GetInt(table_->field(f), Current());
 }
-int64_t TWorkArea::GetInt64(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetInt64(table_->field(f), Current());
-}
-double TWorkArea::GetDouble(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetDouble(table_->field(f), Current());
-}
-DbfDate TWorkArea::GetDate(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetDate(table_->field(f), Current());
-}
-bool TWorkArea::GetLogical(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::GetLogical(table_->field(f), Current());
-}
-bool TWorkArea::IsBlank(std::string_view field) const {
-    int f = Field(field);
-    return zenolt::IsBlank(table_->field(f), Current());
-}
-std::string TWorkArea::GetMemo(std::string_view field) const {
-    int f = Field(field);
-    std::string bytes;
-    ThrowIfError(table_->ReadMemo(Current(), f, &bytes));
-    return bytes;
-}
+int64_t TWorkArea::GetInt64(std::string_view field) const { return GetInt64(Field(field)); }
+double TWorkArea::GetDouble(std::string_view field) const { return GetDouble(Field(field)); }
+DbfDate TWorkArea::GetDate(std::string_view field) const { return GetDate(Field(field)); }
+bool TWorkArea::GetLogical(std::string_view field) const { return GetLogical(Field(field)); }
+bool TWorkArea::IsBlank(std::string_view field) const { return IsBlank(Field(field)); }
+std::string TWorkArea::GetMemo(std::string_view field) const { return GetMemo(Field(field)); }
 bool TWorkArea::Deleted() const { return Current()[0] == '*'; }
 
 std::string* TWorkArea::Editable(int /*field*/) {
@@ -706,35 +817,20 @@ std::string* TWorkArea::Editable(int /*field*/) {
 }
 
 void TWorkArea::SetString(std::string_view field, std::string_view value) {
-    int f = Field(field);
-    zenolt::SetText(table_->field(f), Editable(f), value);
+    SetString(Field(field), value);
 }
-void TWorkArea::SetInt(std::string_view field, int64_t value) {
-    int f = Field(field);
-    zenolt::SetInt64(table_->field(f), Editable(f), value);
-}
+void TWorkArea::SetInt(std::string_view field, int64_t value) { SetInt(Field(field), value); }
 void TWorkArea::SetDouble(std::string_view field, double value) {
     int f = Field(field);
     zenolt::SetDouble(table_->field(f), Editable(f), value);
 }
 void TWorkArea::SetDate(std::string_view field, const DbfDate& value) {
-    int f = Field(field);
-    zenolt::SetDate(table_->field(f), Editable(f), value);
+    SetDate(Field(field), value);
 }
-void TWorkArea::SetLogical(std::string_view field, bool value) {
-    int f = Field(field);
-    zenolt::SetLogical(table_->field(f), Editable(f), value);
-}
-void TWorkArea::SetBlank(std::string_view field) {
-    int f = Field(field);
-    zenolt::SetBlank(table_->field(f), Editable(f));
-}
+void TWorkArea::SetLogical(std::string_view field, bool value) { SetLogical(Field(field), value); }
+void TWorkArea::SetBlank(std::string_view field) { SetBlank(Field(field)); }
 void TWorkArea::SetMemo(std::string_view field, std::string_view bytes, bool binary) {
-    int f = Field(field);
-    if (table_->field(f).type != 'M') throw FieldError(name_, std::string(field) + " (memo)");
-    std::string* rec = Editable(f);
-    ThrowIfError(MarkDirty());
-    ThrowIfError(table_->WriteMemo(rec, f, bytes, binary));
+    SetMemo(Field(field), bytes, binary);
 }
 
 Status TWorkArea::Append() {
@@ -825,7 +921,8 @@ Status TWorkArea::Pack() {
         (void)env_->RemoveFile(tmp);
         return s;
     }
-    it_.reset();
+    source_.reset();
+    tag_source_ = nullptr;
     index_.reset();
     s = table_->Close();
     table_.reset();

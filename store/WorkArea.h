@@ -5,15 +5,16 @@
 // Order: SetOrder(tag) walks in that tag's key order (equal keys by record number); SetOrder("")
 // walks in record-number order.
 //
-// Query: "" (no restriction) or FIELD ="literal" / FIELD = "literal", FIELD a character field.
-//   - DISKNAME ="x" keeps records whose DISKNAME equals x as it would be stored (cut to the field
-//     width at a whole UTF-8 character, trailing blanks ignored on both sides).
-//   - Any other field (FILENAME ="x") keeps records whose value begins with x (case matters).
-//   The literal runs from the first '"' after '=' to the last '"' of the expression, so a literal
-//   holding double quotes is matched literally (QuoteLiteral() builds such an expression; for an
-//   ordinary title it gives "DISKNAME =\"Title\"" unchanged). A query on the field of an index
-//   tag is answered by a range of that tag (under another order, the range's records are sorted
-//   into that order); only a query on a field without a tag reads the whole table.
+// Query (TableQuery): none, or one character field compared with a literal:
+//   - kEquals keeps records whose value equals the literal as it would be stored (cut to the
+//     field width at a whole UTF-8 character, trailing blanks ignored on both sides);
+//   - kPrefix keeps records whose value begins with the literal (case matters).
+//   A query on the field of an index tag is answered by a range of that tag (under another
+//   order, the range's records are sorted into that order); only a query on a field without a
+//   tag reads the whole table.
+//   Query(text) reads the same from text, for tests and tools: FIELD =="literal" (equals) or
+//   FIELD ="literal" (prefix); the literal runs from the first '"' after the '=' to the last '"',
+//   so a literal holding double quotes is matched literally (QuoteLiteral() builds one).
 //
 // Deletion marks: Delete() only marks; marked records stay visible to walks, seeks and counts
 // until Pack(), unless SetHideDeleted(true) (the user-facing views).
@@ -47,6 +48,14 @@ class CompoundIndex;
 class IndexIterator;
 struct TagDefinition;
 }  // namespace cdx
+
+// A restriction of a walk to one character field's values.
+struct TableQuery {
+    enum class Match { kAll, kEquals, kPrefix };
+    Match match = Match::kAll;
+    int field = -1;  // index into the table's fields
+    std::string literal;
+};
 
 // A tag to create when the table has no index yet (or it must be rebuilt and is unreadable).
 struct TagSpec {
@@ -82,10 +91,12 @@ public:
     // with key; found says whether that record's key really starts with key. Without an order,
     // InvalidArgument.
     Status Seek(std::string_view key, bool* found);
-    // Sets the query and moves to its first record; "" lifts it. InvalidArgument when malformed.
+    // Sets the query and moves to its first record. InvalidArgument for a field that is not a
+    // character field of the table.
+    Status SetQuery(TableQuery query);
+    // The same from text ("" lifts the query); InvalidArgument when malformed.
     Status Query(std::string_view expression);
     Status LiftQuery();  // like Query(""), but the current record stays current
-    const std::string& QueryExpression() const { return query_text_; }
     void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
     bool HideDeleted() const { return hide_deleted_; }
 
@@ -96,10 +107,27 @@ public:
     uint32_t RecNo() const { return recno_; }  // 0 at Eof
     uint32_t RecCount() const;                 // physical, marks and query not applied
 
-    // Builds FIELD ="literal" for a literal (see the query rules above).
-    static std::string QuoteLiteral(std::string_view field, std::string_view literal);
+    // Builds the text of a query (see the query rules above).
+    static std::string QuoteLiteral(std::string_view field, std::string_view literal,
+                                    TableQuery::Match match = TableQuery::Match::kPrefix);
 
-    // ---- current record
+    // ---- current record, by field index (FieldIndex(); the catalogue resolves its columns once)
+    int FieldIndex(std::string_view name) const;  // -1 when the table has no such field
+    std::string GetString(int field) const;
+    int64_t GetInt64(int field) const;
+    double GetDouble(int field) const;
+    DbfDate GetDate(int field) const;
+    bool GetLogical(int field) const;
+    std::string GetMemo(int field) const;
+    bool IsBlank(int field) const;
+    void SetString(int field, std::string_view value);
+    void SetInt(int field, int64_t value);
+    void SetDate(int field, const DbfDate& value);
+    void SetLogical(int field, bool value);
+    void SetMemo(int field, std::string_view bytes, bool binary = false);
+    void SetBlank(int field);
+
+    // ---- current record, by field name
     std::string GetString(std::string_view field) const;  // trailing blanks removed
     int GetInt(std::string_view field) const;
     int64_t GetInt64(std::string_view field) const;
@@ -141,7 +169,6 @@ public:
 
 private:
     enum class State { kBrowse, kAppend, kEdit };
-    enum class Source { kPhysical, kList, kTag };
     struct Tag {
         std::string name;
         int field = -1;           // table field the key is taken from
@@ -150,8 +177,9 @@ private:
         bool truncated = false;  // key shorter than the field: equal keys need the whole value
     };
 
-    int Field(std::string_view name) const;  // throws for an unknown field
-    const std::string& Current() const;      // throws without a current record
+    int Field(std::string_view name) const;    // throws for an unknown field
+    const DbfField& FieldAt(int field) const;  // throws for an index out of range
+    const std::string& Current() const;        // throws without a current record
     std::string* Editable(int field);
     Status MarkDirty();
     Status OpenIndex(bool stale);
@@ -161,11 +189,13 @@ private:
     std::string KeyOf(const Tag& tag, std::string_view record) const;
     bool Accepts(std::string_view record) const;
     Status PostIfPending();
-    Status SetupSource();
-    Status RawFromIterator();
-    Status RawAdvance();
-    Status Reposition();  // put the walk back on recno_ after the index or order changed
-    Status Settle();      // from the candidate on, find the first record the view accepts
+    class WalkSource;
+    class PhysicalSource;
+    class ListSource;
+    class TagSource;
+    Status SetupSource();   // chooses the walk's source for the order and query
+    Status EnsureSource();  // the source, set up again when it is missing or stale
+    Status Settle();        // from the candidate on, find the first record the view accepts
     std::string MarkerPath() const;
     std::string IndexPath() const;
 
@@ -179,7 +209,6 @@ private:
     std::vector<TagSpec> default_tags_;
     std::string order_;
     int order_tag_ = -1;  // into tags_
-    std::string query_text_;
     int query_field_ = -1;
     std::string query_literal_;
     bool query_exact_ = false;
@@ -190,16 +219,12 @@ private:
     std::string before_;   // the record as stored, while editing
     std::string scratch_;  // the record being looked at by Settle()
     State state_ = State::kBrowse;
-    // The walk: candidates come from the record numbers, a list, or a tag (within a key range).
-    Source source_ = Source::kPhysical;
+    // The walk: candidates come from a source (record numbers, a list, or a tag range).
+    std::unique_ptr<WalkSource> source_;
+    TagSource* tag_source_ = nullptr;  // source_ when it walks a tag
+    bool need_setup_ = false;          // a Seek replaced the list source for a while
     bool need_reposition_ = false;
     uint32_t cand_ = 0;  // candidate record, 0 at the end
-    std::vector<uint32_t> list_;
-    size_t list_pos_ = 0;
-    std::unique_ptr<cdx::IndexIterator> it_;
-    std::string range_prefix_;     // keys of the walk begin with this
-    std::vector<uint32_t> group_;  // a run of equal truncated keys, in whole-value order
-    size_t group_pos_ = 0;
 };
 
 }  // namespace zenolt

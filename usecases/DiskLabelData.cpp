@@ -2,16 +2,14 @@
 
 namespace zenolt {
 
-DiskLabelData::DiskLabelData(TDataModule1& data, std::string_view title)
-    : data_(data),
-      title_(title),
-      selection_(data, title),
-      disks_(data.DiskArea),
-      files_(data.FileArea) {
+DiskLabelData::DiskLabelData(Catalogue& data, std::string_view title)
+    : catalogue_(data.Read()),
+      disks_(catalogue_.DiskRecords(title)),
+      files_(catalogue_.DiskFiles(title)) {
+    // The label's own view: a disk whose record is marked as deleted is not there.
+    found_ = !catalogue_.DiskRecords(title).Eof();
     sets_.Add(&disks_);
     sets_.Add(&files_);
 }
-
-bool DiskLabelData::DiskFound() { return data_.FindDisk(title_); }
 
 }  // namespace zenolt

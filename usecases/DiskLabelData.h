@@ -1,8 +1,8 @@
 #pragma once
 // What a disk's label is rendered from, for Print, Preview and `zenolt label`: the catalogue's
-// Disks and Files restricted to one disk, as the renderer's data sets. The selection lasts as
-// long as this object; when it goes the selection is lifted and the catalogue closed, so no lock
-// outlives the rendering.
+// Disks and Files restricted to one disk, as the renderer's data sets. The catalogue is open for
+// reading as long as this object lives; when it goes the catalogue is closed, so no lock outlives
+// the rendering.
 
 #include <string_view>
 
@@ -14,23 +14,25 @@ namespace zenolt {
 
 class DiskLabelData {
 public:
-    // Selects the disk (title compared as stored); throws ZenoltError as SelectDisk does.
-    DiskLabelData(TDataModule1& data, std::string_view title);
+    // Opens the catalogue and selects the disk (title compared as stored); throws ZenoltError
+    // when the catalogue cannot be read.
+    DiskLabelData(Catalogue& data, std::string_view title);
     DiskLabelData(const DiskLabelData&) = delete;
     DiskLabelData& operator=(const DiskLabelData&) = delete;
 
     // False when no disk is stored under the title: the label would be empty.
-    bool DiskFound();
+    bool DiskFound() const { return found_; }
 
     const labels::DataSetRegistry& DataSets() const { return sets_; }
+    // The open catalogue (its counts, say) while the label is rendered.
+    const CatalogueReader& Reader() const { return catalogue_; }
 
 private:
-    TDataModule1& data_;
-    std::string title_;
-    DiskSelection selection_;
+    CatalogueReader catalogue_;
     labels::WorkAreaDataSet disks_;
     labels::WorkAreaDataSet files_;
     labels::DataSetRegistry sets_;
+    bool found_ = false;
 };
 
 }  // namespace zenolt

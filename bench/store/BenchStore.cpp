@@ -22,12 +22,15 @@
 #include <string>
 
 #include "store/Catalogue.h"
+#include "store/WorkArea.h"  // the key length sweep times the table engine itself
 
 namespace {
 
-using zenolt::CatalogueAccess;
+using zenolt::CatalogueReader;
 using zenolt::DbfDate;
+using zenolt::FileColumn;
 using zenolt::FileRecord;
+using zenolt::TableCursor;
 using zenolt::TDataModule1;
 using Clock = std::chrono::steady_clock;
 
@@ -101,12 +104,18 @@ std::string MakeCatalogue(const std::string& dir, int disks, int names) {
     zenolt::ThrowIfError(TDataModule1::CreateEmptyTables(dir));
     TDataModule1 dm;
     dm.SetPathParameter(dir + "/");
-    dm.OpenCatalogue();
+    zenolt::CatalogueWriter catalogue = dm.Write();
+    zenolt::DiskRow disk;
+    disk.boxname = "Box";
+    disk.freespace = 1000;
+    disk.entrydate = disk.updatedate = {2024, 1, 1};
+    disk.disktype = 1;
     for (int d = 0; d < disks; ++d) {
-        dm.AddDiskRecord(DiskName(d), "Box", "", 1000, {2024, 1, 1}, {2024, 1, 1}, "", 1);
-        for (int i = 0; i < names; ++i) dm.AddFileRecord(Record(d, i));
+        disk.diskname = DiskName(d);
+        catalogue.AddDisk(disk);
+        for (int i = 0; i < names; ++i) catalogue.AddFile(Record(d, i));
     }
-    dm.CloseCatalogue();
+    catalogue.Close();
     return dir + "/";
 }
 
@@ -150,7 +159,7 @@ void MakeSqlite(const std::string& path, int disks, int names) {
             FileRecord r = Record(d, i);
             std::string date = r.datetime.ToField();
             sqlite3_bind_text(file, 1, r.diskname.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(file, 2, r.size);
+            sqlite3_bind_int64(file, 2, r.size.value_or(0));
             sqlite3_bind_text(file, 3, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(file, 4, r.type.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(file, 5, r.boxname.c_str(), -1, SQLITE_TRANSIENT);
@@ -195,26 +204,25 @@ long SqliteQuery(const std::string& path, const char* sql, const std::string& a,
     return n + long(bytes % 1);
 }
 
-long OursWalk(TDataModule1& dm) {
+long OursWalk(TableCursor& f) {
     long n = 0;
     size_t bytes = 0;
-    for (; !dm.FileArea.Eof(); zenolt::ThrowIfError(dm.FileArea.Skip())) {
-        bytes += dm.FileArea.GetString("FILENAME").size();
+    for (; !f.Eof(); f.Next()) {
+        bytes += f.Text(FileColumn::kFileName).size();
         ++n;
     }
     return n + long(bytes % 1);
 }
 
 // The columns `zenolt search` prints for each row.
-long OursRows(TDataModule1& dm) {
+long OursRows(TableCursor& f) {
     long n = 0;
     size_t bytes = 0;
-    zenolt::TWorkArea& f = dm.FileArea;
-    for (; !f.Eof(); zenolt::ThrowIfError(f.Skip())) {
-        bytes += f.GetString("FILENAME").size() + f.GetString("DISKNAME").size() +
-                 f.GetString("BOXNAME").size() + f.GetString("SUBDIRECTO").size() +
-                 f.GetString("COMMENTS").size() + size_t(f.GetInt64("SIZE") & 1) +
-                 size_t(f.GetDate("DATETIME").day & 1);
+    for (; !f.Eof(); f.Next()) {
+        bytes += f.Text(FileColumn::kFileName).size() + f.Text(FileColumn::kDiskName).size() +
+                 f.Text(FileColumn::kBoxName).size() + f.Text(FileColumn::kSubdirectory).size() +
+                 f.Text(FileColumn::kComments).size() + size_t(f.Int(FileColumn::kSize) & 1) +
+                 size_t(f.Date(FileColumn::kDateTime).day & 1);
         ++n;
     }
     return n + long(bytes % 1);
@@ -228,28 +236,31 @@ void Sweep(const std::string& work) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::string path = dir + "/Files.dbf";
+        const std::string disk_col = zenolt::Column(FileColumn::kDiskName).name;
+        const std::string name_col = zenolt::Column(FileColumn::kFileName).name;
         zenolt::ThrowIfError(zenolt::DbfTable::Create(
-            path, {zenolt::CharField("DISKNAME", 25), zenolt::CharField("FILENAME", 254)}, true));
+            path, {zenolt::CharField(disk_col, 25), zenolt::CharField(name_col, 254)}, true));
         std::vector<zenolt::TagSpec> tags = {
-            {"DISKNAME", "DISKNAME"}, {"FILENAME", "LEFT(FILENAME," + std::to_string(n) + ")"}};
+            {disk_col, disk_col}, {name_col, "LEFT(" + name_col + "," + std::to_string(n) + ")"}};
         zenolt::TWorkArea a("Files");
         double append = Seconds([&] {
             zenolt::ThrowIfError(a.Open(path, true, tags));
             for (int d = 0; d < g_disks; ++d) {
                 for (int i = 0; i < g_names; ++i) {
                     zenolt::ThrowIfError(a.Append());
-                    a.SetString("DISKNAME", DiskName(d));
-                    a.SetString("FILENAME", FileName(d, i));
+                    a.SetString(0, DiskName(d));
+                    a.SetString(1, FileName(d, i));
                 }
             }
             zenolt::ThrowIfError(a.Close());
         });
         zenolt::ThrowIfError(a.Open(path, false, tags));
-        zenolt::ThrowIfError(a.SetOrder("FILENAME"));
+        zenolt::ThrowIfError(a.SetOrder(name_col));
         long found = 0;
         double search = Seconds(
             [&] {
-                zenolt::ThrowIfError(a.Query("FILENAME =\"Doc0042\""));
+                zenolt::ThrowIfError(
+                    a.SetQuery({zenolt::TableQuery::Match::kPrefix, 1, "Doc0042"}));
                 for (found = 0; !a.Eof(); zenolt::ThrowIfError(a.Skip())) ++found;
             },
             20);
@@ -322,12 +333,7 @@ int main(int argc, char** argv) {
         TDataModule1 dm;
         auto open_close = [&](const std::string& dir) {
             dm.SetPathParameter(dir);
-            return Seconds(
-                [&] {
-                    dm.OpenCatalogue(CatalogueAccess::kRead);
-                    dm.CloseCatalogue();
-                },
-                50);
+            return Seconds([&] { dm.Read().Close(); }, 50);
         };
         auto sqlite_open_close = [&](const std::string& path) {
             return Seconds(
@@ -350,22 +356,22 @@ int main(int argc, char** argv) {
         std::string disk = DiskName(g_disks / 2);
         if (profile_queries) {
             for (int i = 0; i < 3000; ++i) {
-                dm.SelectDisk(disk);
-                OursWalk(dm);
-                dm.ClearSelection();
-                dm.OpenCatalogue(CatalogueAccess::kRead);
-                dm.FindFilesByName("Doc0042");
-                OursWalk(dm);
-                dm.CloseCatalogue();
+                CatalogueReader catalogue = dm.Read();
+                TableCursor files = catalogue.DiskFiles(disk);
+                OursWalk(files);
+                files = catalogue.FindFiles("Doc0042");
+                OursWalk(files);
+                catalogue.Close();
             }
             return 0;
         }
         long ours_rows = 0, sqlite_rows = 0;
         double ours_select = Seconds(
             [&] {
-                dm.SelectDisk(disk);
-                ours_rows = OursWalk(dm);
-                dm.ClearSelection();
+                CatalogueReader catalogue = dm.Read();
+                TableCursor files = catalogue.DiskFiles(disk);
+                ours_rows = OursWalk(files);
+                catalogue.Close();
             },
             20);
         double sqlite_select = Seconds(
@@ -379,15 +385,14 @@ int main(int argc, char** argv) {
         std::printf("%-44s ours %ld rows, sqlite %ld rows\n", "", ours_rows, sqlite_rows);
 
         // Name search, read as a walk over names only and as one over the rows it shows.
-        auto name_search = [&](const char* what, long (*walk)(TDataModule1&), const char* columns,
+        auto name_search = [&](const char* what, long (*walk)(TableCursor&), const char* columns,
                                const char* target) {
             double ours = Seconds(
                 [&] {
-                    dm.OpenCatalogue(CatalogueAccess::kRead);
-                    dm.FindFilesByName("Doc0042");
-                    ours_rows = walk(dm);
-                    dm.ClearFileSearch();
-                    dm.CloseCatalogue();
+                    CatalogueReader catalogue = dm.Read();
+                    TableCursor files = catalogue.FindFiles("Doc0042");
+                    ours_rows = walk(files);
+                    catalogue.Close();
                 },
                 20);
             const std::string sql = std::string("SELECT ") + columns +

@@ -54,7 +54,7 @@ void Walk(zenolt::TWorkArea& a) {
         bool found = false;
         (void)a.Seek("Disk", &found);
     }
-    (void)a.Query("DISKNAME =\"Disk 1\"");
+    (void)a.Query("DISKNAME ==\"Disk 1\"");
     (void)a.CheckIndex();
 }
 

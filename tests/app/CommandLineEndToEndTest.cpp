@@ -263,14 +263,15 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
     }
     TDataModule1 data;
     data.SetPathParameter(home_ + "/.local/share/Brennick/data/");
-    data.OpenCatalogue(CatalogueAccess::kRead);
+    CatalogueReader catalogue = data.Read();
     for (const Case& c : cases) {
-        ASSERT_EQ(data.FindDisk(c.icon), c.code == kExitOk) << c.icon;
-        if (c.code == kExitOk) {
-            EXPECT_EQ(data.DiskArea.GetMemo("DISKGRAPHI"), c.bitmap_or_error) << c.icon;
+        const std::optional<DiskRow> disk = catalogue.Disk(c.icon);
+        ASSERT_EQ(disk.has_value(), c.code == kExitOk) << c.icon;
+        if (disk) {
+            EXPECT_EQ(disk->graphic, c.bitmap_or_error) << c.icon;
         }
     }
-    data.CloseCatalogue();
+    catalogue.Close();
 }
 
 TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {

@@ -75,19 +75,14 @@ protected:
 
     std::vector<Row> Rows(const std::string& title) {
         std::vector<Row> rows;
-        data_.SelectDisk(title);
-        TWorkArea& f = data_.FileArea;
-        EXPECT_TRUE(f.SetOrder("").ok());
-        EXPECT_TRUE(f.GoTop().ok());
-        for (; !f.Eof(); f.Skip()) {
-            const DbfDate date = f.GetDate("DATETIME");
-            rows.push_back(Row{f.GetString("FILENAME"), f.GetString("SUBDIRECTO"),
-                               f.GetInt("INDENTLEVE"), f.GetInt("TREEPOSITI"), f.GetString("TYPE"),
-                               f.GetInt("ATTR"),
-                               f.IsBlank("SIZE") ? "" : std::to_string(f.GetInt64("SIZE")),
-                               date.IsEmpty() ? "" : date.ToField(), f.GetString("COMMENTS")});
+        CatalogueReader catalogue = data_.Read();
+        for (TableCursor f = catalogue.DiskFiles(title); !f.Eof(); f.Next()) {
+            const FileRecord r = f.File();
+            rows.push_back(Row{r.filename, r.subdirectory, r.indentlevel, int(r.treeposition),
+                               r.type, r.attr, r.size ? std::to_string(*r.size) : "",
+                               r.datetime.IsEmpty() ? "" : r.datetime.ToField(), r.comments});
         }
-        data_.ClearSelection();
+        catalogue.Close();
         return rows;
     }
 
@@ -280,12 +275,12 @@ TEST_F(DiskScanTest, LabelIconBecomesTheDiskBitmap) {
     request.title = "Default";
     request.icon = &default_icon;  // the two-colour default does not convert
     Scan(request);
-    data_.OpenCatalogue(CatalogueAccess::kRead);
-    ASSERT_TRUE(data_.FindDisk("Disk One"));
-    EXPECT_EQ(data_.DiskArea.GetMemo("DISKGRAPHI").size(), 630u);
-    ASSERT_TRUE(data_.FindDisk("Default"));
-    EXPECT_TRUE(data_.DiskArea.GetMemo("DISKGRAPHI").empty());
-    data_.CloseCatalogue();
+    CatalogueReader catalogue = data_.Read();
+    ASSERT_TRUE(catalogue.Disk("Disk One"));
+    EXPECT_EQ(catalogue.Disk("Disk One")->graphic.size(), 630u);
+    ASSERT_TRUE(catalogue.Disk("Default"));
+    EXPECT_TRUE(catalogue.Disk("Default")->graphic.empty());
+    catalogue.Close();
 }
 
 // A clock whose steady time moves 30 ms each time it is read.
@@ -373,16 +368,15 @@ TEST_F(DiskScanTest, TwoThousandLevelsDeep) {
     close(fd);
     Scan(Request(disk.root()));
     EXPECT_EQ(data_.FileCount(), 2002u);
-    data_.OpenCatalogue(CatalogueAccess::kRead);
-    TWorkArea& f = data_.FileArea;
-    ASSERT_TRUE(f.SetOrder("").ok());
-    ASSERT_TRUE(f.Go(2002).ok());
-    EXPECT_EQ(f.GetString("FILENAME"), "Leaf.txt");
-    EXPECT_EQ(f.GetInt("INDENTLEVE"), 2001);
-    EXPECT_EQ(f.GetInt("TREEPOSITI"), 2002);
+    CatalogueReader catalogue = data_.Read();
+    const std::optional<FileRecord> f = catalogue.FileAt(2002);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->filename, "Leaf.txt");
+    EXPECT_EQ(f->indentlevel, 2001);
+    EXPECT_EQ(f->treeposition, 2002);
     // The directory path is longer than SUBDIRECTO holds: cut by the field.
-    EXPECT_EQ(f.GetString("SUBDIRECTO").substr(0, 6), "\\A\\A\\A");
-    data_.CloseCatalogue();
+    EXPECT_EQ(f->subdirectory.substr(0, 6), "\\A\\A\\A");
+    catalogue.Close();
 }
 
 }  // namespace

@@ -349,9 +349,7 @@ TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {
     EXPECT_EQ(disks[0].diskname, "Backup one");
     EXPECT_EQ(disks[0].comment, "First words");
     EXPECT_EQ(disks[0].boxname, "Attic");
-    check.OpenCatalogue(CatalogueAccess::kRead);
     const uint32_t files = check.FileCount();
-    check.CloseCatalogue();
     EXPECT_GE(files, 3u);
     EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
     EXPECT_EQ(Text(w.StatusPanel1->text()), "Files: " + std::to_string(files));
@@ -369,9 +367,7 @@ TEST_F(MainForm, PrintCataloguesOnceThenUpdates) {
     disks = check.ListDisks();
     ASSERT_EQ(disks.size(), 1u);
     EXPECT_EQ(disks[0].comment, "") << "the placeholder is no comment";
-    check.OpenCatalogue(CatalogueAccess::kRead);
     EXPECT_EQ(check.FileCount(), files);
-    check.CloseCatalogue();
     EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
     EXPECT_FALSE(rig.Form().isVisible()) << "Auto Hide";
 }

@@ -12,30 +12,44 @@
 namespace zenolt::labels {
 namespace {
 
+DiskRow Disk(std::string name, std::string box, std::string comment, int64_t freespace,
+             DbfDate entry, DbfDate update, std::string memo, int type) {
+    DiskRow d;
+    d.diskname = std::move(name);
+    d.boxname = std::move(box);
+    d.comment = std::move(comment);
+    d.freespace = freespace;
+    d.entrydate = entry;
+    d.updatedate = update;
+    d.memo = std::move(memo);
+    d.disktype = type;
+    return d;
+}
+
 TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     TempTree dir;
     ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.root()).ok());
     TDataModule1 module;
     module.SetPathParameter(dir.root());
-    module.OpenCatalogue();
-    module.AddDiskRecord("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo",
-                         2);
-    module.AddDiskRecord("Other", "", "", -1, {2026, 1, 1}, {2026, 1, 1}, "", 0);
+    CatalogueWriter writer = module.Write();
+    writer.AddDisk(
+        Disk("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo", 2));
+    writer.AddDisk(Disk("Other", "", "", -1, {2026, 1, 1}, {2026, 1, 1}, "", 0));
     for (const char* name : {"A.TXT", "B.TXT"}) {
         FileRecord f;
         f.diskname = "Photos";
         f.filename = name;
-        module.AddFileRecord(f);
+        writer.AddFile(f);
     }
     FileRecord other;
     other.diskname = "Other";
     other.filename = "C.TXT";
-    module.AddFileRecord(other);
-    module.CloseCatalogue();
+    writer.AddFile(other);
+    writer.Close();
 
-    module.SelectDisk("Photos");
-    WorkAreaDataSet disks(module.DiskArea);
-    WorkAreaDataSet files(module.FileArea);
+    CatalogueReader catalogue = module.Read();
+    WorkAreaDataSet disks(catalogue.DiskRecords("Photos"));
+    WorkAreaDataSet files(catalogue.DiskFiles("Photos"));
     EXPECT_EQ(disks.Name(), "Disks");
     disks.First();
     ASSERT_FALSE(disks.Eof());
@@ -53,10 +67,8 @@ TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     std::vector<std::string> names;
     for (files.First(); !files.Eof(); files.Next()) names.push_back(files.Text("FILENAME"));
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT"}));
-    module.ClearSelection();
-    files.First();
-    EXPECT_TRUE(files.Eof());  // a closed catalogue reads as empty
     EXPECT_TRUE(files.status().ok());
+    catalogue.Close();
 }
 
 TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
@@ -64,17 +76,17 @@ TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
     ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir.root()).ok());
     TDataModule1 module;
     module.SetPathParameter(dir.root());
-    module.OpenCatalogue();
-    module.AddDiskRecord("Photos", "", "", 0, {2026, 8, 14}, {2026, 8, 15}, "", 0);
+    CatalogueWriter writer = module.Write();
+    writer.AddDisk(Disk("Photos", "", "", 0, {2026, 8, 14}, {2026, 8, 15}, "", 0));
     for (const char* name : {"A.TXT", "B.TXT"}) {
         FileRecord f;
         f.diskname = "Photos";
         f.filename = name;
-        module.AddFileRecord(f);
+        writer.AddFile(f);
     }
-    module.CloseCatalogue();
+    writer.Close();
 
-    module.SelectDisk("Photos");
+    CatalogueReader catalogue = module.Read();
     // The table loses its second record behind the store's back: the walk cannot read it.
     const std::string table = dir.Path("Files.dbf");
     unsigned char header[12] = {};
@@ -82,7 +94,7 @@ TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
     const size_t header_length = header[8] | header[9] << 8;
     const size_t record_length = header[10] | header[11] << 8;
     std::filesystem::resize_file(table, header_length + record_length);
-    WorkAreaDataSet files(module.FileArea);
+    WorkAreaDataSet files(catalogue.DiskFiles("Photos"));
     files.First();
     ASSERT_FALSE(files.Eof());
     EXPECT_EQ(files.Text("FILENAME"), "A.TXT");
@@ -94,7 +106,7 @@ TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
     EXPECT_FALSE(files.status().ok());
     files.First();  // and a new walk starts afresh
     EXPECT_TRUE(files.status().ok());
-    module.ClearSelection();
+    catalogue.Close();
 }
 
 }  // namespace

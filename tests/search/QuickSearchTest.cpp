@@ -125,11 +125,11 @@ protected:
     void TearDown() override { form_.reset(); }
 
     static void Fill(TDataModule1& module, const std::vector<FileRecord>& files) {
-        module.OpenCatalogue(CatalogueAccess::kWrite);
+        CatalogueWriter catalogue = module.Write();
         for (const FileRecord& f : files) {
-            module.AddFileRecord(f);
+            catalogue.AddFile(f);
         }
-        module.CloseCatalogue();
+        catalogue.Close();
     }
 
     // Readme.txt is on two disks; Disk One's copy is stored first.
@@ -175,7 +175,7 @@ protected:
             }
         };
         input_.answer = text;
-        QuickSearch1Click(module, form, input_);
+        QuickSearch1Click(form, input_);
         EXPECT_EQ(form.shown, 1);
         EXPECT_FALSE(module.IsOpen());
         return rows;
@@ -239,7 +239,7 @@ TEST_F(QuickSearchTest, CancelledQuestionDoesNothing) {
     FillStandard();
     InspectedForm& form = Form(module_);
     input_.answer.reset();
-    QuickSearch1Click(module_, form, input_);
+    QuickSearch1Click(form, input_);
     EXPECT_EQ(input_.asked, 1);
     EXPECT_EQ(form.shown, 0);
     EXPECT_FALSE(module_.IsOpen());
@@ -255,20 +255,15 @@ TEST_F(QuickSearchTest, NoLockIsHeldWhileTheWindowWaits) {
         TDataModule1 other;
         other.SetPathParameter(data_dir_);
         other.SetLockWait(std::chrono::milliseconds(0));
-        other.OpenCatalogue(CatalogueAccess::kWrite);
-        writer_got_in = other.IsOpen();
-        other.CloseCatalogue();
+        CatalogueWriter writer = other.Write();
+        writer_got_in = writer.IsOpen();
+        writer.Close();
     };
     input_.answer = "Read";
-    QuickSearch1Click(module_, form, input_);
+    QuickSearch1Click(form, input_);
     EXPECT_TRUE(writer_got_in);
     EXPECT_EQ(form.Model()->rowCount(), 0);  // emptied once the window closed
-
-    // The catalogue is left as its open leaves it: no query, DISKNAME order.
-    module_.OpenCatalogue(CatalogueAccess::kRead);
-    EXPECT_EQ(module_.FileArea.TagName(), "DISKNAME");
-    EXPECT_EQ(module_.FileArea.QueryExpression(), "");
-    module_.CloseCatalogue();
+    EXPECT_FALSE(module_.IsOpen());
 }
 
 TEST_F(QuickSearchTest, EditsAreStoredAndKeptAfterReopening) {
@@ -314,18 +309,19 @@ TEST_F(QuickSearchTest, EditsAreStoredAndKeptAfterReopening) {
         }
     };
     input_.answer = "Read";
-    QuickSearch1Click(module_, form, input_);
+    QuickSearch1Click(form, input_);
     EXPECT_EQ(messages_.messages.size(), 2u);  // the two refused values
 
-    module_.OpenCatalogue(CatalogueAccess::kRead);
-    ASSERT_TRUE(module_.FileArea.Go(recno).ok());
-    EXPECT_EQ(module_.FileArea.GetString("FILENAME"), "Notes.txt");
-    EXPECT_EQ(module_.FileArea.GetString("COMMENTS"), "Checked twice");
-    EXPECT_EQ(module_.FileArea.GetInt64("SIZE"), 123456789012);
-    EXPECT_EQ(module_.FileArea.GetDate("DATETIME"), (DbfDate{1999, 12, 31}));
-    EXPECT_EQ(module_.FileArea.GetString("DISKNAME"), "Disk One");
-    EXPECT_TRUE(module_.FileArea.CheckIndex().ok());
-    module_.CloseCatalogue();
+    CatalogueReader catalogue = module_.Read();
+    const std::optional<FileRecord> stored = catalogue.FileAt(recno);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->filename, "Notes.txt");
+    EXPECT_EQ(stored->comments, "Checked twice");
+    EXPECT_EQ(stored->size, 123456789012);
+    EXPECT_EQ(stored->datetime, (DbfDate{1999, 12, 31}));
+    EXPECT_EQ(stored->diskname, "Disk One");
+    EXPECT_NO_THROW(catalogue.CheckIndexes());
+    catalogue.Close();
 
     // The FILENAME index followed the renamed record.
     EXPECT_EQ(Search(module_, "Read"), (Rows{"Reader.exe|Disk One", "Readme.txt|Disk Two"}));
@@ -353,15 +349,16 @@ TEST_F(QuickSearchTest, DeletedRowLeavesAndDoesNotComeBack) {
         EXPECT_EQ(f.DBGrid1->currentIndex().row(), 1);
     };
     input_.answer = "Read";
-    QuickSearch1Click(module_, form, input_);
+    QuickSearch1Click(form, input_);
     EXPECT_EQ(messages_.questions, (std::vector<std::string>{"Delete record?", "Delete record?"}));
 
     EXPECT_EQ(Search(module_, "Read"), (Rows{"Reader.exe|Disk One", "Readme.txt|Disk One"}));
     EXPECT_EQ(Search(module_, "").size(), 7u);
-    module_.OpenCatalogue(CatalogueAccess::kRead);
-    ASSERT_TRUE(module_.FileArea.Go(recno).ok());
-    EXPECT_TRUE(module_.FileArea.Deleted());  // marked, kept until a pack
-    module_.CloseCatalogue();
+    CatalogueReader catalogue = module_.Read();
+    bool deleted = false;
+    ASSERT_TRUE(catalogue.FileAt(recno, &deleted));
+    EXPECT_TRUE(deleted);  // marked, kept until a pack
+    catalogue.Close();
 }
 
 TEST_F(QuickSearchTest, RecordChangedByAnotherProgramIsNotOverwritten) {
@@ -380,18 +377,16 @@ TEST_F(QuickSearchTest, RecordChangedByAnotherProgramIsNotOverwritten) {
         EXPECT_EQ(model.rowCount(), 3);
     };
     input_.answer = "Read";
-    QuickSearch1Click(module_, form, input_);
+    QuickSearch1Click(form, input_);
     EXPECT_EQ(messages_.messages.size(), 2u);
     EXPECT_EQ(Search(module_, ""),
               (Rows{"Guide.txt|Disk One", "Myread.me|Disk One", "Reader.exe|Disk One",
                     "Readme.txt|Disk One", "\\Docs|Disk One"}));
-    module_.OpenCatalogue(CatalogueAccess::kRead);
-    ASSERT_TRUE(module_.FileArea.GoTop().ok());
-    while (!module_.FileArea.Eof()) {
-        EXPECT_EQ(module_.FileArea.GetString("COMMENTS"), "");
-        ASSERT_TRUE(module_.FileArea.Skip().ok());
+    CatalogueReader catalogue = module_.Read();
+    for (TableCursor files = catalogue.AllFiles(); !files.Eof(); files.Next()) {
+        EXPECT_EQ(files.File().comments, "");
     }
-    module_.CloseCatalogue();
+    catalogue.Close();
 }
 
 TEST_F(QuickSearchTest, RowsAreReadOnDemandInOrder) {
@@ -434,7 +429,7 @@ TEST_F(QuickSearchTest, RowsAreReadOnDemandInOrder) {
             rows = Shown(*f.Model());
         };
         input_.answer = "";
-        QuickSearch1Click(module_, form, input_);
+        QuickSearch1Click(form, input_);
         EXPECT_EQ(rows, expected);
         EXPECT_LE(fetches, 40 / batch + 1);
     }
@@ -447,17 +442,18 @@ TEST_F(QuickSearchTest, RowsAreReadOnDemandInOrder) {
         const uint32_t last = f.Model()->RecNo(4);
         TDataModule1 other;
         other.SetPathParameter(data_dir_);
-        other.OpenCatalogue(CatalogueAccess::kWrite);
-        ASSERT_TRUE(other.FileArea.Go(last).ok());
-        ASSERT_TRUE(other.FileArea.Delete().ok());
-        other.CloseCatalogue();
+        CatalogueWriter writer = other.Write();
+        const std::optional<FileRecord> shown = writer.FileAt(last);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(writer.DeleteFile(last, *shown));
+        writer.Close();
         while (f.Model()->canFetchMore(QModelIndex())) {
             f.Model()->fetchMore(QModelIndex());
         }
         rows = Shown(*f.Model());
     };
     input_.answer = "";
-    QuickSearch1Click(module_, form, input_);
+    QuickSearch1Click(form, input_);
     EXPECT_EQ(rows, expected);  // the deleted row was already shown; none is lost or repeated
 }
 
@@ -485,7 +481,7 @@ TEST_F(QuickSearchTest, MissingCatalogueStopsBeforeTheWindow) {
     });
     InspectedForm& form = Form(module);
     input_.answer = "Read";
-    EXPECT_THROW(QuickSearch1Click(module, form, input_), ZenoltError);
+    EXPECT_THROW(QuickSearch1Click(form, input_), ZenoltError);
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(form.shown, 0);
     EXPECT_FALSE(module.IsOpen());

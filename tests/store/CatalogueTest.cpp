@@ -7,10 +7,12 @@
 
 #include "StoreTestUtil.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueLock.h"
 
 namespace zenolt {
 namespace {
 
+using testing_store::MakeDisk;
 using testing_store::TempDir;
 
 class CatalogueTest : public ::testing::Test {
@@ -22,8 +24,9 @@ protected:
         dm_.SetPathParameter(data_);
     }
     void AddDisk(const std::string& title, int files, const std::string& box = "Box") {
-        dm_.OpenCatalogue();
-        dm_.AddDiskRecord(title, box, "comment", 1000, {2024, 5, 6}, {2024, 5, 7}, "memo", 2);
+        CatalogueWriter catalogue = dm_.Write();
+        catalogue.AddDisk(
+            MakeDisk(title, box, "comment", 1000, {2024, 5, 6}, {2024, 5, 7}, "memo", 2));
         for (int i = 1; i <= files; ++i) {
             FileRecord r;
             r.diskname = title;
@@ -31,18 +34,19 @@ protected:
             r.size = i;
             r.treeposition = i;
             r.attr = 32;
-            dm_.AddFileRecord(r);
+            catalogue.AddFile(r);
         }
-        dm_.CloseCatalogue();
+        catalogue.Close();
     }
-    std::vector<std::string> SelectedFiles() {
+    static std::vector<std::string> Names(TableCursor files) {
         std::vector<std::string> names;
-        TWorkArea& a = dm_.FileArea;
-        EXPECT_TRUE(a.GoTop().ok());
-        while (!a.Eof()) {
-            names.push_back(a.GetString("FILENAME"));
-            EXPECT_TRUE(a.Skip().ok());
-        }
+        for (; !files.Eof(); files.Next()) names.push_back(files.Text(FileColumn::kFileName));
+        return names;
+    }
+    std::vector<std::string> SelectedFiles(std::string_view title) {
+        CatalogueReader catalogue = dm_.Read();
+        std::vector<std::string> names = Names(catalogue.DiskFiles(title));
+        catalogue.Close();
         return names;
     }
 
@@ -54,8 +58,9 @@ protected:
 TEST_F(CatalogueTest, StoresDisksAndFilesWithEveryField) {
     std::string bitmap(630, '\0');
     for (size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = char(255 - i % 256);
-    dm_.OpenCatalogue();
-    dm_.AddDiskRecord("Photos", "Shelf", "holiday", -1, {2024, 1, 2}, {2024, 3, 4}, "a memo", 1);
+    CatalogueWriter catalogue = dm_.Write();
+    catalogue.AddDisk(
+        MakeDisk("Photos", "Shelf", "holiday", -1, {2024, 1, 2}, {2024, 3, 4}, "a memo", 1));
     FileRecord r{"Photos",
                  5000000000,
                  {2023, 12, 31},
@@ -67,38 +72,42 @@ TEST_F(CatalogueTest, StoresDisksAndFilesWithEveryField) {
                  3,
                  "Img.jpg",
                  33};
-    dm_.AddFileRecord(r);
-    dm_.CloseCatalogue();
+    catalogue.AddFile(r);
+    catalogue.Close();
     ASSERT_TRUE(dm_.UpdateDiskDescription("Photos", "new comment", "Attic", "new memo", bitmap));
     EXPECT_FALSE(dm_.UpdateDiskDescription("Nothing", "c", "b", "m", std::nullopt));
 
-    dm_.SelectDisk("Photos");
-    TWorkArea& d = dm_.DiskArea;
+    CatalogueReader reader = dm_.Read();
+    TableCursor d = reader.DiskRecords("Photos");
     ASSERT_FALSE(d.Eof());
-    EXPECT_EQ(d.GetString("DISKNAME"), "Photos");
-    EXPECT_EQ(d.GetString("BOXNAME"), "Attic");
-    EXPECT_EQ(d.GetString("DISKCOMMEN"), "new comment");
-    EXPECT_EQ(d.GetInt64("FREESPACE"), -1);
-    EXPECT_EQ(d.GetDate("ENTRYDATE"), (DbfDate{2024, 1, 2}));
-    EXPECT_EQ(d.GetDate("UPDATEDATE"), (DbfDate{2024, 3, 4}));
-    EXPECT_EQ(d.GetMemo("DISKMEMO"), "new memo");
-    EXPECT_EQ(d.GetMemo("DISKGRAPHI"), bitmap);
-    EXPECT_EQ(d.GetInt("DISKTYPE"), 1);
-    EXPECT_FALSE(d.GetLogical("MARKED"));
-    TWorkArea& f = dm_.FileArea;
+    const DiskRow disk = d.Disk();
+    EXPECT_EQ(disk.diskname, "Photos");
+    EXPECT_EQ(disk.boxname, "Attic");
+    EXPECT_EQ(disk.comment, "new comment");
+    EXPECT_EQ(disk.freespace, -1);
+    EXPECT_EQ(disk.entrydate, (DbfDate{2024, 1, 2}));
+    EXPECT_EQ(disk.updatedate, (DbfDate{2024, 3, 4}));
+    EXPECT_EQ(disk.memo, "new memo");
+    EXPECT_EQ(disk.graphic, bitmap);
+    EXPECT_EQ(disk.disktype, 1);
+    EXPECT_FALSE(disk.marked);
+    EXPECT_FALSE(disk.deleted);
+    TableCursor f = reader.DiskFiles("Photos");
     ASSERT_FALSE(f.Eof());
-    EXPECT_EQ(f.GetInt64("SIZE"), 5000000000);
-    EXPECT_EQ(f.GetDate("DATETIME"), (DbfDate{2023, 12, 31}));
-    EXPECT_EQ(f.GetString("TYPE"), "jpg");
-    EXPECT_EQ(f.GetString("BOXNAME"), "Shelf");
-    EXPECT_EQ(f.GetInt64("TREEPOSITI"), 7);
-    EXPECT_EQ(f.GetString("SUBDIRECTO"), "\\DCIM\\");
-    EXPECT_EQ(f.GetString("COMMENTS"), "Archived within a.zip x");
-    EXPECT_EQ(f.GetInt("INDENTLEVE"), 3);
-    EXPECT_EQ(f.GetString("FILENAME"), "Img.jpg");
-    EXPECT_EQ(f.GetInt("ATTR"), 33);
-    EXPECT_TRUE(f.IsBlank("RECNUM"));
-    dm_.ClearSelection();
+    const FileRecord file = f.File();
+    EXPECT_EQ(file.size, 5000000000);
+    EXPECT_EQ(file.datetime, (DbfDate{2023, 12, 31}));
+    EXPECT_EQ(file.type, "jpg");
+    EXPECT_EQ(file.boxname, "Shelf");
+    EXPECT_EQ(file.treeposition, 7);
+    EXPECT_EQ(file.subdirectory, "\\DCIM\\");
+    EXPECT_EQ(file.comments, "Archived within a.zip x");
+    EXPECT_EQ(file.indentlevel, 3);
+    EXPECT_EQ(file.filename, "Img.jpg");
+    EXPECT_EQ(file.attr, 33);
+    EXPECT_TRUE(f.IsBlank(FileColumn::kRecNum));
+    reader.Close();
+    EXPECT_FALSE(reader.IsOpen());
     EXPECT_FALSE(dm_.IsOpen());
 }
 
@@ -106,32 +115,34 @@ TEST_F(CatalogueTest, SelectionCountsAndDeletion) {
     AddDisk("Disk1", 3);
     AddDisk("Disk10", 2);
     AddDisk("Disk2", 4);
-    dm_.SelectDisk("Disk1");
-    EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
-    EXPECT_EQ(dm_.DiskCount(), 3u);  // counts ignore the selection
+    EXPECT_EQ(SelectedFiles("Disk1"),
+              (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
+    EXPECT_EQ(dm_.DiskCount(), 3u);
     EXPECT_EQ(dm_.FileCount(), 9u);
-    dm_.ClearSelection();
 
     // A file marked in the search window no longer shows in its disk's selection.
-    dm_.OpenCatalogue();
-    dm_.FindFilesByName("File2");
-    ASSERT_EQ(dm_.FileArea.GetString("DISKNAME"), "Disk1");
-    ASSERT_TRUE(dm_.FileArea.Delete().ok());
-    dm_.CloseCatalogue();
-    dm_.SelectDisk("Disk1");
-    EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"File1.txt", "File3.txt"}));
-    EXPECT_EQ(dm_.FileCount(), 9u);
-    dm_.ClearSelection();
+    {
+        CatalogueWriter catalogue = dm_.Write();
+        TableCursor found = catalogue.FindFiles("File2");
+        ASSERT_FALSE(found.Eof());
+        const FileRecord shown = found.File();
+        ASSERT_EQ(shown.diskname, "Disk1");
+        ASSERT_TRUE(catalogue.DeleteFile(found.RecNo(), shown));
+        catalogue.Close();
+    }
+    EXPECT_EQ(SelectedFiles("Disk1"), (std::vector<std::string>{"File1.txt", "File3.txt"}));
+    EXPECT_EQ(dm_.FileCount(), 9u);  // counts see marked records until the pack
 
     dm_.DeleteDisk("Disk1");
     EXPECT_FALSE(dm_.IsOpen());
     EXPECT_EQ(dm_.DiskCount(), 2u);
     EXPECT_EQ(dm_.FileCount(), 6u);
-    dm_.SelectDisk("Disk10");
-    EXPECT_EQ(SelectedFiles().size(), 2u);
-    ASSERT_TRUE(dm_.FileArea.CheckIndex().ok());
-    ASSERT_TRUE(dm_.DiskArea.CheckIndex().ok());
-    dm_.ClearSelection();
+    EXPECT_EQ(SelectedFiles("Disk10").size(), 2u);
+    {
+        CatalogueReader catalogue = dm_.Read();
+        EXPECT_NO_THROW(catalogue.CheckIndexes());
+        catalogue.Close();
+    }
 
     dm_.DeleteDisk("Nothing");  // no records: both tables unchanged
     EXPECT_EQ(dm_.DiskCount(), 2u);
@@ -145,46 +156,38 @@ TEST_F(CatalogueTest, TitlesAreComparedAsStored) {
     AddDisk(longer + "!", 2);  // cut to the same 25 bytes: the same disk
     AddDisk("Quote \"x\" disk", 1);
     AddDisk("Blank end  ", 1);
-    dm_.OpenCatalogue();
-    EXPECT_TRUE(dm_.FindDisk(title25));
-    EXPECT_EQ(dm_.DiskArea.GetString("DISKNAME"), title25);
-    EXPECT_TRUE(dm_.FindDisk(longer));
-    EXPECT_TRUE(dm_.FindDisk("Blank end"));
-    EXPECT_TRUE(dm_.FindDisk("Quote \"x\" disk"));
-    EXPECT_FALSE(dm_.FindDisk("Quote"));
-    EXPECT_FALSE(dm_.FindDisk("ABCDEFGHIJKLMNOPQRSTUVWX"));
-    dm_.CloseCatalogue();
-    dm_.SelectDisk(longer);
-    EXPECT_EQ(SelectedFiles().size(), 3u);
-    dm_.ClearSelection();
-    dm_.SelectDisk("Quote \"x\" disk");
-    EXPECT_EQ(SelectedFiles().size(), 1u);
-    dm_.ClearSelection();
-    dm_.SelectDisk("Quote \"x");
-    EXPECT_EQ(SelectedFiles().size(), 0u);
-    dm_.ClearSelection();
+    CatalogueReader catalogue = dm_.Read();
+    ASSERT_TRUE(catalogue.Disk(title25));
+    EXPECT_EQ(catalogue.Disk(title25)->diskname, title25);
+    EXPECT_TRUE(catalogue.Disk(longer));
+    EXPECT_TRUE(catalogue.Disk("Blank end"));
+    EXPECT_TRUE(catalogue.Disk("Quote \"x\" disk"));
+    EXPECT_FALSE(catalogue.Disk("Quote"));
+    EXPECT_FALSE(catalogue.Disk("ABCDEFGHIJKLMNOPQRSTUVWX"));
+    catalogue.Close();
+    EXPECT_EQ(SelectedFiles(longer).size(), 3u);
+    EXPECT_EQ(SelectedFiles("Quote \"x\" disk").size(), 1u);
+    EXPECT_EQ(SelectedFiles("Quote \"x").size(), 0u);
 }
 
 TEST_F(CatalogueTest, NameSearchIsCaseSensitivePrefixAndHidesMarkedRecords) {
-    dm_.OpenCatalogue();
-    dm_.AddDiskRecord("D", "", "", 0, {}, {}, "", 0);
+    CatalogueWriter catalogue = dm_.Write();
+    catalogue.AddDisk(MakeDisk("D", "", "", 0, {}, {}, "", 0));
     for (const char* name : {"Readme.txt", "Read", "Zread", "Readable"}) {
         FileRecord r;
         r.diskname = "D";
         r.filename = name;
-        dm_.AddFileRecord(r);
+        catalogue.AddFile(r);
     }
-    dm_.FindFilesByName("Read");
-    EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"Read", "Readable", "Readme.txt"}));
-    ASSERT_TRUE(dm_.FileArea.GoTop().ok());
-    ASSERT_TRUE(dm_.FileArea.Delete().ok());
-    EXPECT_EQ(SelectedFiles(), (std::vector<std::string>{"Readable", "Readme.txt"}));
-    dm_.FindFilesByName("read");
-    EXPECT_TRUE(SelectedFiles().empty());
-    dm_.ClearFileSearch();
-    EXPECT_EQ(dm_.FileArea.TagName(), "DISKNAME");
-    EXPECT_EQ(SelectedFiles().size(), 4u);
-    dm_.CloseCatalogue();
+    EXPECT_EQ(Names(catalogue.FindFiles("Read")),
+              (std::vector<std::string>{"Read", "Readable", "Readme.txt"}));
+    TableCursor first = catalogue.FindFiles("Read");
+    ASSERT_TRUE(catalogue.DeleteFile(first.RecNo(), first.File()));
+    EXPECT_EQ(Names(catalogue.FindFiles("Read")),
+              (std::vector<std::string>{"Readable", "Readme.txt"}));
+    EXPECT_TRUE(Names(catalogue.FindFiles("read")).empty());
+    EXPECT_EQ(Names(catalogue.AllFiles()).size(), 4u);  // the mark hides it from the search only
+    catalogue.Close();
 }
 
 TEST_F(CatalogueTest, ReaderRepairsWhatAWriterLeftBehind) {
@@ -205,10 +208,8 @@ TEST_F(CatalogueTest, ReaderRepairsWhatAWriterLeftBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.damage();
-        dm_.SelectDisk("Kept", CatalogueAccess::kRead);
-        EXPECT_EQ(SelectedFiles(),
+        EXPECT_EQ(SelectedFiles("Kept"),
                   (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
-        dm_.ClearSelection();
         EXPECT_FALSE(std::filesystem::exists(data_ + "Files.dirty"));
         EXPECT_TRUE(std::filesystem::exists(data_ + "Files.cdx"));
     }
@@ -234,7 +235,7 @@ TEST_F(CatalogueTest, MissingTableRunsTheRecoveryLoop) {
     TempDir other;
     dm_.SetPathParameter(other.path() + "/nowhere/");
     try {
-        dm_.OpenCatalogue();
+        dm_.Write();
         FAIL() << "opened a missing catalogue";
     } catch (const ZenoltError& e) {
         EXPECT_EQ(std::string(e.what()), "Could not find the Database\n\rPlease Help");
@@ -247,15 +248,16 @@ TEST_F(CatalogueTest, MissingTableRunsTheRecoveryLoop) {
         if (rounds == 2) *chosen = data_ + "Files.dbf";  // the first round is cancelled
         return true;
     });
-    dm_.OpenCatalogue();
+    CatalogueWriter catalogue = dm_.Write();
     EXPECT_EQ(rounds, 2);
     EXPECT_TRUE(dm_.IsOpen());
     EXPECT_EQ(dm_.DataDir(), data_);
-    dm_.CloseCatalogue();
+    EXPECT_EQ(dm_.Database1.params, (std::vector<std::string>{"path=" + data_}));
+    catalogue.Close();
     // The user may give up.
     dm_.SetPathParameter(other.path());
     dm_.SetRecoveryCallback([](std::string*) { return false; });
-    EXPECT_THROW(dm_.OpenCatalogue(), ZenoltError);
+    EXPECT_THROW(dm_.Write(), ZenoltError);
 }
 
 TEST_F(CatalogueTest, LockedOrDamagedCatalogueIsItsOwnError) {
@@ -268,7 +270,7 @@ TEST_F(CatalogueTest, LockedOrDamagedCatalogueIsItsOwnError) {
                                            std::chrono::milliseconds(0), &other)
                         .ok());
         try {
-            dm_.OpenCatalogue(CatalogueAccess::kRead);
+            dm_.Read();
             FAIL();
         } catch (const ZenoltError& e) {
             EXPECT_EQ(e.kind(), Status::Kind::kBusy);
@@ -280,32 +282,18 @@ TEST_F(CatalogueTest, LockedOrDamagedCatalogueIsItsOwnError) {
         ASSERT_TRUE(CatalogueLock::Acquire(data_, CatalogueLock::Mode::kShared,
                                            std::chrono::milliseconds(0), &reader)
                         .ok());
-        dm_.OpenCatalogue(CatalogueAccess::kRead);
-        dm_.CloseCatalogue();
-        EXPECT_THROW(dm_.OpenCatalogue(CatalogueAccess::kWrite), ZenoltError);
+        dm_.Read().Close();
+        EXPECT_THROW(dm_.Write(), ZenoltError);
     }
     testing_store::WriteFile(data_ + "Disks.dbf", "not a table at all, just some bytes here");
     try {
-        dm_.OpenCatalogue();
+        dm_.Write();
         FAIL();
     } catch (const ZenoltError& e) {
         EXPECT_EQ(e.kind(), Status::Kind::kCorruption);
         EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos);
     }
     EXPECT_FALSE(asked);
-}
-
-TEST_F(CatalogueTest, WriteGuardOpensForOneEdit) {
-    AddDisk("D", 2);
-    {
-        CatalogueWriteGuard guard(dm_);
-        EXPECT_TRUE(dm_.IsOpen());
-        dm_.FindFilesByName("File1");
-        ASSERT_FALSE(dm_.FileArea.Eof());
-        ASSERT_TRUE(dm_.FileArea.Delete().ok());
-    }
-    EXPECT_FALSE(dm_.IsOpen());
-    EXPECT_EQ(dm_.FileCount(), 2u);
 }
 
 TEST(CatalogueDirs, DefaultInstallDirFollowsXdgDataHome) {

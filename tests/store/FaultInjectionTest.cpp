@@ -274,17 +274,18 @@ TEST(CatalogueFaultTest, DeleteDiskWhoseRenameFailsKeepsTheCatalogue) {
     ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
     TDataModule1 dm;
     dm.SetPathParameter(data);
-    dm.OpenCatalogue();
+    CatalogueWriter writer = dm.Write();
     for (const char* title : {"One", "Two"}) {
-        dm.AddDiskRecord(title, "Box", "comment", 1000, {2024, 5, 6}, {2024, 5, 7}, "memo", 2);
+        writer.AddDisk(testing_store::MakeDisk(title, "Box", "comment", 1000, {2024, 5, 6},
+                                               {2024, 5, 7}, "memo", 2));
         for (int i = 1; i <= 30; ++i) {
             FileRecord r;
             r.diskname = title;
             r.filename = "File" + std::to_string(i) + ".txt";
-            dm.AddFileRecord(r);
+            writer.AddFile(r);
         }
     }
-    dm.CloseCatalogue();
+    writer.Close();
 
     FaultInjectionEnv env(Env::Default());
     dm.SetEnv(env);
@@ -299,14 +300,11 @@ TEST(CatalogueFaultTest, DeleteDiskWhoseRenameFailsKeepsTheCatalogue) {
 
     TDataModule1 again;
     again.SetPathParameter(data);
-    again.OpenCatalogue();
-    for (TWorkArea* a : {&again.BoxArea, &again.DiskArea, &again.FileArea}) {
-        Status s = a->CheckIndex();
-        EXPECT_TRUE(s.ok()) << s.message();
-    }
-    EXPECT_EQ(again.DiskCount(), 1u);   // the Disks pack came first and went through
-    EXPECT_EQ(again.FileCount(), 60u);  // the Files pack failed: marked, not yet removed
-    again.CloseCatalogue();
+    CatalogueWriter reopened = again.Write();
+    EXPECT_NO_THROW(reopened.CheckIndexes());
+    EXPECT_EQ(reopened.DiskCount(), 1u);   // the Disks pack came first and went through
+    EXPECT_EQ(reopened.FileCount(), 60u);  // the Files pack failed: marked, not yet removed
+    reopened.Close();
 }
 
 // The whole catalogue runs on the in-memory file layer: nothing reaches the disk.
@@ -317,19 +315,20 @@ TEST(CatalogueFaultTest, RunsOnTheInMemoryEnv) {
     TDataModule1 dm;
     dm.SetEnv(env);
     dm.SetPathParameter("/data/");
-    dm.OpenCatalogue();
-    dm.AddDiskRecord("Mem", "Box", "comment", 1, {2024, 5, 6}, {2024, 5, 7}, "memo", 2);
+    CatalogueWriter writer = dm.Write();
+    writer.AddDisk(
+        testing_store::MakeDisk("Mem", "Box", "comment", 1, {2024, 5, 6}, {2024, 5, 7}, "memo", 2));
     FileRecord r;
     r.diskname = "Mem";
     r.filename = "a.txt";
-    dm.AddFileRecord(r);
-    dm.CloseCatalogue();
+    writer.AddFile(r);
+    writer.Close();
     EXPECT_FALSE(std::filesystem::exists("/data/Files.dbf"));
-    dm.OpenCatalogue(CatalogueAccess::kRead);
-    EXPECT_EQ(dm.DiskCount(), 1u);
-    EXPECT_EQ(dm.FileCount(), 1u);
-    EXPECT_TRUE(dm.FileArea.CheckIndex().ok());
-    dm.CloseCatalogue();
+    CatalogueReader reader = dm.Read();
+    EXPECT_EQ(reader.DiskCount(), 1u);
+    EXPECT_EQ(reader.FileCount(), 1u);
+    EXPECT_NO_THROW(reader.CheckIndexes());
+    reader.Close();
 }
 
 }  // namespace

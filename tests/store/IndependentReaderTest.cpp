@@ -38,15 +38,15 @@ TEST(IndependentReader, ReadsTheThreeTablesAsWeWroteThem) {
     std::string bitmap;
     for (int i = 0; i < 630; ++i) bitmap.push_back(char((i * 37) & 0xFF));
     std::string memo = "line one\r\nCaf\xC3\xA9 \xE2\x82\xAC " + std::string(300, 'm');
-    dm.OpenCatalogue();
-    dm.AddDiskRecord("Caf\xC3\xA9 disk", "Shelf", "a comment", 5000000000, {2024, 2, 29},
-                     {2025, 1, 1}, memo, 2);
-    dm.AddDiskRecord("Empty", "", "", -1, {}, {}, "", 0);
+    CatalogueWriter catalogue = dm.Write();
+    catalogue.AddDisk(testing_store::MakeDisk("Caf\xC3\xA9 disk", "Shelf", "a comment", 5000000000,
+                                              {2024, 2, 29}, {2025, 1, 1}, memo, 2));
+    catalogue.AddDisk(testing_store::MakeDisk("Empty", "", "", -1, {}, {}, "", 0));
     FileRecord f{
         "Caf\xC3\xA9 disk", 4294967296, {1999, 12, 31}, "txt", "Shelf", 1, "\\DOCS\\", "", 2,
         "Readme.txt",       32};
-    dm.AddFileRecord(f);
-    dm.CloseCatalogue();
+    catalogue.AddFile(f);
+    catalogue.Close();
     ASSERT_TRUE(dm.UpdateDiskDescription("Caf\xC3\xA9 disk", "changed", "Shelf", memo, bitmap));
 
     auto boxes = DumpTable(data + "Boxes.dbf");

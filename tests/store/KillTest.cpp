@@ -36,9 +36,15 @@ void Report(int fd, const std::string& line) {
         for (const DiskSummary& d : dm.ListDisks()) disks.push_back(d.diskname);
         for (int n = 0;; ++n) {
             std::string disk = "R" + std::to_string(run) + "-" + std::to_string(n);
-            dm.OpenCatalogue();
-            dm.AddDiskRecord(disk, "Box", "", 0, {2024, 1, 1}, {2024, 1, 1}, "v0", 1);
-            ThrowIfError(dm.DiskArea.Flush(false));
+            CatalogueWriter catalogue = dm.Write();
+            DiskRow row;
+            row.diskname = disk;
+            row.boxname = "Box";
+            row.entrydate = row.updatedate = {2024, 1, 1};
+            row.memo = "v0";
+            row.disktype = 1;
+            catalogue.AddDisk(row);
+            catalogue.Flush(false);
             Report(fd, "N " + disk);
             int files = int(rng() % 40);
             for (int k = 0; k < files; ++k) {
@@ -46,11 +52,11 @@ void Report(int fd, const std::string& line) {
                 r.diskname = disk;
                 r.filename = "File" + std::to_string(k) + std::string(rng() % 60, 'x');
                 r.treeposition = k + 1;
-                dm.AddFileRecord(r);
-                ThrowIfError(dm.FileArea.Flush(false));
+                catalogue.AddFile(r);
+                catalogue.Flush(false);
                 Report(fd, "A " + disk + " " + r.filename);
             }
-            dm.CloseCatalogue();
+            catalogue.Close();
             disks.push_back(disk);
             if (rng() % 2) {
                 int v = 1 + int(rng() % 1000);
@@ -127,25 +133,19 @@ TEST(KillTest, EveryReportedStepSurvivesSigkill) {
         TDataModule1 dm;
         dm.SetPathParameter(data);
         try {
-            dm.OpenCatalogue();
-            for (TWorkArea* a : {&dm.BoxArea, &dm.DiskArea, &dm.FileArea}) {
-                Status s = a->CheckIndex();
-                ASSERT_TRUE(s.ok()) << s.message();
-            }
+            CatalogueWriter catalogue = dm.Write();  // the writer repairs what the kill left
+            catalogue.CheckIndexes();
             for (const auto& [name, d] : disks) {
                 if (d.deleting && !d.deleted) continue;  // either outcome is fine
-                bool found = dm.FindDisk(name);
-                ASSERT_EQ(found, !d.deleted) << name;
-                if (found && d.memo) {
-                    std::string memo = dm.DiskArea.GetMemo("DISKMEMO");
-                    EXPECT_GE(std::stoi(memo.substr(1)), d.memo) << name;
-                    EXPECT_EQ(dm.DiskArea.GetMemo("DISKGRAPHI").size(), 630u);
+                const std::optional<DiskRow> row = catalogue.Disk(name);
+                ASSERT_EQ(row.has_value(), !d.deleted) << name;
+                if (row && d.memo) {
+                    EXPECT_GE(std::stoi(row->memo.substr(1)), d.memo) << name;
+                    EXPECT_EQ(row->graphic.size(), 630u);
                 }
-                ASSERT_TRUE(dm.FileArea.Query(TWorkArea::QuoteLiteral("DISKNAME", name)).ok());
                 std::set<std::string> stored;
-                while (!dm.FileArea.Eof()) {
-                    stored.insert(dm.FileArea.GetString("FILENAME"));
-                    ASSERT_TRUE(dm.FileArea.Skip().ok());
+                for (TableCursor f = catalogue.DiskFiles(name); !f.Eof(); f.Next()) {
+                    stored.insert(f.Text(FileColumn::kFileName));
                 }
                 if (d.deleted) {
                     EXPECT_TRUE(stored.empty()) << name;
@@ -153,8 +153,7 @@ TEST(KillTest, EveryReportedStepSurvivesSigkill) {
                     for (const std::string& f : d.files) EXPECT_TRUE(stored.count(f)) << name << f;
                 }
             }
-            ASSERT_TRUE(dm.FileArea.Query("").ok());
-            dm.CloseCatalogue();
+            catalogue.Close();
         } catch (const ZenoltError& e) {
             FAIL() << "reopen failed: " << e.what();
         }

@@ -135,7 +135,9 @@ TEST(ReferenceTablesQueries, SelectionAndNameSearchUseTheOtherEnginesIndex) {
     }
     ASSERT_TRUE(files.SetOrder("DISKNAME").ok());
     for (const auto& [disk, count] : per_disk) {
-        ASSERT_TRUE(files.Query(TWorkArea::QuoteLiteral("DISKNAME", disk)).ok());
+        ASSERT_TRUE(
+            files.Query(TWorkArea::QuoteLiteral("DISKNAME", disk, TableQuery::Match::kEquals))
+                .ok());
         int n = 0;
         while (!files.Eof()) {
             EXPECT_EQ(files.GetString("DISKNAME"), disk);

@@ -2,9 +2,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "StoreTestUtil.h"
+#include "platform/Text.h"
 #include "store/WorkArea.h"
 
 namespace zenolt {
@@ -83,19 +85,21 @@ TEST_F(WorkAreaTest, QueriesSelectExactDisksAndNamePrefixes) {
         std::string order, query;
         R want;
     } cases[] = {
-        {"DISKNAME", "DISKNAME =\"Disk1\"", {1, 3, 5}},
-        {"DISKNAME", "DISKNAME = \"Disk1   \"", {1, 3, 5}},  // trailing blanks do not count
-        {"DISKNAME", "DISKNAME =\"Disk10\"", {2, 6}},
-        {"DISKNAME", "DISKNAME =\"disk1\"", {}},
-        {"DISKNAME", "DISKNAME =\"Disk\"", {}},  // a title is never a prefix
-        {"DISKNAME", TWorkArea::QuoteLiteral("DISKNAME", "Say \"hi\""), {4}},
+        {"DISKNAME", "DISKNAME ==\"Disk1\"", {1, 3, 5}},
+        {"DISKNAME", "DISKNAME == \"Disk1   \"", {1, 3, 5}},  // trailing blanks do not count
+        {"DISKNAME", "DISKNAME ==\"Disk10\"", {2, 6}},
+        {"DISKNAME", "DISKNAME ==\"disk1\"", {}},
+        {"DISKNAME", "DISKNAME ==\"Disk\"", {}},  // a title is never a prefix
+        {"DISKNAME",
+         TWorkArea::QuoteLiteral("DISKNAME", "Say \"hi\"", TableQuery::Match::kEquals),
+         {4}},
         {"FILENAME", "FILENAME =\"Read\"", {3, 6, 1}},
         {"FILENAME", "FILENAME =\"Readm\"", {1}},
         {"FILENAME", "FILENAME =\"read\"", {2}},
         {"FILENAME", TWorkArea::QuoteLiteral("FILENAME", "Quote\""), {4}},
         {"FILENAME", "FILENAME =\"\"", {5, 4, 3, 6, 1, 2}},
-        {"", "DISKNAME =\"Disk1\"", {1, 3, 5}},  // record order within an indexed range
-        {"FILENAME", "DISKNAME =\"Disk10\"", {6, 2}},
+        {"", "DISKNAME ==\"Disk1\"", {1, 3, 5}},  // record order within an indexed range
+        {"FILENAME", "DISKNAME ==\"Disk10\"", {6, 2}},
         {"DISKNAME", "", {1, 3, 5, 2, 6, 4}},
     };
     for (const auto& c : cases) {
@@ -104,8 +108,10 @@ TEST_F(WorkAreaTest, QueriesSelectExactDisksAndNamePrefixes) {
         EXPECT_EQ(Walk(), c.want) << c.order << " / " << c.query;
     }
     EXPECT_EQ(TWorkArea::QuoteLiteral("DISKNAME", "Title"), "DISKNAME =\"Title\"");
+    EXPECT_EQ(TWorkArea::QuoteLiteral("DISKNAME", "Title", TableQuery::Match::kEquals),
+              "DISKNAME ==\"Title\"");
     for (const char* bad : {"DISKNAME", "DISKNAME =Disk1", "=\"x\"", "NOSUCH =\"x\"", "SIZE =\"1\"",
-                            "DISKNAME =\"x"}) {
+                            "DISKNAME =\"x", "DISKNAME ==\"x", "DISKNAME ===\"x\""}) {
         EXPECT_EQ(area_.Query(bad).kind(), Status::Kind::kInvalidArgument) << bad;
     }
 }
@@ -126,7 +132,7 @@ TEST_F(WorkAreaTest, SeekFindsKeysWithinTheOrderAndQuery) {
     ASSERT_TRUE(area_.Seek("Gamma", &found).ok());
     EXPECT_FALSE(found);
     EXPECT_TRUE(area_.Eof());
-    ASSERT_TRUE(area_.Query("DISKNAME =\"Beta\"").ok());
+    ASSERT_TRUE(area_.Query("DISKNAME ==\"Beta\"").ok());
     ASSERT_TRUE(area_.Seek("Alpha", &found).ok());
     EXPECT_FALSE(found);  // outside the query
     ASSERT_TRUE(area_.SetOrder("").ok());
@@ -135,7 +141,7 @@ TEST_F(WorkAreaTest, SeekFindsKeysWithinTheOrderAndQuery) {
 
 TEST_F(WorkAreaTest, DeletionMarksStayVisibleUntilPackUnlessHidden) {
     for (int i = 1; i <= 6; ++i) Add(i % 2 ? "odd" : "even", "f" + std::to_string(i));
-    ASSERT_TRUE(area_.Query("DISKNAME =\"odd\"").ok());
+    ASSERT_TRUE(area_.Query("DISKNAME ==\"odd\"").ok());
     // Delete while walking: nothing is skipped because marked records stay in view.
     ASSERT_TRUE(area_.GoTop().ok());
     while (!area_.Eof()) {
@@ -193,7 +199,7 @@ TEST_F(WorkAreaTest, EditsMoveKeysAndCancelOrCloseDropPendingChanges) {
     ASSERT_TRUE(area_.GoTop().ok());
     EXPECT_EQ(area_.RecCount(), 3u);
     EXPECT_THROW(area_.GetString("NOSUCH"), ZenoltError);
-    ASSERT_TRUE(area_.Query("DISKNAME =\"none\"").ok());
+    ASSERT_TRUE(area_.Query("DISKNAME ==\"none\"").ok());
     EXPECT_THROW(area_.GetString("DISKNAME"), ZenoltError);  // no current record
 }
 
@@ -225,7 +231,7 @@ TEST_F(WorkAreaTest, UncleanCloseIsRepairedAtTheNextOpen) {
     Reopen();
     EXPECT_EQ(area_.RecCount(), 101u);
     EXPECT_TRUE(area_.CheckIndex().ok());
-    ASSERT_TRUE(area_.Query("DISKNAME =\"b\"").ok());
+    ASSERT_TRUE(area_.Query("DISKNAME ==\"b\"").ok());
     EXPECT_EQ(Walk().size(), 100u);
     ASSERT_TRUE(area_.Close().ok());
     EXPECT_FALSE(std::ifstream(dir_ / "F.dirty").good());
@@ -280,6 +286,79 @@ TEST(WorkAreaLongRun, IndexStaysCompleteAcrossAHundredThousandAppends) {
     EXPECT_EQ(area.RecCount(), uint32_t(n));
     s = area.CheckIndex();
     EXPECT_TRUE(s.ok()) << s.message();
+}
+
+// Every walk source (record order, a range's record list, a tag range) against a model: the
+// records a typed query keeps, sorted by the order's whole value and then record number.
+TEST_F(WorkAreaTest, EveryWalkSourceMatchesAModel) {
+    // A third tag-less field makes the record-order source answer a query by reading the table.
+    struct Rec {
+        std::string disk, name;
+        int64_t size;
+        bool marked;
+    };
+    std::vector<Rec> model;
+    const char* disks[] = {"A", "B", "B  ", "Long title cut at twenty-five bytes", "Q\"t"};
+    const char* names[] = {"Read", "Readme", "Read.me", "Zed", "Rea", "Q\"x", ""};
+    for (int i = 0; i < 60; ++i) {
+        Rec r{disks[(i * 7) % 5], std::string(names[(i * 3) % 7]) + (i % 4 ? "" : "tail"), i % 3,
+              i % 5 == 0};
+        Add(r.disk, r.name, r.size);
+        if (r.marked) {
+            ASSERT_TRUE(area_.Delete().ok());
+        }
+        r.disk = std::string(TrimTrailingBlanks(CutUtf8ToBytes(r.disk, 25)));
+        model.push_back(r);
+    }
+    const int disk = area_.FieldIndex("DISKNAME"), name = area_.FieldIndex("FILENAME");
+    using M = TableQuery::Match;
+    const TableQuery queries[] = {
+        {},
+        {M::kEquals, disk, "B"},
+        {M::kEquals, disk, "B   "},
+        {M::kEquals, disk, "Long title cut at twenty-five bytes and more"},
+        {M::kEquals, disk, "Q\"t"},
+        {M::kEquals, disk, "Q"},
+        {M::kPrefix, name, "Read"},
+        {M::kPrefix, name, "Q\""},
+        {M::kPrefix, name, ""},
+        {M::kPrefix, disk, "B"},
+    };
+    for (const char* order : {"", "DISKNAME", "FILENAME"}) {
+        for (const TableQuery& q : queries) {
+            for (bool hide : {false, true}) {
+                SCOPED_TRACE(std::string(order) + " / " + q.literal + (hide ? " hidden" : ""));
+                std::vector<std::pair<std::string, uint32_t>> want;
+                for (size_t i = 0; i < model.size(); ++i) {
+                    const Rec& r = model[i];
+                    if (hide && r.marked) continue;
+                    const std::string& value = q.field == disk ? r.disk : r.name;
+                    std::string stored = value;
+                    if (q.match == M::kEquals &&
+                        stored != TrimTrailingBlanks(CutUtf8ToBytes(q.literal, 25))) {
+                        continue;
+                    }
+                    if (q.match == M::kPrefix && stored.compare(0, q.literal.size(), q.literal)) {
+                        continue;
+                    }
+                    std::string key = std::string(order) == "DISKNAME"   ? r.disk
+                                      : std::string(order) == "FILENAME" ? r.name
+                                                                         : std::string();
+                    key.resize(30, ' ');
+                    want.emplace_back(key, uint32_t(i + 1));
+                }
+                std::sort(want.begin(), want.end());
+                R expected;
+                for (const auto& w : want) expected.push_back(w.second);
+                area_.SetHideDeleted(hide);
+                ASSERT_TRUE(area_.SetOrder(order).ok());
+                ASSERT_TRUE(area_.SetQuery(q).ok());
+                EXPECT_EQ(Walk(), expected);
+            }
+        }
+    }
+    EXPECT_EQ(area_.SetQuery({M::kPrefix, area_.FieldIndex("SIZE"), "1"}).kind(),
+              Status::Kind::kInvalidArgument);
 }
 
 }  // namespace

@@ -118,11 +118,14 @@ TEST_F(UseCases, CataloguesAsksKeepsAndUpdates) {
     input.memo = "kept";
     EXPECT_EQ(CatalogueOrUpdate(data, input, services, &last).outcome,
               CatalogueOutcome::kDescriptionUpdated);
-    data.OpenCatalogue(CatalogueAccess::kRead);
-    ASSERT_TRUE(data.FindDisk("Holiday"));
-    EXPECT_EQ(data.DiskArea.GetString("DISKCOMMEN"), "");
-    EXPECT_EQ(data.DiskArea.GetMemo("DISKMEMO"), "kept");
-    data.CloseCatalogue();
+    {
+        CatalogueReader catalogue = data.Read();
+        const std::optional<DiskRow> disk = catalogue.Disk("Holiday");
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(disk->comment, "");
+        EXPECT_EQ(disk->memo, "kept");
+        catalogue.Close();
+    }
     EXPECT_TRUE(questions.empty());
 
     last = "Other";
