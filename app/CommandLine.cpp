@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "app/CommandOptions.h"
 #include "app/Settings.h"
@@ -22,6 +23,7 @@
 #include "platform/LinuxDriveService.h"
 #include "platform/Text.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueSchema.h"
 #include "usecases/CatalogueDisk.h"
 #include "usecases/DiskLabelData.h"
 #include "usecases/LabelLayouts.h"
@@ -80,15 +82,42 @@ private:
     std::ostream& err_;
 };
 
+// Lines another library wrote to a stream of its own, each as an error of zenolt.
+void WriteErrorLines(const std::string& text, std::ostream& err) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("zenolt: ", 0) != 0) err << "zenolt: ";
+        err << line << "\n";
+    }
+}
+
+// What a character field stores of value: cut at the last whole character that fits, trailing
+// blanks dropped as the field drops them. A cut that loses more than blanks is reported.
+std::string StoredText(const std::string& value, const ColumnSchema& field, const char* what,
+                       std::ostream& err) {
+    const std::string_view stored = TrimTrailingBlanks(CutUtf8ToBytes(value, size_t(field.width)));
+    if (stored != TrimTrailingBlanks(value)) {
+        err << "zenolt: warning: the " << what << " is longer than its " << field.width
+            << " bytes; stored as \"" << stored << "\"\n";
+    }
+    return std::string(stored);
+}
+
 // The overwrite question on a terminal, or answered beforehand by --yes or --no.
 class ConsoleQuestion {
 public:
-    ConsoleQuestion(std::ostream& err, std::istream& in, bool terminal, std::optional<bool> answer)
-        : err_(err), in_(in), terminal_(terminal), answer_(answer) {}
+    ConsoleQuestion(std::ostream& err, std::istream& in, bool terminal, std::optional<bool> answer,
+                    std::string title)
+        : err_(err), in_(in), terminal_(terminal), answer_(answer), title_(std::move(title)) {}
 
     bool Ask(const std::string& text) {
         if (answer_) return *answer_;
-        if (!terminal_) throw ZenoltError(Status::InvalidArgument(text));
+        if (!terminal_) {
+            throw ZenoltError(Status::InvalidArgument(
+                "a disk titled \"" + title_ +
+                "\" is already catalogued; nothing was changed. Use --yes to replace it or --no "
+                "to keep it."));
+        }
         err_ << text << " [y/N] " << std::flush;
         std::string line;
         if (!std::getline(in_, line)) return false;
@@ -100,6 +129,7 @@ private:
     std::istream& in_;
     bool terminal_;
     std::optional<bool> answer_;
+    std::string title_;  // as stored
 };
 
 // --icon FILE[#N]. An icon file is taken byte for byte, as before; a program or library (told by
@@ -146,7 +176,8 @@ int Catalog(CommandContext& c) {
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     const ShellOptions options = ReadShellOptions(*c.settings);
     int files = options.files_to_cat;
-    if (const auto f = p.Value("--files")) {
+    const std::optional<std::string> files_arg = p.Value("--files");
+    if (const auto& f = files_arg) {
         if (*f == "auto")
             files = kFilesAutomatic;
         else if (*f == "all")
@@ -174,6 +205,11 @@ int Catalog(CommandContext& c) {
 
     std::optional<TIcon> icon;
     if (const auto icon_arg = p.Value("--icon")) icon = LabelIcon(*icon_arg);
+    // The store cuts these as well; what it keeps is what the user is shown.
+    const std::string stored_title =
+        StoredText(*title, Column(DiskColumn::kDiskName), "title", c.err);
+    StoredText(p.Value("--box").value_or(""), Column(DiskColumn::kBoxName), "box", c.err);
+    StoredText(p.Value("--comment").value_or(""), Column(DiskColumn::kComment), "comment", c.err);
 
     CatalogueInput input;
     input.root = root;
@@ -192,7 +228,7 @@ int Catalog(CommandContext& c) {
     if (p.Has("--no")) answer = false;
     std::istream& in = c.env.in != nullptr ? *c.env.in : std::cin;
     ConsoleMessages messages(c.err);
-    ConsoleQuestion question(c.err, in, c.env.terminal, answer);
+    ConsoleQuestion question(c.err, in, c.env.terminal, answer, stored_title);
     LinuxDriveService system_drives;
     DriveService& drives = c.env.drives != nullptr ? *c.env.drives : system_drives;
     Clock& clock = c.env.clock != nullptr ? *c.env.clock : DefaultClock();
@@ -217,10 +253,18 @@ int Catalog(CommandContext& c) {
     const CatalogueReport report = CatalogueOrUpdate(data, input, services);
     if (progress_shown) c.err << "\n";
     if (report.outcome == CatalogueOutcome::kKept) {
-        c.out << "Kept the stored disk \"" << *title << "\"\n";
+        c.out << "Kept the stored disk \"" << stored_title << "\"\n";
         return kExitOk;
     }
-    c.out << "Catalogued \"" << *title << "\": " << report.entries << " entries\n";
+    c.out << "Catalogued \"" << stored_title << "\": ";
+    if (report.folders_only) {
+        // "auto" lists only folders on a Zip disk or CD-ROM: say how to get the files.
+        c.out << report.entries << (report.entries == 1 ? " folder" : " folders")
+              << "; files not listed" << (files_arg == "dirs" ? "" : ": --files all lists them")
+              << "\n";
+    } else {
+        c.out << report.entries << " entries\n";
+    }
     return kExitOk;
 }
 
@@ -288,6 +332,7 @@ int Boxes(CommandContext& c) {
     const std::string& name = p.positional[1];
     if (std::string(TrimTrailingBlanks(name)).empty()) throw UsageError{"a box needs a name"};
     if (p.positional[0] == "add") {
+        StoredText(name, Column(BoxColumn::kBoxName), "box", c.err);
         data.AddBox(name);
     } else if (!data.RemoveBox(name)) {
         throw ZenoltError(Status::NotFound("No storage box named \"" + name + "\""));
@@ -334,14 +379,21 @@ int Label(CommandContext& c) {
     if (!disk.DiskFound()) {
         throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
     }
-    return c.env.render_label(job, disk.DataSets(), c.err);
+    std::ostringstream messages;
+    const int code = c.env.render_label(job, disk.DataSets(), messages);
+    WriteErrorLines(messages.str(), c.err);
+    return code;
 }
 
 // Needs no catalogue, no settings and no display.
 int Layout(CommandContext& c) {
     const std::vector<std::string>& a = c.args;
-    if (a.size() == 3 && a[0] == "compile") return labels::LayoutCompile(a[1], a[2], c.err);
-    if (a.size() == 2 && a[0] == "dump") return labels::LayoutDump(a[1], c.out, c.err);
+    std::ostringstream messages;
+    int code = -1;
+    if (a.size() == 3 && a[0] == "compile") code = labels::LayoutCompile(a[1], a[2], messages);
+    if (a.size() == 2 && a[0] == "dump") code = labels::LayoutDump(a[1], c.out, messages);
+    WriteErrorLines(messages.str(), c.err);
+    if (code >= 0) return code;
     throw UsageError{"layout needs 'compile SRC.json OUT.qr2' or 'dump IN.qr2'"};
 }
 
@@ -425,6 +477,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             }
             if (!TakeValue(args, &i, "--install-dir", &value)) break;
             if (value.empty()) throw UsageError{"--install-dir needs a directory"};
+            // "zenolt --install-dir disks": the command was taken for the directory.
+            if (i + 1 == args.size() && FindCommand(value) != nullptr) {
+                throw UsageError{"--install-dir needs a value"};
+            }
             install_dir = value;
         }
         if (i >= args.size()) {
