@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 #include "store/CatalogueSchema.h"
 #include "store/DbfDate.h"
@@ -241,9 +242,14 @@ public:
     static std::string DefaultInstallDir();
     // The built-in data directory: DefaultInstallDir() + "/data/".
     static std::string BuiltInDataDir();
+    // The file layer the catalogue's files and lock go through (Env::Default() unless set; set
+    // it while no handle is open; env must outlive the catalogue).
+    void SetEnv(Env& env) { env_ = &env; }
+
     // Creates the three empty tables with their indexes in data_dir (the first-start filling of
     // an install directory). Tables that exist are left alone.
     static Status CreateEmptyTables(const std::string& data_dir);
+    static Status CreateEmptyTablesOn(Env& env, const std::string& data_dir);  // through env
 
     void SetDataDir(std::string dir);
     const std::string& DataDir() const { return data_dir_; }
@@ -268,6 +274,7 @@ private:
 
     std::string data_dir_;
     RecoveryCallback recovery_;
+    Env* env_ = &Env::Default();
     std::chrono::milliseconds lock_wait_;
     std::shared_ptr<std::atomic<int>> open_;
 };

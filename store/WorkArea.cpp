@@ -98,23 +98,24 @@ std::string TWorkArea::MarkerPath() const { return SameCaseExtension(path_, ".di
 std::string TWorkArea::IndexPath() const { return SameCaseExtension(path_, ".cdx"); }
 
 Status TWorkArea::Open(const std::string& dbf_path, bool writable,
-                       std::vector<TagSpec> default_tags) {
+                       std::vector<TagSpec> default_tags, Env& env) {
     if (IsOpen()) {
         Status s = Close();
         if (!s.ok()) return s;
     }
     path_ = dbf_path;
+    env_ = &env;
     writable_ = writable;
     default_tags_ = std::move(default_tags);
-    bool stale = fileio::Exists(MarkerPath());
+    bool stale = env.FileExists(MarkerPath());
     if (stale && !writable) {
         return Status::Corruption(name_ +
                                   ": the table was not closed cleanly and needs repair; "
                                   "open it for writing");
     }
     // A pack that died before its rename leaves its temporary file behind.
-    if (writable) ::remove((path_ + ".pack").c_str());
-    Status s = DbfTable::Open(dbf_path, writable, stale, &table_);
+    if (writable) (void)env.RemoveFile(path_ + ".pack");
+    Status s = DbfTable::Open(dbf_path, writable, stale, &table_, env);
     if (!s.ok()) {
         table_.reset();
         return s;
@@ -158,10 +159,10 @@ Status TWorkArea::OpenIndex(bool stale) {
         }
         if (!writable_) return s;
         rebuild = true;
-    } else if (stale && fileio::Exists(path)) {
+    } else if (stale && env_->FileExists(path)) {
         // Keep the tags of the stale index when it can still tell them.
         std::unique_ptr<cdx::CompoundIndex> old;
-        if (cdx::CompoundIndex::Open(path, &old).ok()) {
+        if (cdx::CompoundIndex::Open(path, &old, *env_).ok()) {
             std::vector<TagSpec> kept;
             for (const auto& t : old->tags()) kept.push_back({t.name, t.expression});
             bool all = true;
@@ -234,7 +235,7 @@ Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& tag_specs) {
         for (size_t i = 0; i < tags.size(); ++i) entries[i].push_back({KeyOf(tags[i], rec), r});
     }
     index_.reset();
-    Status s = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries));
+    Status s = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries), *env_);
     if (!s.ok()) return s;
     s = OpenIndexFile();
     if (!s.ok()) return s;
@@ -242,7 +243,7 @@ Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& tag_specs) {
 }
 
 Status TWorkArea::OpenIndexFile() {
-    Status s = cdx::CompoundIndex::Open(IndexPath(), &index_);
+    Status s = cdx::CompoundIndex::Open(IndexPath(), &index_, *env_);
     // A writer's appends reach the index in batches, in key order: the records of one disk
     // then cost one visit per leaf instead of one per record. Bounded, like the page cache.
     if (s.ok() && writable_) index_->DeferInserts(kQueuedKeyBytes);
@@ -257,8 +258,9 @@ Status TWorkArea::Close() {
     if (writable_ && dirty_marked_) {
         s = table_->Flush(true);
         if (s.ok() && index_) s = index_->Flush();
-        if (s.ok() && index_) s = fileio::SyncPath(IndexPath());
-        if (s.ok()) s = fileio::RemoveSynced(MarkerPath());
+        if (s.ok() && index_) s = fileio::SyncPath(*env_, IndexPath());
+        // Without an index (its rebuild in Pack failed) the marker stays: the next open rebuilds.
+        if (s.ok() && index_) s = fileio::RemoveSynced(*env_, MarkerPath());
     }
     index_.reset();
     Status c = table_->Close();
@@ -273,7 +275,7 @@ Status TWorkArea::Close() {
 Status TWorkArea::MarkDirty() {
     if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
     if (dirty_marked_) return Status::Ok();
-    Status s = fileio::WriteFileSynced(MarkerPath(), "");
+    Status s = fileio::WriteFileSynced(*env_, MarkerPath(), "");
     if (s.ok()) dirty_marked_ = true;
     return s;
 }
@@ -849,21 +851,20 @@ Status TWorkArea::Pack() {
     uint32_t kept = 0;
     if (s.ok()) s = table_->WritePackedCopy(tmp, &kept);
     if (!s.ok()) {
-        ::remove(tmp.c_str());
+        (void)env_->RemoveFile(tmp);
         return s;
     }
     it_.reset();
     index_.reset();
     s = table_->Close();
     table_.reset();
-    if (s.ok() && ::rename(tmp.c_str(), path_.c_str()) != 0)
-        s = fileio::Errno("cannot rename", tmp);
-    if (s.ok()) s = fileio::SyncParentDir(path_);
-    Status o = DbfTable::Open(path_, true, false, &table_);
+    if (s.ok()) s = env_->RenameFile(tmp, path_);
+    if (s.ok()) s = fileio::SyncParentDir(*env_, path_);
+    Status o = DbfTable::Open(path_, true, false, &table_, *env_);
     if (!o.ok()) return o;
     std::vector<TagSpec> tag_specs;
     std::unique_ptr<cdx::CompoundIndex> old;
-    if (cdx::CompoundIndex::Open(IndexPath(), &old).ok()) {
+    if (cdx::CompoundIndex::Open(IndexPath(), &old, *env_).ok()) {
         for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
     }
     old.reset();
@@ -890,7 +891,7 @@ Status TWorkArea::Flush(bool sync) {
     if (!IsOpen() || !writable_) return Status::Ok();
     Status s = table_->Flush(sync);
     if (s.ok() && index_) s = index_->Flush();
-    if (s.ok() && sync && index_) s = fileio::SyncPath(IndexPath());
+    if (s.ok() && sync && index_) s = fileio::SyncPath(*env_, IndexPath());
     return s;
 }
 

@@ -75,8 +75,10 @@ public:
     // Opens the table at dbf_path with its .cdx. default_tags are used only when the index must
     // be rebuilt and the old one cannot tell its tags. NotFound when the table is missing,
     // Corruption when it cannot be read, IoError otherwise. The area is then at Eof (no
-    // current record) in record order without a query, until GoTop, Seek or Go.
-    Status Open(const std::string& dbf_path, bool writable, std::vector<TagSpec> default_tags);
+    // current record) in record order without a query, until GoTop, Seek or Go. Every file of
+    // the table is reached through env, which must outlive the area's being open.
+    Status Open(const std::string& dbf_path, bool writable, std::vector<TagSpec> default_tags,
+                Env& env = Env::Default());
     // Stores nothing pending (a record being appended is discarded), flushes and closes.
     Status Close();
     bool IsOpen() const { return table_ != nullptr; }
@@ -198,6 +200,7 @@ private:
 
     std::string name_;
     std::string path_;
+    Env* env_ = &Env::Default();
     bool writable_ = false;
     std::unique_ptr<DbfTable> table_;
     std::unique_ptr<cdx::CompoundIndex> index_;
