@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -45,6 +47,8 @@ constexpr const char* kUsageTail =
     "\n"
     "Options:\n"
     "  --install-dir DIR  use DIR instead of the \"Install\" setting\n"
+    "  --no-wait          fail after 5 s when another command holds the catalogue, instead of\n"
+    "                     waiting for it (and saying what it does)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -61,11 +65,45 @@ ProgramDirs DirsOf(const CommandContext& c) {
     return c.install_dir ? DeriveProgramDirs(*c.install_dir) : ReadProgramDirs(*c.settings);
 }
 
+// How often a waiting command looks at the lock again and renews its line.
+constexpr std::chrono::milliseconds kBusyPoll{1000};
+
+// A catalogue another command holds is waited for, saying on stderr what holds it (one line,
+// kept current on a terminal), until it is free or the user interrupts (Ctrl+C: the waiting
+// command holds nothing). --no-wait fails after the lock's usual wait, as scripts expect.
+void WaitWhenBusy(const CommandContext& c, Catalogue& data) {
+    data.SetHolderName("zenolt " + c.name + " (process " + std::to_string(getpid()) + ")");
+    if (!c.wait) return;
+    data.SetLockWait(kBusyPoll);
+    std::ostream& err = c.err;
+    const bool terminal = c.env.terminal;
+    auto shown = std::make_shared<bool>(false);
+    data.SetBusyCallback(
+        [&err, terminal, shown](const std::string& note) {
+            const std::string line =
+                "zenolt: waiting for the catalogue: " +
+                (note.empty() ? std::string("another Zenolt command or window holds it") : note);
+            if (terminal) {
+                err << "\r\033[K" << line << " (Ctrl+C stops)" << std::flush;
+            } else if (!*shown) {
+                err << line << "\n" << std::flush;
+            }
+            *shown = true;
+            return true;
+        },
+        [&err, terminal, shown] {
+            if (terminal && *shown) err << "\r\033[K" << std::flush;
+            *shown = false;
+        });
+}
+
 // Points data at the catalogue of the install directory, filling a new one first.
-void PrepareCatalogue(const ProgramDirs& dirs, TDataModule1& data) {
+void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
+    const ProgramDirs dirs = DirsOf(c);
     ThrowIfError(
         FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
     data.SetPathParameter(dirs.data);
+    WaitWhenBusy(c, data);
 }
 
 // The scan's messages on stderr.
@@ -234,7 +272,7 @@ int Catalog(CommandContext& c) {
     Clock& clock = c.env.clock != nullptr ? *c.env.clock : DefaultClock();
 
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     bool progress_shown = false;
     CatalogueServices services{
         messages,
@@ -272,7 +310,7 @@ int Search(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {});
     if (p.positional.size() != 1) throw UsageError{"search needs exactly one TEXT"};
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
     FileRecord r;
     for (TableCursor f = catalogue.FindFiles(p.positional[0]); !f.Eof(); f.Next()) {
@@ -289,7 +327,7 @@ int Disks(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {});
     if (!p.positional.empty()) throw UsageError{"disks takes no argument"};
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
     const std::vector<DiskRow> disks = catalogue.Disks();
     std::map<std::string, uint64_t> counts;
@@ -309,7 +347,7 @@ int Delete(CommandContext& c) {
     if (p.positional.size() != 1) throw UsageError{"delete needs exactly one TITLE"};
     const std::string& title = p.positional[0];
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
     const bool exists = catalogue.Disk(title).has_value();
     catalogue.Close();
@@ -321,7 +359,7 @@ int Delete(CommandContext& c) {
 int Boxes(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {});
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     if (p.positional.empty()) {
         for (const std::string& box : data.ListBoxes()) c.out << box << '\n';
         return kExitOk;
@@ -375,6 +413,7 @@ int Label(CommandContext& c) {
 
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
+    WaitWhenBusy(c, data);
     DiskLabelData disk(data, title);
     if (!disk.DiskFound()) {
         throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
@@ -464,6 +503,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         // Program-wide options come before the command; --install-dir may also follow it.
         std::optional<std::string> install_dir;
+        bool wait = true;
         size_t i = 0;
         for (std::string value; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -474,6 +514,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             if (arg == "--version") {
                 out << "zenolt " << ZENOLT_VERSION << "\n";
                 return kExitOk;
+            }
+            if (arg == "--no-wait") {
+                wait = false;
+                continue;
             }
             if (!TakeValue(args, &i, "--install-dir", &value)) break;
             if (value.empty()) throw UsageError{"--install-dir needs a directory"};
@@ -497,7 +541,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                                                        : UsageText());
                 return kExitOk;
             }
-            if (TakeValue(args, &k, "--install-dir", &value)) {
+            if (args[k] == "--no-wait") {
+                wait = false;
+            } else if (TakeValue(args, &k, "--install-dir", &value)) {
                 install_dir = value;
             } else {
                 rest.push_back(args[k]);
@@ -510,8 +556,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         std::optional<Settings> settings;
         if (command->uses_settings) settings.emplace(Settings::DefaultPath());
-        CommandContext context{std::move(rest), out,         err,
-                               environment,     install_dir, settings ? &*settings : nullptr};
+        CommandContext context{std::move(rest),
+                               out,
+                               err,
+                               environment,
+                               install_dir,
+                               settings ? &*settings : nullptr,
+                               name,
+                               wait};
         return command->run(context);
     } catch (const UsageError& e) {
         err << "zenolt: " << e.message << "\n";

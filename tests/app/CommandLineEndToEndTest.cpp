@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/CommandLine.h"
 #include "icons/IcoBmp.h"
@@ -11,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueLock.h"
 #include "tests/icons/IconFixtures.h"
 
 namespace zenolt {
@@ -360,6 +363,81 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
         }
     }
     catalogue.Close();
+}
+
+// A stream buffer another thread may read while a command writes to it.
+class SharedTextBuf : public std::streambuf {
+public:
+    std::string Text() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return text_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (c != traits_type::eof()) text_ += char(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        text_.append(s, size_t(n));
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+// A command that finds the catalogue held says who holds it and what it does (the holder's note
+// beside the lock), and waits until it is free; --no-wait fails after the usual wait, as before.
+TEST_F(CommandLineEndToEndTest, BusyCatalogueIsWaitedFor) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Backup", "--files", "all"}), kExitOk);
+    const std::string data = home_ + "/.local/share/Brennick/data/";
+    const std::string note =
+        "zenolt catalog (process 4242) is cataloguing \"Backup 3\", 41,000 "
+        "entries so far";
+    std::unique_ptr<CatalogueLock> lock;
+    const auto hold = [&] {
+        ASSERT_TRUE(CatalogueLock::Acquire(data, CatalogueLock::Mode::kExclusive,
+                                           std::chrono::milliseconds(0), &lock)
+                        .ok());
+        std::ofstream(data + "zenolt.holder") << note << "\n";
+    };
+    const std::string waiting = "zenolt: waiting for the catalogue: " + note;
+
+    hold();
+    env_.terminal = true;
+    SharedTextBuf err_text;
+    std::ostream err(&err_text);
+    std::ostringstream out;
+    int code = -1;
+    std::thread reader([&] { code = RunCommandLine({"search", "Read"}, out, err, env_); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (err_text.Text().find(waiting) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(err_text.Text().find("\r\033[K" + waiting + " (Ctrl+C stops)"), std::string::npos)
+        << err_text.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(code, -1);  // still waiting
+    lock.reset();
+    fs::remove(data + "zenolt.holder");
+    reader.join();
+    EXPECT_EQ(code, kExitOk) << err_text.Text();
+    EXPECT_EQ(out.str().rfind("Readme.txt\tBackup\t", 0), 0u) << out.str();
+    EXPECT_TRUE(err_text.Text().ends_with("\r\033[K")) << err_text.Text();  // the line cleared
+
+    // --no-wait: the failure of before, naming the holder.
+    env_.terminal = false;
+    hold();
+    EXPECT_EQ(Run({"search", "Read", "--no-wait"}), kExitFailure);
+    EXPECT_EQ(err_.str(), "zenolt: The catalogue is in use by another Zenolt command (" + data +
+                              "): " + note + "; try again when it has finished.\n");
+    EXPECT_EQ(out_.str(), "");
+    lock.reset();
 }
 
 TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {
