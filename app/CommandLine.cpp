@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "app/CommandOptions.h"
 #include "app/Settings.h"
@@ -22,6 +25,7 @@
 #include "platform/LinuxDriveService.h"
 #include "platform/Text.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueSchema.h"
 #include "usecases/CatalogueDisk.h"
 #include "usecases/DiskLabelData.h"
 #include "usecases/LabelLayouts.h"
@@ -43,6 +47,8 @@ constexpr const char* kUsageTail =
     "\n"
     "Options:\n"
     "  --install-dir DIR  use DIR instead of the \"Install\" setting\n"
+    "  --no-wait          fail after 5 s when another command holds the catalogue, instead of\n"
+    "                     waiting for it (and saying what it does)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -59,11 +65,45 @@ ProgramDirs DirsOf(const CommandContext& c) {
     return c.install_dir ? DeriveProgramDirs(*c.install_dir) : ReadProgramDirs(*c.settings);
 }
 
+// How often a waiting command looks at the lock again and renews its line.
+constexpr std::chrono::milliseconds kBusyPoll{1000};
+
+// A catalogue another command holds is waited for, saying on stderr what holds it (one line,
+// kept current on a terminal), until it is free or the user interrupts (Ctrl+C: the waiting
+// command holds nothing). --no-wait fails after the lock's usual wait, as scripts expect.
+void WaitWhenBusy(const CommandContext& c, Catalogue& data) {
+    data.SetHolderName("zenolt " + c.name + " (process " + std::to_string(getpid()) + ")");
+    if (!c.wait) return;
+    data.SetLockWait(kBusyPoll);
+    std::ostream& err = c.err;
+    const bool terminal = c.env.terminal;
+    auto shown = std::make_shared<bool>(false);
+    data.SetBusyCallback(
+        [&err, terminal, shown](const std::string& note) {
+            const std::string line =
+                "zenolt: waiting for the catalogue: " +
+                (note.empty() ? std::string("another Zenolt command or window holds it") : note);
+            if (terminal) {
+                err << "\r\033[K" << line << " (Ctrl+C stops)" << std::flush;
+            } else if (!*shown) {
+                err << line << "\n" << std::flush;
+            }
+            *shown = true;
+            return true;
+        },
+        [&err, terminal, shown] {
+            if (terminal && *shown) err << "\r\033[K" << std::flush;
+            *shown = false;
+        });
+}
+
 // Points data at the catalogue of the install directory, filling a new one first.
-void PrepareCatalogue(const ProgramDirs& dirs, TDataModule1& data) {
+void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
+    const ProgramDirs dirs = DirsOf(c);
     ThrowIfError(
         FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
     data.SetPathParameter(dirs.data);
+    WaitWhenBusy(c, data);
 }
 
 // The scan's messages on stderr.
@@ -80,15 +120,42 @@ private:
     std::ostream& err_;
 };
 
+// Lines another library wrote to a stream of its own, each as an error of zenolt.
+void WriteErrorLines(const std::string& text, std::ostream& err) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("zenolt: ", 0) != 0) err << "zenolt: ";
+        err << line << "\n";
+    }
+}
+
+// What a character field stores of value: cut at the last whole character that fits, trailing
+// blanks dropped as the field drops them. A cut that loses more than blanks is reported.
+std::string StoredText(const std::string& value, const ColumnSchema& field, const char* what,
+                       std::ostream& err) {
+    const std::string_view stored = TrimTrailingBlanks(CutUtf8ToBytes(value, size_t(field.width)));
+    if (stored != TrimTrailingBlanks(value)) {
+        err << "zenolt: warning: the " << what << " is longer than its " << field.width
+            << " bytes; stored as \"" << stored << "\"\n";
+    }
+    return std::string(stored);
+}
+
 // The overwrite question on a terminal, or answered beforehand by --yes or --no.
 class ConsoleQuestion {
 public:
-    ConsoleQuestion(std::ostream& err, std::istream& in, bool terminal, std::optional<bool> answer)
-        : err_(err), in_(in), terminal_(terminal), answer_(answer) {}
+    ConsoleQuestion(std::ostream& err, std::istream& in, bool terminal, std::optional<bool> answer,
+                    std::string title)
+        : err_(err), in_(in), terminal_(terminal), answer_(answer), title_(std::move(title)) {}
 
     bool Ask(const std::string& text) {
         if (answer_) return *answer_;
-        if (!terminal_) throw ZenoltError(Status::InvalidArgument(text));
+        if (!terminal_) {
+            throw ZenoltError(Status::InvalidArgument(
+                "a disk titled \"" + title_ +
+                "\" is already catalogued; nothing was changed. Use --yes to replace it or --no "
+                "to keep it."));
+        }
         err_ << text << " [y/N] " << std::flush;
         std::string line;
         if (!std::getline(in_, line)) return false;
@@ -100,6 +167,7 @@ private:
     std::istream& in_;
     bool terminal_;
     std::optional<bool> answer_;
+    std::string title_;  // as stored
 };
 
 // --icon FILE[#N]. An icon file is taken byte for byte, as before; a program or library (told by
@@ -146,7 +214,8 @@ int Catalog(CommandContext& c) {
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     const ShellOptions options = ReadShellOptions(*c.settings);
     FilesToCatalog files = options.files_to_cat;
-    if (const auto f = p.Value("--files")) {
+    const std::optional<std::string> files_arg = p.Value("--files");
+    if (const auto& f = files_arg) {
         if (*f == "auto")
             files = FilesToCatalog::kAutomatic;
         else if (*f == "all")
@@ -174,6 +243,11 @@ int Catalog(CommandContext& c) {
 
     std::optional<TIcon> icon;
     if (const auto icon_arg = p.Value("--icon")) icon = LabelIcon(*icon_arg);
+    // The store cuts these as well; what it keeps is what the user is shown.
+    const std::string stored_title =
+        StoredText(*title, Column(DiskColumn::kDiskName), "title", c.err);
+    StoredText(p.Value("--box").value_or(""), Column(DiskColumn::kBoxName), "box", c.err);
+    StoredText(p.Value("--comment").value_or(""), Column(DiskColumn::kComment), "comment", c.err);
 
     CatalogueInput input;
     input.root = root;
@@ -192,13 +266,13 @@ int Catalog(CommandContext& c) {
     if (p.Has("--no")) answer = false;
     std::istream& in = c.env.in != nullptr ? *c.env.in : std::cin;
     ConsoleMessages messages(c.err);
-    ConsoleQuestion question(c.err, in, c.env.terminal, answer);
+    ConsoleQuestion question(c.err, in, c.env.terminal, answer, stored_title);
     LinuxDriveService system_drives;
     DriveService& drives = c.env.drives != nullptr ? *c.env.drives : system_drives;
     Clock& clock = c.env.clock != nullptr ? *c.env.clock : DefaultClock();
 
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     bool progress_shown = false;
     CatalogueServices services{
         messages,
@@ -217,10 +291,18 @@ int Catalog(CommandContext& c) {
     const CatalogueReport report = CatalogueOrUpdate(data, input, services);
     if (progress_shown) c.err << "\n";
     if (report.outcome == CatalogueOutcome::kKept) {
-        c.out << "Kept the stored disk \"" << *title << "\"\n";
+        c.out << "Kept the stored disk \"" << stored_title << "\"\n";
         return kExitOk;
     }
-    c.out << "Catalogued \"" << *title << "\": " << report.entries << " entries\n";
+    c.out << "Catalogued \"" << stored_title << "\": ";
+    if (report.folders_only) {
+        // "auto" lists only folders on a Zip disk or CD-ROM: say how to get the files.
+        c.out << report.entries << (report.entries == 1 ? " folder" : " folders")
+              << "; files not listed" << (files_arg == "dirs" ? "" : ": --files all lists them")
+              << "\n";
+    } else {
+        c.out << report.entries << " entries\n";
+    }
     return kExitOk;
 }
 
@@ -228,7 +310,7 @@ int Search(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {});
     if (p.positional.size() != 1) throw UsageError{"search needs exactly one TEXT"};
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
     FileRecord r;
     for (TableCursor f = catalogue.FindFiles(p.positional[0]); !f.Eof(); f.Next()) {
@@ -245,7 +327,7 @@ int Disks(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {});
     if (!p.positional.empty()) throw UsageError{"disks takes no argument"};
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
     const std::vector<DiskRow> disks = catalogue.Disks();
     std::map<std::string, uint64_t> counts;
@@ -265,7 +347,7 @@ int Delete(CommandContext& c) {
     if (p.positional.size() != 1) throw UsageError{"delete needs exactly one TITLE"};
     const std::string& title = p.positional[0];
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
     const bool exists = catalogue.Disk(title).has_value();
     catalogue.Close();
@@ -277,7 +359,7 @@ int Delete(CommandContext& c) {
 int Boxes(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {});
     TDataModule1 data;
-    PrepareCatalogue(DirsOf(c), data);
+    PrepareCatalogue(c, data);
     if (p.positional.empty()) {
         for (const std::string& box : data.ListBoxes()) c.out << box << '\n';
         return kExitOk;
@@ -288,6 +370,7 @@ int Boxes(CommandContext& c) {
     const std::string& name = p.positional[1];
     if (std::string(TrimTrailingBlanks(name)).empty()) throw UsageError{"a box needs a name"};
     if (p.positional[0] == "add") {
+        StoredText(name, Column(BoxColumn::kBoxName), "box", c.err);
         data.AddBox(name);
     } else if (!data.RemoveBox(name)) {
         throw ZenoltError(Status::NotFound("No storage box named \"" + name + "\""));
@@ -331,18 +414,26 @@ int Label(CommandContext& c) {
 
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
+    WaitWhenBusy(c, data);
     DiskLabelData disk(data, title);
     if (!disk.DiskFound()) {
         throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
     }
-    return c.env.render_label(job, disk.DataSets(), c.err);
+    std::ostringstream messages;
+    const int code = c.env.render_label(job, disk.DataSets(), messages);
+    WriteErrorLines(messages.str(), c.err);
+    return code;
 }
 
 // Needs no catalogue, no settings and no display.
 int Layout(CommandContext& c) {
     const std::vector<std::string>& a = c.args;
-    if (a.size() == 3 && a[0] == "compile") return labels::LayoutCompile(a[1], a[2], c.err);
-    if (a.size() == 2 && a[0] == "dump") return labels::LayoutDump(a[1], c.out, c.err);
+    std::ostringstream messages;
+    int code = -1;
+    if (a.size() == 3 && a[0] == "compile") code = labels::LayoutCompile(a[1], a[2], messages);
+    if (a.size() == 2 && a[0] == "dump") code = labels::LayoutDump(a[1], c.out, messages);
+    WriteErrorLines(messages.str(), c.err);
+    if (code >= 0) return code;
     throw UsageError{"layout needs 'compile SRC.json OUT.qr2' or 'dump IN.qr2'"};
 }
 
@@ -413,6 +504,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         // Program-wide options come before the command; --install-dir may also follow it.
         std::optional<std::string> install_dir;
+        bool wait = true;
         size_t i = 0;
         for (std::string value; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -424,8 +516,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 out << "zenolt " << ZENOLT_VERSION << "\n";
                 return kExitOk;
             }
+            if (arg == "--no-wait") {
+                wait = false;
+                continue;
+            }
             if (!TakeValue(args, &i, "--install-dir", &value)) break;
             if (value.empty()) throw UsageError{"--install-dir needs a directory"};
+            // "zenolt --install-dir disks": the command was taken for the directory.
+            if (i + 1 == args.size() && FindCommand(value) != nullptr) {
+                throw UsageError{"--install-dir needs a value"};
+            }
             install_dir = value;
         }
         if (i >= args.size()) {
@@ -442,7 +542,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                                                        : UsageText());
                 return kExitOk;
             }
-            if (TakeValue(args, &k, "--install-dir", &value)) {
+            if (args[k] == "--no-wait") {
+                wait = false;
+            } else if (TakeValue(args, &k, "--install-dir", &value)) {
                 install_dir = value;
             } else {
                 rest.push_back(args[k]);
@@ -455,8 +557,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         std::optional<Settings> settings;
         if (command->uses_settings) settings.emplace(Settings::DefaultPath());
-        CommandContext context{std::move(rest), out,         err,
-                               environment,     install_dir, settings ? &*settings : nullptr};
+        CommandContext context{std::move(rest),
+                               out,
+                               err,
+                               environment,
+                               install_dir,
+                               settings ? &*settings : nullptr,
+                               name,
+                               wait};
         return command->run(context);
     } catch (const UsageError& e) {
         err << "zenolt: " << e.message << "\n";

@@ -13,7 +13,8 @@
 //   zenolt label TITLE --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]
 //                [--kind floppy|zip|cdrom] [--position N] [--dpi N]
 //   zenolt layout compile SRC.json OUT.qr2 | layout dump IN.qr2
-// Everywhere: --install-dir DIR (instead of the "Install" setting), --help, --version.
+// Everywhere: --install-dir DIR (instead of the "Install" setting), --no-wait (fail, instead of
+// waiting, when another command holds the catalogue), --help, --version.
 // Exit codes: 0 success, 1 failure (message on stderr), 2 usage error.
 //
 // Plain C++: `label` hands its job to the renderer given in the environment (Qt Gui, set up by
@@ -61,6 +62,8 @@ struct CommandContext {
     const CommandEnvironment& env;
     std::optional<std::string> install_dir;  // --install-dir
     Settings* settings = nullptr;            // read for commands that use it
+    std::string name;                        // the command's
+    bool wait = true;  // wait for a catalogue another command holds (--no-wait: fail after 5 s)
 };
 
 struct Command {

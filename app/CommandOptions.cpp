@@ -31,6 +31,20 @@ std::optional<std::string> ParsedOptions::Value(const std::string& name) const {
     return it->second;
 }
 
+namespace {
+
+// The option's name: "--title" of "--title=x".
+std::string OptionName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
+bool IsOptionOf(const OptionSpec& spec, const std::string& arg) {
+    if (arg.rfind("--", 0) != 0) return false;
+    const std::string name = OptionName(arg);
+    return std::find(spec.values.begin(), spec.values.end(), name) != spec.values.end() ||
+           std::find(spec.flags.begin(), spec.flags.end(), name) != spec.flags.end();
+}
+
+}  // namespace
+
 ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec) {
     ParsedOptions parsed;
     bool options_done = false;
@@ -47,10 +61,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpe
             options_done = true;
             continue;
         }
-        const std::string name = arg.substr(0, arg.find('='));
+        const std::string name = OptionName(arg);
         bool known = false;
         for (const std::string& option : spec.values) {
             std::string value;
+            // "--title --yes" forgot the title; "--title=--yes" means it.
+            if (option == name && arg == name && i + 1 < args.size() &&
+                IsOptionOf(spec, args[i + 1])) {
+                throw UsageError{name + " needs a value"};
+            }
             if (option == name && TakeValue(args, &i, option, &value)) {
                 parsed.values[option] = value;
                 known = true;

@@ -41,7 +41,8 @@ struct ParsedOptions {
 };
 
 // Arguments starting with "--" are options until "--", which makes the rest positional; "-x"
-// and "-" are positional.
+// and "-" are positional. A value-taking option followed by another of the command's options
+// ("--title --yes") lacks its value; "--title=--yes" gives it.
 ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec);
 
 // --kind floppy|zip|cdrom as the stored disk kind.

@@ -30,6 +30,13 @@ DbfDate ToDbfDate(const CalendarDate& date) {
     return {date.year, date.month, date.day};
 }
 
+// 41000 as "41,000".
+std::string Grouped(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+    return digits;
+}
+
 }  // namespace
 
 std::string LowerExtension(const std::string& name) {
@@ -91,6 +98,7 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     record_.boxname = request.box;
     ScanArchives = request.include_archives;
     last_report_ = clock_.Steady();
+    last_note_ = last_report_;
     file_dir_.clear();
     files_ = &catalogue;
     struct Detach {
@@ -111,8 +119,15 @@ void TDiskScan::StoreRecord() {
 }
 
 void TDiskScan::Report(std::string_view dir, bool force) {
-    if (!observer_) return;
+    if (!observer_ && files_ == nullptr) return;
     const auto now = clock_.Steady();
+    // What a command waiting for the catalogue is told: once a second, not per record.
+    if (!force && files_ != nullptr && now - last_note_ >= kNoteInterval) {
+        last_note_ = now;
+        files_->SetActivity("cataloguing \"" + record_.diskname + "\", " +
+                            Grouped(record_counter_) + " entries so far");
+    }
+    if (!observer_) return;
     if (!force && now - last_report_ < kProgressInterval) return;
     last_report_ = now;
     observer_(ScanProgress{record_counter_, std::string(dir)});

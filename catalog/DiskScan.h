@@ -10,6 +10,7 @@
 //   4. walk the root: one Files record per directory, and unless "subdirectories only" one per
 //      file, each followed by its archive's entries when archives are included;
 //   5. close the catalogue (also when the walk fails: the records stored so far stay).
+// During the walk the catalogue lock's note says what is catalogued and how far it got.
 //
 // Stored forms (paths relative to the root, "\" separators, names split on "/" only):
 //   directory  FILENAME "\" + Capitalize(name) ("\" for the root), TYPE "Sub", ATTR 16,
@@ -70,6 +71,8 @@ using ScanObserver = std::function<void(const ScanProgress&)>;
 class TDiskScan {
 public:
     static constexpr std::chrono::milliseconds kProgressInterval{100};
+    // How often the walk renews the catalogue lock's note (CatalogueWriter::SetActivity).
+    static constexpr std::chrono::milliseconds kNoteInterval{1000};
 
     TDiskScan(Catalogue& data, MessageService& messages, DriveService& drives,
               Clock& clock = DefaultClock(), FileSystem& file_system = DefaultFileSystem());
@@ -98,6 +101,7 @@ private:
     TFileIterator FileIterator1;
     ScanObserver observer_;
     std::chrono::steady_clock::time_point last_report_{};
+    std::chrono::steady_clock::time_point last_note_{};
 
     std::string root_;
     CatalogueWriter* files_ = nullptr;  // the catalogue while the walk stores records

@@ -109,6 +109,7 @@ struct CatalogueReader::State {
     std::string dir;
     bool writable = false;
     std::unique_ptr<CatalogueLock> lock;
+    std::string holder;  // for the lock's note
     TWorkArea areas[3] = {TWorkArea("Boxes"), TWorkArea("Disks"), TWorkArea("Files")};
     // For each table, the field index of each schema column (-1: the table lacks it).
     int fields[3][kMaxColumns] = {};
@@ -529,6 +530,11 @@ void CatalogueWriter::Flush(bool sync) {
     for (TWorkArea& a : state().areas) ThrowIfError(a.Flush(sync));
 }
 
+void CatalogueWriter::SetActivity(std::string_view what) {
+    State& s = state();
+    if (s.lock) s.lock->SetNote(s.holder + " is " + std::string(what));
+}
+
 // ---- opening
 
 Catalogue::Catalogue(std::string data_dir)
@@ -574,14 +580,25 @@ Status TryOpen(Env& env, const std::string& data_dir, bool write,
 
 std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
     std::string chosen;
+    bool waited = false;
     for (;;) {
         auto state = std::make_unique<CatalogueReader::State>();
         Status s = TryOpen(*env_, data_dir_, write, lock_wait_, state.get());
+        if (waited && s.kind() != Status::Kind::kBusy) {
+            waited = false;
+            if (free_) free_();
+        }
         if (s.ok()) {
             state->ResolveFields();
             state->open = open_;
+            state->holder = holder_;
             ++*open_;
             return state;
+        }
+        if (s.kind() == Status::Kind::kBusy && busy_ &&
+            busy_(CatalogueLock::ReadNote(data_dir_, *env_))) {
+            waited = true;
+            continue;
         }
         if (s.kind() != Status::Kind::kNotFound || !recovery_) throw ZenoltError(s);
         if (!recovery_(&chosen)) throw ZenoltError(s);

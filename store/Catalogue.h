@@ -217,6 +217,11 @@ public:
     // Writes what is buffered without closing (with sync also fsyncs).
     void Flush(bool sync);
 
+    // Tells commands that find the catalogue busy what this writer does: the lock's note becomes
+    // the catalogue's holder name + " is " + what ("cataloguing \"Backup 3\", 41,000 entries so
+    // far"). It goes when the handle closes.
+    void SetActivity(std::string_view what);
+
 private:
     explicit CatalogueWriter(std::unique_ptr<State> state);
     friend class Catalogue;
@@ -256,6 +261,17 @@ public:
     // The file layer the catalogue's files and lock go through (Env::Default() unless set); env
     // must outlive every handle opened through it.
     void SetEnv(Env& env) { env_ = &env; }
+    // on_busy is called each time the lock wait ran out, with the holder's note (empty when it
+    // left none): true waits once more, false gives up (the opening throws Busy). on_free, when
+    // given, is called once the wait is over (the lock is had, or the opening failed otherwise).
+    // Neither may open this catalogue.
+    using BusyCallback = std::function<bool(const std::string& holder_note)>;
+    void SetBusyCallback(BusyCallback on_busy, std::function<void()> on_free = {}) {
+        busy_ = std::move(on_busy);
+        free_ = std::move(on_free);
+    }
+    // Who this program is in the notes its writers leave (SetActivity).
+    void SetHolderName(std::string name) { holder_ = std::move(name); }
 
     // Open Boxes, Disks, Files. A missing table runs the recovery loop; a locked catalogue
     // (Busy) or a damaged table (Corruption) is thrown as it is. A reader that meets a table to
@@ -275,6 +291,9 @@ private:
 
     std::string data_dir_;
     RecoveryCallback recovery_;
+    BusyCallback busy_;
+    std::function<void()> free_;
+    std::string holder_ = "Zenolt";
     Env* env_ = &Env::Default();
     std::chrono::milliseconds lock_wait_;
     std::shared_ptr<std::atomic<int>> open_;

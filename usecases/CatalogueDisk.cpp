@@ -60,11 +60,13 @@ CatalogueReport CatalogueOrUpdate(TDataModule1& data, const CatalogueInput& inpu
     TDiskScan scan(data, messages, services.drives, services.clock);
     if (services.observer) scan.SetObserver(services.observer);
     const CatalogueResult result = scan.CatalogueDisk(request);
-    if (result == CatalogueResult::kKept) return {CatalogueOutcome::kKept, scan.RecordCounter()};
+    if (result == CatalogueResult::kKept) {
+        return {CatalogueOutcome::kKept, scan.RecordCounter(), request.subdirs_only};
+    }
     // A kept disk prints from its stored record, and the next Print asks again rather than
     // overwriting the kept disk's description with the window's fields.
     if (last_catalogued != nullptr) *last_catalogued = input.title;
-    return {CatalogueOutcome::kCatalogued, scan.RecordCounter()};
+    return {CatalogueOutcome::kCatalogued, scan.RecordCounter(), request.subdirs_only};
 }
 
 }  // namespace zenolt

@@ -52,7 +52,8 @@ enum class CatalogueOutcome {
 
 struct CatalogueReport {
     CatalogueOutcome outcome = CatalogueOutcome::kCatalogued;
-    uint32_t entries = 0;  // records stored by the scan
+    uint32_t entries = 0;       // records stored by the scan
+    bool folders_only = false;  // files were not listed: every entry is a folder
 };
 
 // last_catalogued: the window's LastCataloguedTitle, set to the title when the disk is

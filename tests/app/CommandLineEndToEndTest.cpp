@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/CommandLine.h"
 #include "icons/IcoBmp.h"
@@ -11,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueLock.h"
 #include "tests/icons/IconFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -100,9 +103,11 @@ TEST_F(CommandLineEndToEndTest, ExistingTitle) {
     ASSERT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk) << err_.str();
     std::ofstream(disk_ + "/new.txt") << "";
 
-    // Not on a terminal and not told: fail with the question's text.
+    // Not on a terminal and not told: fail, saying what happened and what to do.
     EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitFailure);
-    EXPECT_EQ(err_.str(), "zenolt: Disk Title Exists, Overwrite?\n");
+    EXPECT_EQ(err_.str(),
+              "zenolt: a disk titled \"T\" is already catalogued; nothing was changed. Use --yes "
+              "to replace it or --no to keep it.\n");
     EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all", "--no"}), kExitOk);
     EXPECT_EQ(out_.str(), "Kept the stored disk \"T\"\n");
     ASSERT_EQ(Run({"disks"}), kExitOk);
@@ -136,11 +141,12 @@ TEST_F(CommandLineEndToEndTest, DefaultsComeFromTheSettings) {
     ASSERT_EQ(Run({"catalog", disk_, "--title", "CD", "--kind", "cdrom", "--files", "dirs"}),
               kExitOk);
     EXPECT_FALSE(fs::exists(disk_ + "/Quenmar.lbl"));
-    EXPECT_EQ(out_.str(), "Catalogued \"CD\": 2 entries\n");
+    EXPECT_EQ(out_.str(), "Catalogued \"CD\": 2 folders; files not listed\n");
     // Automatic: directories only on a Zip disk, everything on a floppy.
     ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto zip", "--files", "auto", "--no-write-title"}),
               kExitOk);
-    EXPECT_EQ(out_.str(), "Catalogued \"Auto zip\": 2 entries\n");
+    EXPECT_EQ(out_.str(),
+              "Catalogued \"Auto zip\": 2 folders; files not listed: --files all lists them\n");
     ASSERT_EQ(Run({"catalog", disk_, "--title", "Auto floppy", "--files", "auto", "--kind",
                    "floppy", "--no-write-title"}),
               kExitOk);
@@ -211,6 +217,111 @@ TEST_F(CommandLineEndToEndTest, UsageAndFailures) {
     }
 }
 
+// A title, box or comment longer than its field is stored cut at a whole character: the success
+// line shows what was stored and stderr says what was cut. A value that fits says nothing.
+TEST_F(CommandLineEndToEndTest, LongValuesAreCutAndSaySo) {
+    const std::string title = std::string(24, 'T') + "\xC3\xA9xyz";  // "é" across byte 25
+    const std::string box = std::string(30, 'B');
+    const std::string comment = std::string(45, 'C');
+    ASSERT_EQ(Run({"catalog", disk_, "--title", title, "--box", box, "--comment", comment,
+                   "--files", "all", "--no-write-title"}),
+              kExitOk)
+        << err_.str();
+    const std::string stored_title(24, 'T'), stored_box(25, 'B'), stored_comment(40, 'C');
+    EXPECT_EQ(out_.str(), "Catalogued \"" + stored_title + "\": 4 entries\n");
+    EXPECT_EQ(err_.str(),
+              "zenolt: warning: the title is longer than its 25 bytes; stored as \"" +
+                  stored_title +
+                  "\"\n"
+                  "zenolt: warning: the box is longer than its 25 bytes; stored as \"" +
+                  stored_box +
+                  "\"\n"
+                  "zenolt: warning: the comment is longer than its 40 bytes; stored as \"" +
+                  stored_comment + "\"\n");
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), stored_title + "\t" + stored_box + "\t1\t2023-11-14\t4\n");
+    // The same long title finds the stored disk.
+    EXPECT_EQ(Run({"catalog", disk_, "--title", title, "--no"}), kExitOk);
+    EXPECT_EQ(out_.str(), "Kept the stored disk \"" + stored_title + "\"\n");
+
+    // Exactly full, or longer by blanks only: nothing is cut.
+    ASSERT_EQ(Run({"catalog", disk_, "--title", std::string(25, 'F') + "  ", "--box",
+                   std::string(25, 'b'), "--files", "all", "--no-write-title"}),
+              kExitOk);
+    EXPECT_EQ(out_.str(), "Catalogued \"" + std::string(25, 'F') + "\": 4 entries\n");
+    EXPECT_EQ(err_.str(), "");
+
+    ASSERT_EQ(Run({"boxes", "add", box}), kExitOk);
+    EXPECT_EQ(err_.str(), "zenolt: warning: the box is longer than its 25 bytes; stored as \"" +
+                              stored_box + "\"\n");
+}
+
+// Every failure of every command says it comes from zenolt, on its first line; an option that
+// takes a value says so when the value is missing.
+TEST_F(CommandLineEndToEndTest, EveryErrorStartsWithTheProgramName) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Disk", "--no-write-title"}), kExitOk);
+    const std::string dir = home_ + "/files/";
+    fs::create_directories(dir);
+    std::ofstream(dir + "bad.json") << "{ not a layout";
+    std::ofstream(dir + "bad.qr2") << "not a layout either";
+    // The renderer writes bare lines, as the real one does.
+    env_.render_label = [](const labels::LabelJob&, const labels::DataSetRegistry&,
+                           std::ostream& err) {
+        err << "Position 99 is not on the sheet (1 to 10)\nsecond line\n";
+        return 1;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"disks", "--install-dir"}, kExitUsage, "--install-dir needs a value"},
+        {{"--install-dir", "disks"}, kExitUsage, "--install-dir needs a value"},
+        {{"search", "--install-dir"}, kExitUsage, "--install-dir needs a value"},
+        {{"catalog", disk_, "--title"}, kExitUsage, "--title needs a value"},
+        {{"catalog", disk_, "--title", "--yes"}, kExitUsage, "--title needs a value"},
+        {{"catalog", disk_, "--title", "x", "--box", "--comment", "c"},
+         kExitUsage,
+         "--box needs a value"},
+        {{"catalog", disk_, "--title", "x", "--yes=1"}, kExitUsage, "--yes takes no value"},
+        {{"disks", "--box", "x"}, kExitUsage, "unknown option '--box'"},
+        {{"boxes", "add"}, kExitUsage, "'add NAME' or 'remove NAME'"},
+        {{"delete", "Nothing"}, kExitFailure, "No disk titled"},
+        {{"label", "Disk", "--output"}, kExitUsage, "--output needs a value"},
+        {{"label", "Disk", "--output", dir + "x.txt"}, kExitUsage, "must name a .pdf or .png"},
+        {{"label", "Disk", "--position", "0", "--output", dir + "x.pdf"},
+         kExitUsage,
+         "--position needs a number"},
+        {{"label", "Nothing", "--output", dir + "x.pdf", "--layout", "Zip disk"},
+         kExitFailure,
+         "No disk titled"},
+        {{"label", "Disk", "--output", dir + "x.pdf", "--layout", "Zip disk", "--position", "99"},
+         kExitFailure,
+         "Position 99 is not on the sheet"},
+        {{"layout", "frobnicate"}, kExitUsage, "layout needs"},
+        {{"layout", "dump", dir + "missing.qr2"}, kExitFailure, "Cannot read"},
+        {{"layout", "dump", dir + "bad.qr2"}, kExitFailure, "bad.qr2: "},
+        {{"layout", "compile", dir + "missing.json", dir + "x.qr2"}, kExitFailure, "Cannot read"},
+        {{"layout", "compile", dir + "bad.json", dir + "x.qr2"}, kExitFailure, "bad.json: "},
+        {{"layout", "compile", dir + "bad.json"}, kExitUsage, "layout needs"},
+    };
+    for (const Case& c : cases) {
+        std::string command;
+        for (const std::string& a : c.args) command += " " + a;
+        EXPECT_EQ(Run(c.args), c.code) << command << ": " << err_.str();
+        EXPECT_EQ(err_.str().rfind("zenolt: ", 0), 0u) << command << ": " << err_.str();
+        EXPECT_NE(err_.str().find(c.err), std::string::npos) << command << ": " << err_.str();
+        EXPECT_EQ(out_.str(), "") << command;
+        if (c.code == kExitFailure) {  // every line of a failure, not only the first
+            std::istringstream lines(err_.str());
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_EQ(line.rfind("zenolt: ", 0), 0u) << command << ": " << line;
+            }
+        }
+    }
+}
+
 // --icon FILE[#N]: an icon file as it is, or icon N of a program; the disk's label bitmap shows
 // which icon was taken, and a failed run stores no disk.
 TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
@@ -272,6 +383,81 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
         }
     }
     catalogue.Close();
+}
+
+// A stream buffer another thread may read while a command writes to it.
+class SharedTextBuf : public std::streambuf {
+public:
+    std::string Text() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return text_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (c != traits_type::eof()) text_ += char(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        text_.append(s, size_t(n));
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+// A command that finds the catalogue held says who holds it and what it does (the holder's note
+// beside the lock), and waits until it is free; --no-wait fails after the usual wait, as before.
+TEST_F(CommandLineEndToEndTest, BusyCatalogueIsWaitedFor) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Backup", "--files", "all"}), kExitOk);
+    const std::string data = home_ + "/.local/share/Brennick/data/";
+    const std::string note =
+        "zenolt catalog (process 4242) is cataloguing \"Backup 3\", 41,000 "
+        "entries so far";
+    std::unique_ptr<CatalogueLock> lock;
+    const auto hold = [&] {
+        ASSERT_TRUE(CatalogueLock::Acquire(data, CatalogueLock::Mode::kExclusive,
+                                           std::chrono::milliseconds(0), &lock)
+                        .ok());
+        std::ofstream(data + "zenolt.holder") << note << "\n";
+    };
+    const std::string waiting = "zenolt: waiting for the catalogue: " + note;
+
+    hold();
+    env_.terminal = true;
+    SharedTextBuf err_text;
+    std::ostream err(&err_text);
+    std::ostringstream out;
+    int code = -1;
+    std::thread reader([&] { code = RunCommandLine({"search", "Read"}, out, err, env_); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (err_text.Text().find(waiting) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(err_text.Text().find("\r\033[K" + waiting + " (Ctrl+C stops)"), std::string::npos)
+        << err_text.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(code, -1);  // still waiting
+    lock.reset();
+    fs::remove(data + "zenolt.holder");
+    reader.join();
+    EXPECT_EQ(code, kExitOk) << err_text.Text();
+    EXPECT_EQ(out.str().rfind("Readme.txt\tBackup\t", 0), 0u) << out.str();
+    EXPECT_TRUE(err_text.Text().ends_with("\r\033[K")) << err_text.Text();  // the line cleared
+
+    // --no-wait: the failure of before, naming the holder.
+    env_.terminal = false;
+    hold();
+    EXPECT_EQ(Run({"search", "Read", "--no-wait"}), kExitFailure);
+    EXPECT_EQ(err_.str(), "zenolt: The catalogue is in use by another Zenolt command (" + data +
+                              "): " + note + "; try again when it has finished.\n");
+    EXPECT_EQ(out_.str(), "");
+    lock.reset();
 }
 
 TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {

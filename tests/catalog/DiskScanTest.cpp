@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "icons/TIcon.h"
 #include "platform/FakeFileSystem.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueLock.h"
 #include "tests/catalog/RecordingMessages.h"
 #include "tests/catalog/TempTree.h"
 #include "tests/catalog/ZipFixture.h"
@@ -314,6 +316,34 @@ TEST_F(DiskScanTest, ProgressAtMostEveryHundredMilliseconds) {
     }
     EXPECT_EQ(reports.back().entries, 45u);  // the last report gives the total
     EXPECT_EQ(reports[1].dir.rfind(disk.root(), 0), 0u);
+}
+
+// During the walk the lock's note says what is catalogued, renewed about once a second (not per
+// record); it goes with the lock.
+TEST_F(DiskScanTest, LockNoteSaysWhatIsCatalogued) {
+    TempTree disk;
+    for (int i = 0; i < 1200; ++i)
+        disk.File("d" + std::to_string(i % 3) + "/f" + std::to_string(i));
+    TickingClock clock;  // 30 ms a progress report: a note every 34 records or so
+    std::vector<std::string> notes;
+    data_.SetHolderName("zenolt catalog (process 7)");
+    TDiskScan scan(data_, messages_, drives_, clock);
+    scan.SetObserver([&](const ScanProgress&) {
+        const std::string note = CatalogueLock::ReadNote(data_dir_);
+        if (notes.empty() || notes.back() != note) notes.push_back(note);
+    });
+    scan.CatalogueDisk(Request(disk.root(), "Backup 3"));
+    ASSERT_GE(notes.size(), 10u);
+    EXPECT_LE(notes.size(), 50u);
+    EXPECT_EQ(notes[0], "");  // nothing in the first second
+    EXPECT_EQ(notes[1].rfind("zenolt catalog (process 7) is cataloguing \"Backup 3\", ", 0), 0u)
+        << notes[1];
+    EXPECT_TRUE(notes.back().ends_with(" entries so far")) << notes.back();
+    const std::regex grouped(".*\", 1,[0-9]{3} entries so far");  // 1000 and more: "1,000"
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string& n) { return std::regex_match(n, grouped); }));
+    EXPECT_EQ(CatalogueLock::ReadNote(data_dir_), "");
+    EXPECT_FALSE(std::filesystem::exists(data_dir_ + CatalogueLock::kNoteFileName));
 }
 
 TEST_F(DiskScanTest, ErrorDuringTheWalkKeepsWhatWasStoredAndClosesTheCatalogue) {

@@ -47,8 +47,6 @@ struct FaultCase {
     bool sticky;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
-
 constexpr int kBaseRows = 20;
 constexpr int kSplitRows = 300;  // enough long names to split leaves and the root
 
@@ -274,18 +272,22 @@ TEST(CatalogueFaultTest, DeleteDiskWhoseRenameFailsKeepsTheCatalogue) {
     ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
     TDataModule1 dm;
     dm.SetPathParameter(data);
-    CatalogueWriter writer = dm.Write();
-    for (const char* title : {"One", "Two"}) {
-        writer.AddDisk(testing_store::MakeDisk(title, "Box", "comment", 1000, {2024, 5, 6},
-                                               {2024, 5, 7}, "memo", 2));
-        for (int i = 1; i <= 30; ++i) {
-            FileRecord r;
-            r.diskname = title;
-            r.filename = "File" + std::to_string(i) + ".txt";
-            writer.AddFile(r);
+    {
+        CatalogueWriter writer = dm.Write();
+        for (const char* title : {"One", "Two"}) {
+            DiskRow disk;
+            disk.diskname = title;
+            disk.boxname = "Box";
+            writer.AddDisk(disk);
+            for (int i = 1; i <= 30; ++i) {
+                FileRecord r;
+                r.diskname = title;
+                r.filename = "File" + std::to_string(i) + ".txt";
+                writer.AddFile(r);
+            }
         }
+        writer.Close();
     }
-    writer.Close();
 
     FaultInjectionEnv env(Env::Default());
     dm.SetEnv(env);
@@ -300,11 +302,11 @@ TEST(CatalogueFaultTest, DeleteDiskWhoseRenameFailsKeepsTheCatalogue) {
 
     TDataModule1 again;
     again.SetPathParameter(data);
-    CatalogueWriter reopened = again.Write();
-    EXPECT_NO_THROW(reopened.CheckIndexes());
-    EXPECT_EQ(reopened.DiskCount(), 1u);   // the Disks pack came first and went through
-    EXPECT_EQ(reopened.FileCount(), 60u);  // the Files pack failed: marked, not yet removed
-    reopened.Close();
+    CatalogueReader reader = again.Read();
+    EXPECT_NO_THROW(reader.CheckIndexes());
+    EXPECT_EQ(reader.DiskCount(), 1u);   // the Disks pack came first and went through
+    EXPECT_EQ(reader.FileCount(), 60u);  // the Files pack failed: marked, not yet removed
+    reader.Close();
 }
 
 // The whole catalogue runs on the in-memory file layer: nothing reaches the disk.
@@ -316,8 +318,9 @@ TEST(CatalogueFaultTest, RunsOnTheInMemoryEnv) {
     dm.SetEnv(env);
     dm.SetPathParameter("/data/");
     CatalogueWriter writer = dm.Write();
-    writer.AddDisk(
-        testing_store::MakeDisk("Mem", "Box", "comment", 1, {2024, 5, 6}, {2024, 5, 7}, "memo", 2));
+    DiskRow disk;
+    disk.diskname = "Mem";
+    writer.AddDisk(disk);
     FileRecord r;
     r.diskname = "Mem";
     r.filename = "a.txt";
