@@ -201,6 +201,23 @@ TEST_F(MainForm, CloseWritesOptionsThenDefaultBox) {
     }
 }
 
+// The file is read again at each selection, and closing writes only the values it names: what
+// was added to the file by hand while the program ran is used and kept.
+TEST_F(MainForm, SettingsEditedWhileRunningAreReadAndKept) {
+    rig.WriteSettingsFile("[Radio]\nAutoHide=1\n");
+    rig.StartRun();
+    const std::string edited =
+        "; by hand\n[Radio]\nAutoHide=1\n\n[Defaults]\nInstall=/elsewhere\nFloppyLabel=2\n";
+    rig.WriteSettingsFile(edited);
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkFloppy));
+    EXPECT_EQ(rig.W().LabelComboBox->currentIndex(), 2);
+    rig.W().Autohide->setChecked(false);
+    rig.Form().close();
+    EXPECT_EQ(rig.ReadSettingsFile(),
+              "; by hand\n[Radio]\nAutoHide=0\nCatalogArch=1\nWriteLabel=0\nFilesToCat=0\n\n"
+              "[Defaults]\nInstall=/elsewhere\nFloppyLabel=2\nDefaultBox=-1\n");
+}
+
 struct SelectionCase {
     const char* what;
     int type;
