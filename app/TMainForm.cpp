@@ -138,9 +138,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     // A main window has no default button of its own: the keys a field leaves unused arrive here.
+    // Buttons outside a dialog leave Enter unused too, so the focused button is pressed here.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && w_.OKBtn->isEnabled()) {
-        w_.OKBtn->click();
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QAbstractButton* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button == nullptr) button = qobject_cast<QToolButton*>(focusWidget());
+        if (button == nullptr) button = w_.OKBtn;
+        if (button->isEnabled()) button->click();
         return;
     }
     QMainWindow::keyPressEvent(event);

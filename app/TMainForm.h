@@ -114,7 +114,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Enter anywhere but in the memo presses the default button, Print.
+    // Enter on a button presses it; anywhere else but in the memo it presses the default button,
+    // Print.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

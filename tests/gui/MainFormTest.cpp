@@ -17,11 +17,13 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <vector>
 
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
+#include "help/HelpWindow.h"
 #include "tests/gui/MainFormRig.h"
 #include "usecases/LabelLayouts.h"
 
@@ -523,6 +525,41 @@ TEST_F(MainForm, EnterPrintsExceptInTheMemo) {
     ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
     EXPECT_EQ(rig.Checker().ListDisks().size(), 1u);
     EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
+}
+
+// Enter presses the button that has the focus; only without one it presses Print.
+TEST_F(MainForm, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* focused;
+        bool prints, previews, hides, helps;
+    };
+    const Case cases[] = {
+        {"OKBtn", true, false, false, false},         {"BitBtn1", false, true, false, false},
+        {"CancelBtn", false, false, true, false},     {"HelpBtn", false, false, false, true},
+        {"SpeedButton2", false, false, false, false}, {"Autohide", true, false, false, false},
+    };
+    THelpWindow help;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focused);
+        std::filesystem::remove(rig.PdfPath());
+        rig.WriteDiskFile("Quenmar.lbl", std::string("Entered on ") + c.focused + "\n");
+        rig.StartRun();
+        rig.Form().SetHelpWindow(&help);
+        help.hide();
+        rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+        auto* target = rig.Form().findChild<QWidget*>(c.focused);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        ASSERT_EQ(rig.Form().focusWidget(), target);
+        rig.preview_calls = 0;
+        QTest::keyClick(target, Qt::Key_Return);
+        ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(rig.PdfPath())), c.prints);
+        EXPECT_EQ(rig.preview_calls, c.previews ? 1 : 0);
+        EXPECT_EQ(!rig.Form().isVisible(), c.hides);
+        EXPECT_EQ(help.isVisible(), c.helps);
+        rig.EndRun();
+    }
 }
 
 TEST_F(MainForm, HideButtonAndWebAddress) {
