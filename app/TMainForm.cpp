@@ -64,7 +64,11 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.OKBtn, &QPushButton::clicked, this, guard(&TMainForm::PrintBtn1Click));
     connect(w_.BitBtn1, &QPushButton::clicked, this, guard(&TMainForm::PreviewBtnClick));
     connect(w_.SpeedButton2, &QToolButton::clicked, this, guard(&TMainForm::SpeedButton2Click));
-    connect(w_.ListView2, &QListWidget::itemClicked, this, guard(&TMainForm::ListView2Click));
+    // The chosen icon follows the selection: a click that changes it (some change it only as the
+    // button comes up) and one that does not, which the filter reports.
+    w_.ListView2->viewport()->installEventFilter(this);
+    connect(w_.ListView2, &QListWidget::itemSelectionChanged, this,
+            guard(&TMainForm::ListView2Click));
     connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));
     // The user's choice only: the program sets the index itself and then calls the handler.
     connect(w_.LabelComboBox, &QComboBox::activated, this, guard(&TMainForm::LabelComboBoxChange));

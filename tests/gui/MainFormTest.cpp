@@ -320,6 +320,56 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.LabelComboBox->count(), kLayoutCount);
 }
 
+// A click on the icon list shows the one selected icon; a click that leaves nothing selected
+// clears the chosen-icon picture. The selection decides, not the current row.
+TEST_F(MainForm, IconListClickFollowsTheSelection) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.PageControl1->setCurrentWidget(w.IconSheet);
+    ASSERT_GE(w.ListView2->count(), 3);
+    QWidget* viewport = w.ListView2->viewport();
+    const auto shown = [&] {
+        return w.SelIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto item_image = [&](int row) {
+        return w.ListView2->item(row)->icon().pixmap(32, 32).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPoint at = row < 0 ? QPoint(viewport->width() - 2, viewport->height() - 2)
+                                  : w.ListView2->visualItemRect(w.ListView2->item(row)).center();
+        ASSERT_FALSE(row < 0 && w.ListView2->itemAt(at) != nullptr) << "a free spot";
+        QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
+    };
+
+    click(-1);  // nothing selected: the default icon goes too
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+    EXPECT_TRUE(w.SelIcon->pixmap().isNull());
+    click(1);
+    EXPECT_EQ(shown(), item_image(1));
+    EXPECT_FALSE(rig.Form().SelectedIcon().Empty());
+    click(-1);  // beside the icons: nothing is selected
+    EXPECT_TRUE(w.ListView2->selectedItems().isEmpty());
+    EXPECT_TRUE(w.SelIcon->pixmap().isNull());
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+    click(2);
+    EXPECT_EQ(shown(), item_image(2));
+    click(2, Qt::ControlModifier);  // deselects it
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+
+    // The current row without a selection chooses nothing; a selection that is not the current
+    // row chooses its item.
+    w.ListView2->setCurrentRow(0);
+    w.ListView2->clearSelection();
+    rig.Form().ListView2Click();
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+    w.ListView2->item(2)->setSelected(true);
+    ASSERT_EQ(w.ListView2->currentRow(), 0);
+    rig.Form().ListView2Click();
+    EXPECT_EQ(shown(), item_image(2));
+}
+
 // The window's label list and the command line's choice read one list: a layout in a subfolder
 // is offered, a hidden one is not, and the stored index names the same layout in both.
 TEST_F(MainForm, LabelListIsTheCommandLinesList) {
