@@ -106,6 +106,30 @@ TEST_F(RenderFixture, BandMovedToCurrentXDrawsThereLessThePrinterOffset) {
     EXPECT_EQ(Ink(pages[0]).top(), 200);
 }
 
+// A label prints in its slot wherever the position arithmetic puts it, also when the slot
+// reaches into the bottom margin: the band is not moved on to another column or page.
+TEST_F(RenderFixture, LabelNearTheSheetsFootPrintsInItsSlot) {
+    report.page.paper_size = 1;  // Letter, 279.4 mm long
+    report.page.left_margin = 0;
+    report.page.top_margin = 127;
+    report.page.bottom_margin = 200;
+    TReportBand* band = AddBand("BAND1", 250, 600);
+    AddBlock(band, 0, 0, 50, 50);
+    const LabelSheetGeometry sheet{1, 10, 0, 25};  // 10 rows of 25 mm
+    for (const int columns : {1, 2}) {             // neither a page nor a column further on
+        report.page.columns = columns;
+        for (const int position : {9, 0}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns, position " +
+                         std::to_string(position + 1));
+            ASSERT_TRUE(AttachBand1Handler(report, sheet, position));
+            const auto pages = Render(DeviceMapping::ForDpi(127, 127));  // a pixel is 0.2 mm
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(Ink(pages[0]).topLeft(),
+                      QPoint(0, RoundHalfEven((127 + position * 250) / 2.0)));
+        }
+    }
+}
+
 TEST_F(RenderFixture, BandsFollowTheirConditions) {
     struct Case {
         const char* condition;
