@@ -282,8 +282,10 @@ QFont RenderPass::DeviceFont(const LayoutFont& font) const {
 }
 
 LabelDataSet* RenderPass::DataSetFor(const TReportElement& e) const {
-    const std::string& name = e.data_set_name.empty() ? report_.data_set_name : e.data_set_name;
-    return data_.Find(name);
+    // An element without a data set of its own (reference 0, or one that found none) has none:
+    // it does not borrow the report's.
+    if (e.data_set_name.empty()) return nullptr;
+    return data_.Find(e.data_set_name);
 }
 
 std::string RenderPass::FieldText(const TReportElement& e, const std::string& field) const {

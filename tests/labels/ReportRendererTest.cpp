@@ -282,6 +282,7 @@ TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
         report.Clear();
         TReportBand* band = AddBand("BAND1", 300, 1500);
         TReportElement* e = AddElement(band, kTagDBText, 200, 50, 1000, 100);
+        e->data_set_name = "Disks";
         e->layout.data_field = "DISKNAME";
         e->layout.alignment = c.alignment;
         e->layout.font.size = 14;
@@ -291,6 +292,24 @@ TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
         EXPECT_LE(ink.right(), c.expect_right_max);
         EXPECT_GE(ink.top(), 150);  // band at 100, element 50 below
         EXPECT_LE(ink.bottom(), 260);
+    }
+}
+
+// A data field prints from its own data set only: one without a data set (reference 0) prints
+// nothing, even when the report's data set has a field of that name.
+TEST_F(RenderFixture, DataFieldWithoutADataSetPrintsNothing) {
+    ASSERT_EQ(report.data_set_name, "Disks");
+    for (const uint16_t kind : {kTagDBText, kTagDBRotateLabel}) {
+        for (const char* set : {"", "Disks", "Elsewhere"}) {
+            SCOPED_TRACE(std::to_string(kind) + " bound to '" + set + "'");
+            report.Clear();
+            TReportBand* band = AddBand("BAND1", 300, 1500);
+            TReportElement* e = AddElement(band, kind, 200, 50, 1000, 200);
+            e->data_set_name = set;
+            e->layout.data_field = "DISKNAME";
+            e->layout.font.size = 14;
+            EXPECT_EQ(Ink(Render()[0]).isEmpty(), std::string(set) != "Disks");
+        }
     }
 }
 
@@ -308,6 +327,7 @@ TEST_F(RenderFixture, WordsWrapAndStopAtTheBandBottom) {
 TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
     TReportBand* band = AddBand("BAND1", 800, 800);
     TReportElement* e = AddElement(band, kTagDBRotateLabel, 100, 50, 300, 700);
+    e->data_set_name = "Disks";
     e->layout.escapement = 90;
     e->layout.data_field = "DISKNAME";
     e->layout.font.size = 20;
