@@ -43,17 +43,27 @@ std::string OneLine(const std::string& value) {
 // The file's text; a missing file is empty.
 Status ReadSettingsFile(const std::string& path, std::string* text) {
     text->clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return Status::Ok();
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || std::filesystem::is_directory(path, ec) || in.bad()) {
-        const std::string reason = errno != 0 ? std::strerror(errno) : "read failed";
-        return Status::IoError("Cannot read the settings file " + path + ": " + reason);
+    const auto failed = [&path](int error) {
+        return Status::IoError("Cannot read the settings file " + path + ": " +
+                               std::strerror(error));
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Status::Ok() : failed(errno);
+    struct stat st {};
+    int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    char buffer[4096];
+    while (error == 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        text->append(buffer, size_t(n));
     }
-    *text = bytes.str();
+    close(fd);
+    if (error != 0) {
+        text->clear();
+        return failed(error);
+    }
     return Status::Ok();
 }
 
