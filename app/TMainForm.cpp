@@ -16,6 +16,7 @@
 #include "app/HandlerGuard.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
+#include "app/WindowPlacement.h"
 #include "help/HelpWindow.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
@@ -119,6 +120,8 @@ void TMainForm::FormCreate() {
         labels::LayoutLoader1LoadReport(stream, &LabelSheetGeometry);
     };
     hide();
+    // Placed once: a window the user moves keeps its place when it is shown again.
+    CentreOnScreen(this);
 }
 
 void TMainForm::FormClose() {

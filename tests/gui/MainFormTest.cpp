@@ -14,13 +14,16 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <vector>
 
+#include "app/AboutBox.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
@@ -610,6 +613,44 @@ TEST_F(MainForm, EnterPressesTheFocusedButton) {
         EXPECT_EQ(help.isVisible(), c.helps);
         rig.EndRun();
     }
+}
+
+// The main window and the About box appear in the middle of the screen.
+TEST_F(MainForm, MainWindowAndAboutBoxAreCentred) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    TMainForm& form = rig.Form();
+    ASSERT_TRUE(form.isVisible());
+    const QPoint middle = form.screen()->availableGeometry().center();
+    // Placed before the window has its frame: off by at most the frame's width on each axis.
+    const auto near = [&middle](const QWidget& window) {
+        const QRect frame = window.frameGeometry();
+        const QSize border = frame.size() - window.geometry().size();
+        const QPoint off = frame.center() - middle;
+        return std::abs(off.x()) <= border.width() + 1 && std::abs(off.y()) <= border.height() + 1;
+    };
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    EXPECT_TRUE(near(form)) << text(form.frameGeometry()) << " in "
+                            << text(form.screen()->availableGeometry());
+
+    form.move(0, 0);  // a window the user moved keeps its place; the box still goes in the middle
+    QRect about;
+    bool centred = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<TAboutBox*>(window); box && box->isVisible()) {
+                about = box->frameGeometry();
+                centred = near(*box);
+                box->accept();
+            }
+        }
+    });
+    rig.W().About1->trigger();
+    ASSERT_FALSE(about.isEmpty()) << "no About box shown";
+    EXPECT_TRUE(centred) << text(about);
 }
 
 TEST_F(MainForm, HideButtonAndWebAddress) {
