@@ -142,17 +142,17 @@ int Catalog(CommandContext& c) {
     if (!title || title->empty()) throw UsageError{"catalog needs --title TITLE"};
     if (p.Has("--yes") && p.Has("--no")) throw UsageError{"--yes and --no exclude each other"};
 
-    int kind = dkZip;
+    DriveKind kind = dkZip;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     const ShellOptions options = ReadShellOptions(*c.settings);
-    int files = options.files_to_cat;
+    FilesToCatalog files = options.files_to_cat;
     if (const auto f = p.Value("--files")) {
         if (*f == "auto")
-            files = kFilesAutomatic;
+            files = FilesToCatalog::kAutomatic;
         else if (*f == "all")
-            files = kFilesAndSubdirectories;
+            files = FilesToCatalog::kFilesAndSubdirectories;
         else if (*f == "dirs")
-            files = kSubdirectoriesOnly;
+            files = FilesToCatalog::kSubdirectoriesOnly;
         else
             throw UsageError{"--files must be auto, all or dirs"};
     }
@@ -298,7 +298,8 @@ int Boxes(CommandContext& c) {
 int Label(CommandContext& c) {
     const ParsedOptions p =
         ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position", "--dpi"}, {}, 1});
-    int kind = dkZip, position = 1, dpi = 300;
+    DriveKind kind = dkZip;
+    int position = 1, dpi = 300;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     if (const auto n = p.Value("--position")) {
         position =

@@ -68,10 +68,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpe
     return parsed;
 }
 
-int ParseDiskKind(const std::string& name) {
-    if (name == "floppy") return dkFloppy;
-    if (name == "zip") return dkZip;
-    if (name == "cdrom") return dkCDRom;
+DriveKind ParseDiskKind(const std::string& name) {
+    if (const std::optional<DriveKind> kind = DriveKindFromName(name)) return *kind;
     throw UsageError{"--kind must be floppy, zip or cdrom"};
 }
 

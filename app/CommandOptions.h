@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Drives.h"
+
 namespace zenolt {
 
 struct UsageError {
@@ -43,7 +45,7 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec);
 
 // --kind floppy|zip|cdrom as the stored disk kind.
-int ParseDiskKind(const std::string& name);
+DriveKind ParseDiskKind(const std::string& name);
 
 // A whole number from low to high for option.
 int ParseNumber(const std::string& option, const std::string& text, int low, int high);

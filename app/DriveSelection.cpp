@@ -40,7 +40,7 @@ void TMainForm::DriveItemClick(const Drive& drive) {
     w_.DiskTitle->setText(QString::fromStdString(ReadDiskTitle(drive, *services_.drives)));
     w_.DiskComments->setText(QStringLiteral("Disk Comments"));
 
-    const int kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
+    const DriveKind kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;
     const int index = StoredLayoutIndex(*services_.settings, kind);
     w_.LabelComboBox->setCurrentIndex(index >= 0 && index < w_.LabelComboBox->count() ? index : -1);
     CurrentDriveKind = kind;

@@ -75,7 +75,7 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
     input.box = w_.DefaultBox->currentText().toStdString();
     input.memo = w_.Memo1->toPlainText().toStdString();
     input.icon = &sel_icon_;
-    input.files_to_cat = w_.FilestoCat->ItemIndex();
+    input.files_to_cat = FilesToCatalog(w_.FilestoCat->ItemIndex());
     input.write_title = w_.WriteLabel->isChecked();
     input.include_archives = w_.CatalogArch->isChecked();
     input.disk_kind = CurrentDriveKind;

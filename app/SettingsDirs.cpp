@@ -46,8 +46,9 @@ ShellOptions ReadShellOptions(const Settings& settings) {
     ShellOptions options;
     options.auto_hide = settings.ReadBool(kRadioSection, kAutoHideValue, false);
     options.catalog_arch = settings.ReadBool(kRadioSection, kCatalogArchValue, true);
-    options.files_to_cat = std::clamp(settings.ReadInteger(kRadioSection, kFilesToCatValue, 0),
-                                      int(kFilesNone), int(kSubdirectoriesOnly));
+    options.files_to_cat = FilesToCatalog(
+        std::clamp(settings.ReadInteger(kRadioSection, kFilesToCatValue, 0),
+                   int(FilesToCatalog::kNone), int(FilesToCatalog::kSubdirectoriesOnly)));
     options.write_label = settings.ReadBool(kRadioSection, kWriteLabelValue, false);
     return options;
 }
@@ -56,26 +57,26 @@ void WriteShellOptions(Settings& settings, const ShellOptions& options, int defa
     settings.WriteBool(kRadioSection, kAutoHideValue, options.auto_hide);
     settings.WriteBool(kRadioSection, kCatalogArchValue, options.catalog_arch);
     settings.WriteBool(kRadioSection, kWriteLabelValue, options.write_label);
-    settings.WriteInteger(kRadioSection, kFilesToCatValue, options.files_to_cat);
+    settings.WriteInteger(kRadioSection, kFilesToCatValue, int(options.files_to_cat));
     settings.WriteInteger(kDefaultsSection, kDefaultBoxValue, default_box);
 }
 
-bool SubdirectoriesOnly(int files_to_cat, int disk_kind) {
+bool SubdirectoriesOnly(FilesToCatalog files_to_cat, DriveKind disk_kind) {
     switch (files_to_cat) {
-        case kFilesAutomatic:
+        case FilesToCatalog::kAutomatic:
             return disk_kind != dkFloppy;
-        case kFilesAndSubdirectories:
+        case FilesToCatalog::kFilesAndSubdirectories:
             return false;
         default:  // Subdirectories Only, or no item chosen
             return true;
     }
 }
 
-bool ShouldWriteTitle(bool write_label, int disk_kind) {
+bool ShouldWriteTitle(bool write_label, DriveKind disk_kind) {
     return write_label && disk_kind != dkCDRom;
 }
 
-const char* LabelValueName(int disk_kind) {
+const char* LabelValueName(DriveKind disk_kind) {
     switch (disk_kind) {
         case dkFloppy:
             return "FloppyLabel";
@@ -86,11 +87,11 @@ const char* LabelValueName(int disk_kind) {
     }
 }
 
-int LabelDefaultAtSelection(int disk_kind) {
+int LabelDefaultAtSelection(DriveKind disk_kind) {
     return disk_kind == dkFloppy ? 0 : disk_kind == dkCDRom ? 7 : 9;
 }
 
-int LabelDefaultAfterPrint(int disk_kind) {
+int LabelDefaultAfterPrint(DriveKind disk_kind) {
     return disk_kind == dkFloppy ? 0 : disk_kind == dkCDRom ? 8 : 10;
 }
 

@@ -34,10 +34,10 @@ ProgramDirs DeriveProgramDirs(const std::string& install);
 // "Install" as stored, or DefaultInstallDir().
 ProgramDirs ReadProgramDirs(const Settings& settings);
 
-// "Files to Catalog": 0 Automatic, 1 Files and Subdirectories, 2 Subdirectories Only, -1 none.
-enum FilesToCatalog : int {
-    kFilesNone = -1,
-    kFilesAutomatic = 0,
+// "Files to Catalog", stored (and shown by the radio group) as its number; kNone: no item chosen.
+enum class FilesToCatalog : int {
+    kNone = -1,
+    kAutomatic = 0,
     kFilesAndSubdirectories = 1,
     kSubdirectoriesOnly = 2,
 };
@@ -45,7 +45,7 @@ enum FilesToCatalog : int {
 struct ShellOptions {
     bool auto_hide = false;
     bool catalog_arch = true;
-    int files_to_cat = kFilesAutomatic;  // clamped to -1..2
+    FilesToCatalog files_to_cat = FilesToCatalog::kAutomatic;
     bool write_label = false;
 };
 
@@ -57,15 +57,15 @@ ShellOptions ReadShellOptions(const Settings& settings);
 void WriteShellOptions(Settings& settings, const ShellOptions& options, int default_box);
 
 // The scan's "subdirectories only" flag for a choice of "Files to Catalog" and a disk kind.
-bool SubdirectoriesOnly(int files_to_cat, int disk_kind);
+bool SubdirectoriesOnly(FilesToCatalog files_to_cat, DriveKind disk_kind);
 // The title file is written when asked and the disk is not a CD-ROM.
-bool ShouldWriteTitle(bool write_label, int disk_kind);
+bool ShouldWriteTitle(bool write_label, DriveKind disk_kind);
 
 // The label layout index stored per drive kind: "FloppyLabel", "ZipLabel", "CDRomLabel".
-const char* LabelValueName(int disk_kind);
+const char* LabelValueName(DriveKind disk_kind);
 // Its default at drive selection (0, 9, 7) and in the comparison after a print (0, 10, 8).
-int LabelDefaultAtSelection(int disk_kind);
-int LabelDefaultAfterPrint(int disk_kind);
+int LabelDefaultAtSelection(DriveKind disk_kind);
+int LabelDefaultAfterPrint(DriveKind disk_kind);
 
 // A file the program carries for a new install directory.
 struct DefaultFile {

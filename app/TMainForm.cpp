@@ -108,7 +108,7 @@ void TMainForm::FormCreate() {
     const ShellOptions options = ReadShellOptions(*services_.settings);
     w_.Autohide->setChecked(options.auto_hide);
     w_.CatalogArch->setChecked(options.catalog_arch);
-    w_.FilestoCat->SetItemIndex(options.files_to_cat);
+    w_.FilestoCat->SetItemIndex(int(options.files_to_cat));
     w_.WriteLabel->setChecked(options.write_label);
 
     LayoutLoader1->Report = LabelReport1.get();
@@ -131,7 +131,7 @@ void TMainForm::FormClose() {
     options.auto_hide = w_.Autohide->isChecked();
     options.catalog_arch = w_.CatalogArch->isChecked();
     options.write_label = w_.WriteLabel->isChecked();
-    options.files_to_cat = w_.FilestoCat->ItemIndex();
+    options.files_to_cat = FilesToCatalog(w_.FilestoCat->ItemIndex());
     WriteShellOptions(*services_.settings, options, w_.DefaultBox->currentIndex());
     ThrowIfError(services_.settings->Flush());
 }

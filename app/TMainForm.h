@@ -77,7 +77,7 @@ public:
     std::string LastCataloguedTitle;
     bool CatalogueReady = false;
     std::string CurrentDriveRoot;  // mount point with "/", looked up at each use; "" = none
-    int CurrentDriveKind = dkFloppy;
+    DriveKind CurrentDriveKind = dkFloppy;
     labels::LabelSheetGeometry LabelSheetGeometry;
 
     // ---- handlers

@@ -76,7 +76,7 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     disk.entrydate = today;
     disk.updatedate = today;
     disk.memo = request.memo;
-    disk.disktype = request.disk_kind;
+    disk.disktype = int(request.disk_kind);
     if (request.icon != nullptr && !request.icon->Empty()) {
         TIcoBmp converter;
         std::string bitmap;

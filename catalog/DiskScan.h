@@ -52,7 +52,7 @@ struct CatalogueRequest {
     bool subdirs_only = false;
     bool write_title = false;
     bool include_archives = true;
-    int disk_kind = dkZip;
+    DriveKind disk_kind = dkZip;  // stored as its number in DISKTYPE
 };
 
 enum class CatalogueResult {

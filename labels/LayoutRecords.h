@@ -1,42 +1,7 @@
 #pragma once
-// The records of a label layout file (.qr2), as the reader finds them and the writer writes them.
-//
-// File: word version (1026, 1027 or 1028), then records, each a word tag; tag 256 or the end of
-// the file ends it. All numbers little-endian; text is Windows-1252 on disk and UTF-8 here.
-//
-//   tag  Len?  record                      tag  Len?  record
-//     0  yes   fixed text element           55  yes   rich text (unreadable: no size known)
-//     2  yes   expression element           56  yes   data rich text (unreadable, as 55)
-//     3  yes   system data element          57  yes   lookup field definition (kept as bytes)
-//     4  yes   shape element                58  yes   user block (Len bytes for the application)
-//     5  yes   picture element             101  yes   band
-//     6  yes   data picture element        102  yes   printer selection (kept as bytes)
-//     7  yes   multi-line text element     254  yes   reserved block of Len <= 520 bytes
-//     8  yes   calculated field (bytes)    255  yes   report and page setup
-//     9  yes   data field text element     256  no    end of file
-//    10  yes   field property (bytes)      503  no    rotated data field text element
-//    50  yes   table definition (bytes)    504  no    file-name list element
-//    53  yes   query filter (bytes)
-//
-// "Len" is a word after the tag giving the size of the record's fixed block (for 58 and 254 the
-// whole payload). A fixed block is read into a zero-filled buffer of its full size, so a short Len
-// leaves its last fields zero. A Len larger than the block of its kind is refused as a damaged
-// file ("Error in reportfile"): nothing after it can be trusted to start where it should.
-//
-// Shared pieces:
-//   pstr      1 + n   length byte n, then n bytes
-//   pstr256   256     a pstr inside a fixed block; bytes after the text are ignored
-//   ext       10      80-bit extended float (see Extended80.h)
-//   FontRecord        0 int32 colour, 4 int16 height, 6 enum pitch, 7 int16 size, 9 byte style
-//                     (1 bold, 2 italic, 4 underline, 8 strikeout), 10 unused, 11 byte n, 12 name;
-//                     a name whose last byte is 0 is n-1 bytes long and one charset byte follows.
-//   ElementHeader     1026: 59 bytes; 1027/1028: word HL then HL (<= 69) bytes; then pstr hint.
-//                     0 word BandNum, 2 bool Enabled, 3 ext Top, 13 ext Left, 23 ext Width,
-//                     33 ext Height, 43 colour frame, 47..48 bool bottom/left, 49 enum pen style,
-//                     50..51 bool right/top, 52 int16 frame width, 54..58 five editor locks,
-//                     59 bool StretchHeightWithBand, 60 bool FixBottomPosition, 61 int32 Tag,
-//                     65 int32 GroupID (59.. only after 1026).
-// The per-kind blocks are documented beside their readers in LayoutReader.cpp.
+// The records of a label layout file (.qr2) as the reader gives them and the writer takes them.
+// Their bytes (tags, fixed blocks with every field's offset, what follows each block) are in
+// LayoutFormat.h. Lengths are in the unit in force at the record; text is UTF-8.
 
 #include <cstdint>
 #include <string>

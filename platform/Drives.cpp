@@ -21,15 +21,21 @@ std::string WithSlash(std::string dir) {
 
 }  // namespace
 
+std::optional<DriveKind> DriveKindFromName(const std::string& name) {
+    if (name == "floppy") return dkFloppy;
+    if (name == "zip") return dkZip;
+    if (name == "cdrom") return dkCDRom;
+    return std::nullopt;
+}
+
 Status ParseDriveOption(const std::string& value, Drive* drive) {
     *drive = Drive{};
     std::string dir = value;
     const size_t colon = value.rfind(':');
     if (colon != std::string::npos) {
-        const std::string kind = value.substr(colon + 1);
-        if (kind == "floppy" || kind == "zip" || kind == "cdrom") {
+        if (const std::optional<DriveKind> kind = DriveKindFromName(value.substr(colon + 1))) {
             dir = value.substr(0, colon);
-            drive->kind = kind == "floppy" ? dkFloppy : kind == "zip" ? dkZip : dkCDRom;
+            drive->kind = *kind;
         }
     }
     if (dir.empty()) return Status::InvalidArgument("--drive needs a directory");

@@ -4,6 +4,7 @@
 // as stored on the medium, and free space.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace zenolt {
 
 // Stored in a disk record's DISKTYPE.
 enum DriveKind : int { dkFloppy = 0, dkZip = 1, dkCDRom = 2 };
+
+// The kind named "floppy", "zip" or "cdrom" (--drive DIR:KIND, --kind KIND); none for others.
+std::optional<DriveKind> DriveKindFromName(const std::string& name);
 
 // The original platform's drive types: removable 2, CD-ROM 5.
 enum DriveType : int { kDriveRemovable = 2, kDriveCdRom = 5 };

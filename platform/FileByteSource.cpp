@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/PosixIo.h"
+
 namespace zenolt {
 
 std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path, Links links) {
@@ -28,8 +30,8 @@ FileByteSource::~FileByteSource() { ::close(fd_); }
 size_t FileByteSource::ReadDirect(uint64_t pos, size_t n, uint8_t* dst) {
     size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(fd_, dst + done, n - done, off_t(pos + done));
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got =
+            RetryOnEintr([&] { return ::pread(fd_, dst + done, n - done, off_t(pos + done)); });
         if (got <= 0) break;
         done += size_t(got);
     }

@@ -1,5 +1,7 @@
 #include "platform/PosixFileSystem.h"
 
+#include "platform/Env.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
@@ -73,23 +75,19 @@ bool ReadMediumAttributes(int dir_fd, const std::string& name, MediumAttributes 
     return ok;
 }
 
-Status ErrnoStatus(const std::string& what, int error) {
-    return Status::IoError(what + ": " + std::strerror(error));
-}
-
 }  // namespace
 
 Status PosixFileSystem::OpenDir(const std::string& path, Handle* handle) {
     if (path.empty()) return Status::InvalidArgument("empty directory path");
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus(path, errno);
+    if (fd < 0) return ErrnoStatus("", path, errno);
     *handle = fd;
     return Status::Ok();
 }
 
 Status PosixFileSystem::OpenSubdir(Handle parent, const std::string& name, Handle* handle) {
     const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus(name, errno);
+    if (fd < 0) return ErrnoStatus("", name, errno);
     *handle = fd;
     return Status::Ok();
 }
@@ -98,12 +96,12 @@ Status PosixFileSystem::ListDir(Handle dir, std::vector<DirEntry>* entries) {
     entries->clear();
     // fdopendir takes over the descriptor it is given, so it gets its own.
     const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus("cannot list directory", errno);
+    if (fd < 0) return ErrnoStatus("cannot list directory", "", errno);
     DIR* stream = fdopendir(fd);
     if (stream == nullptr) {
         const int error = errno;
         close(fd);
-        return ErrnoStatus("cannot list directory", error);
+        return ErrnoStatus("cannot list directory", "", error);
     }
     const MediumAttributes medium = AttributesOf(fd);
     errno = 0;

@@ -25,6 +25,12 @@ public:
     static Status NotFound(std::string msg) { return {Kind::kNotFound, std::move(msg)}; }
     static Status Corruption(std::string msg) { return {Kind::kCorruption, std::move(msg)}; }
     static Status IoError(std::string msg) { return {Kind::kIoError, std::move(msg)}; }
+    // An operating-system error: code is the errno value (see ErrnoStatus in platform/Env.h).
+    static Status IoError(std::string msg, int code) {
+        Status s(Kind::kIoError, std::move(msg));
+        s.code_ = code;
+        return s;
+    }
     static Status InvalidArgument(std::string msg) {
         return {Kind::kInvalidArgument, std::move(msg)};
     }
@@ -34,6 +40,7 @@ public:
     bool ok() const { return kind_ == Kind::kOk; }
     Kind kind() const { return kind_; }
     const std::string& message() const { return message_; }
+    int code() const { return code_; }  // the errno value of an operating-system error, else 0
 
 private:
     friend class ZenoltError;
@@ -41,6 +48,7 @@ private:
 
     Kind kind_ = Kind::kOk;
     std::string message_;
+    int code_ = 0;
 };
 
 // The exception that stops a command; the window shows what() in a message box, the command

@@ -1,7 +1,5 @@
 #include "store/Catalogue.h"
 
-#include <dirent.h>
-
 #include "platform/InstallDir.h"
 #include "platform/Text.h"
 #include "store/CatalogueLock.h"
@@ -40,20 +38,15 @@ std::string WithSlash(std::string dir) {
 }
 
 // The table file in dir whose name matches file without regard to ASCII case ("" if none).
-std::string FindTable(const std::string& dir, const std::string& file) {
+std::string FindTable(Env& env, const std::string& dir, const std::string& file) {
     std::string exact = dir + file;
-    if (fileio::Exists(exact)) return exact;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (EqualsIgnoringAsciiCase(e->d_name, file)) {
-            found = dir + e->d_name;
-            break;
-        }
+    if (env.FileExists(exact)) return exact;
+    std::vector<std::string> names;
+    if (!env.GetChildren(dir, &names).ok()) return {};
+    for (const std::string& name : names) {
+        if (EqualsIgnoringAsciiCase(name, file)) return dir + name;
     }
-    ::closedir(d);
-    return found;
+    return {};
 }
 
 // A title as DISKNAME or BOXNAME holds it, without its padding.
@@ -552,15 +545,19 @@ std::string Catalogue::BuiltInDataDir() { return DefaultInstallDir() + "/data/";
 void Catalogue::SetDataDir(std::string dir) { data_dir_ = std::move(dir); }
 
 Status Catalogue::CreateEmptyTables(const std::string& data_dir) {
+    return CreateEmptyTablesOn(Env::Default(), data_dir);
+}
+
+Status Catalogue::CreateEmptyTablesOn(Env& env, const std::string& data_dir) {
     std::string dir = WithSlash(data_dir);
     for (CatalogueTable t : kTables) {
         const TableSchema& schema = Schema(t);
         std::string path = dir + schema.file;
-        if (!FindTable(dir, schema.file).empty()) continue;
-        Status s = DbfTable::Create(path, FieldsOf(schema), true);
+        if (!FindTable(env, dir, schema.file).empty()) continue;
+        Status s = DbfTable::Create(path, FieldsOf(schema), true, env);
         if (!s.ok()) return s;
         TWorkArea area(schema.file);
-        s = area.Open(path, true, TagsOf(schema));  // builds the empty index
+        s = area.Open(path, true, TagsOf(schema), env);  // builds the empty index
         if (s.ok()) s = area.Close();
         if (!s.ok()) return s;
     }
@@ -570,8 +567,8 @@ Status Catalogue::CreateEmptyTables(const std::string& data_dir) {
 namespace {
 
 // One attempt at opening the tables in dir under the lock.
-Status TryOpen(const std::string& data_dir, bool write, std::chrono::milliseconds lock_wait,
-               CatalogueReader::State* state);
+Status TryOpen(Env& env, const std::string& data_dir, bool write,
+               std::chrono::milliseconds lock_wait, CatalogueReader::State* state);
 
 }  // namespace
 
@@ -579,7 +576,7 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
     std::string chosen;
     for (;;) {
         auto state = std::make_unique<CatalogueReader::State>();
-        Status s = TryOpen(data_dir_, write, lock_wait_, state.get());
+        Status s = TryOpen(*env_, data_dir_, write, lock_wait_, state.get());
         if (s.ok()) {
             state->ResolveFields();
             state->open = open_;
@@ -600,18 +597,18 @@ CatalogueWriter Catalogue::Write() { return CatalogueWriter(Open(true)); }
 
 namespace {
 
-Status TryOpen(const std::string& data_dir, bool write, std::chrono::milliseconds lock_wait,
-               CatalogueReader::State* state) {
+Status TryOpen(Env& env, const std::string& data_dir, bool write,
+               std::chrono::milliseconds lock_wait, CatalogueReader::State* state) {
     std::string dir = WithSlash(data_dir);
     std::vector<std::string> paths;
     for (CatalogueTable t : kTables) {
-        std::string path = FindTable(dir, Schema(t).file);
+        std::string path = FindTable(env, dir, Schema(t).file);
         if (path.empty()) return Status::NotFound(Catalogue::kCouldNotFindMessage);
         paths.push_back(path);
     }
     Status s = CatalogueLock::Acquire(
         dir, write ? CatalogueLock::Mode::kExclusive : CatalogueLock::Mode::kShared, lock_wait,
-        &state->lock);
+        &state->lock, env);
     if (!s.ok()) {
         if (s.kind() == Status::Kind::kNotFound) {
             return Status::NotFound(Catalogue::kCouldNotFindMessage);
@@ -620,7 +617,7 @@ Status TryOpen(const std::string& data_dir, bool write, std::chrono::millisecond
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (size_t i = 0; i < 3 && s.ok(); ++i) {
-            s = state->areas[i].Open(paths[i], write, TagsOf(Schema(kTables[i])));
+            s = state->areas[i].Open(paths[i], write, TagsOf(Schema(kTables[i])), env);
         }
         if (s.ok()) {
             state->dir = data_dir;
@@ -633,7 +630,8 @@ Status TryOpen(const std::string& data_dir, bool write, std::chrono::millisecond
         // damaged): try once more as the writer, which repairs it.
         state->lock.reset();
         write = true;
-        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock);
+        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock,
+                                   env);
         if (!s.ok()) break;
     }
     state->lock.reset();

@@ -11,8 +11,10 @@
 // closes quietly, keeping what was stored so far. Between handles nothing is open and no lock
 // is held.
 //
-// Rows are typed (FileRecord, DiskRow, BoxRow). A cursor walks one table of its handle; a new
-// cursor on the same table ends the walk of the one before, and no cursor outlives its handle.
+// Rows are typed (FileRecord, DiskRow, BoxRow). A cursor walks one table of its handle and must
+// not outlive it. Each table has one walk: a new cursor on it, or an operation that reads or
+// edits that table (Disk(), Disks(), Boxes(), FileAt(), the writer's edits), ends the walk of the
+// cursor before; cursors on different tables (a disk's record and its files) walk side by side.
 // Titles (DISKNAME, BOXNAME) are compared as stored: cut to the field at a whole UTF-8
 // character, trailing blanks ignored on both sides.
 
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 #include "store/CatalogueSchema.h"
 #include "store/DbfDate.h"
@@ -244,11 +247,15 @@ public:
     // Creates the three empty tables with their indexes in data_dir (the first-start filling of
     // an install directory). Tables that exist are left alone.
     static Status CreateEmptyTables(const std::string& data_dir);
+    static Status CreateEmptyTablesOn(Env& env, const std::string& data_dir);  // through env
 
     void SetDataDir(std::string dir);
     const std::string& DataDir() const { return data_dir_; }
     void SetRecoveryCallback(RecoveryCallback callback) { recovery_ = std::move(callback); }
     void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+    // The file layer the catalogue's files and lock go through (Env::Default() unless set); env
+    // must outlive every handle opened through it.
+    void SetEnv(Env& env) { env_ = &env; }
 
     // Open Boxes, Disks, Files. A missing table runs the recovery loop; a locked catalogue
     // (Busy) or a damaged table (Corruption) is thrown as it is. A reader that meets a table to
@@ -268,6 +275,7 @@ private:
 
     std::string data_dir_;
     RecoveryCallback recovery_;
+    Env* env_ = &Env::Default();
     std::chrono::milliseconds lock_wait_;
     std::shared_ptr<std::atomic<int>> open_;
 };

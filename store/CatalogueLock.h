@@ -1,5 +1,6 @@
 #pragma once
-// The catalogue's lock: one file "zenolt.lock" in the data directory, taken with flock().
+// The catalogue's lock: one file "zenolt.lock" in the data directory, taken through the file
+// layer's LockFile (flock() on POSIX).
 // Exclusive for a command that writes, shared for one that only reads. A lock that cannot be had
 // is retried for up to the given wait, then fails with Busy and a message saying so. The lock
 // is released by the destructor (and by the kernel when the process dies).
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 
 namespace zenolt {
@@ -24,13 +26,14 @@ public:
 
     // data_dir must exist; the lock file is created when missing.
     static Status Acquire(const std::string& data_dir, Mode mode, std::chrono::milliseconds wait,
-                          std::unique_ptr<CatalogueLock>* lock);
+                          std::unique_ptr<CatalogueLock>* lock, Env& env = Env::Default());
 
     Mode mode() const { return mode_; }
 
 private:
-    CatalogueLock(int fd, Mode mode) : fd_(fd), mode_(mode) {}
-    int fd_;
+    CatalogueLock(std::unique_ptr<FileLock> file_lock, Mode mode)
+        : file_lock_(std::move(file_lock)), mode_(mode) {}
+    std::unique_ptr<FileLock> file_lock_;  // none for a read-only catalogue
     Mode mode_;
 };
 

@@ -1,8 +1,5 @@
 #include "store/DbfTable.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,11 +48,11 @@ bool ValidName(const std::string& name) {
 }  // namespace
 
 DbfTable::~DbfTable() {
-    if (fd_ >= 0) (void)Close();
+    if (file_) (void)Close();
 }
 
 Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields,
-                        bool structural_index) {
+                        bool structural_index, Env& env) {
     if (fields.empty() || fields.size() > 255) {
         return Status::InvalidArgument(path + ": a table needs 1 to 255 fields");
     }
@@ -111,35 +108,36 @@ Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields,
     header.push_back('\x1A');
 
     std::string memo_path = MemoPathFor(path);
-    if (has_memo && fileio::Exists(memo_path)) {
+    if (has_memo && env.FileExists(memo_path)) {
         return Status::IoError("memo file exists: " + memo_path);
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fileio::Errno("cannot create", path);
-    Status s = fileio::WriteAt(fd, path, 0, header);
-    if (s.ok()) s = fileio::Sync(fd, path);
-    ::close(fd);
-    if (s.ok() && has_memo) s = FptFile::Create(memo_path);
-    if (s.ok() && has_memo) s = fileio::SyncPath(memo_path);
-    if (s.ok()) s = fileio::SyncParentDir(path);
+    std::unique_ptr<RandomRWFile> file;
+    Status s = env.NewRandomRWFile(path, Env::OpenMode::kCreateNew, &file);
+    if (s.ok()) s = file->Write(0, header);
+    if (s.ok()) s = file->Sync();
+    file.reset();
+    if (s.ok() && has_memo) s = FptFile::Create(memo_path, env);
+    if (s.ok()) s = fileio::SyncParentDir(env, path);
     return s;
 }
 
 Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_over_header,
-                      std::unique_ptr<DbfTable>* table) {
+                      std::unique_ptr<DbfTable>* table, Env& env) {
     std::unique_ptr<DbfTable> t(new DbfTable);
     t->path_ = path;
+    t->env_ = &env;
     t->writable_ = writable;
-    t->fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (t->fd_ < 0) {
-        if (errno == ENOENT) return Status::NotFound("table missing: " + path);
-        return fileio::Errno("cannot open", path);
+    Status s = env.NewRandomRWFile(
+        path, writable ? Env::OpenMode::kReadWrite : Env::OpenMode::kRead, &t->file_);
+    if (!s.ok()) {
+        if (s.code() == ENOENT) return Status::NotFound("table missing: " + path);
+        return s;
     }
     uint64_t size = 0;
-    Status s = fileio::FileSize(t->fd_, path, &size);
+    s = t->file_->Size(&size);
     if (!s.ok()) return s;
     std::string head;
-    if (size < 32 || !fileio::ReadAt(t->fd_, path, 0, 32, &head).ok()) {
+    if (size < 32 || !fileio::ReadAt(*t->file_, 0, 32, &head).ok()) {
         return Status::Corruption(path + ": not a table (shorter than its 32-byte header)");
     }
     auto* p = reinterpret_cast<const uint8_t*>(head.data());
@@ -155,7 +153,7 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
         return Status::Corruption(path + ": header length " + std::to_string(t->header_length_) +
                                   " at offset 8 does not fit the file");
     }
-    s = fileio::ReadAt(t->fd_, path, 0, t->header_length_, &t->header_);
+    s = fileio::ReadAt(*t->file_, 0, t->header_length_, &t->header_);
     if (!s.ok()) return s;
     p = reinterpret_cast<const uint8_t*>(t->header_.data());
     uint32_t offset = 1;
@@ -202,8 +200,8 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
         if (writable) {
             // Drop a torn record and put the end mark back.
             uint64_t end = t->header_length_ + uint64_t(count) * t->record_length_;
-            if (::ftruncate(t->fd_, off_t(end)) != 0) return fileio::Errno("cannot truncate", path);
-            s = fileio::WriteAt(t->fd_, path, end, "\x1A");
+            s = t->file_->Truncate(end);
+            if (s.ok()) s = t->file_->Write(end, "\x1A");
             if (!s.ok()) return s;
         }
     } else if (count > whole) {
@@ -214,7 +212,7 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
     bool memo = std::any_of(t->fields_.begin(), t->fields_.end(),
                             [](const DbfField& f) { return f.type == 'M'; });
     if (memo) {
-        s = FptFile::Open(MemoPathFor(path), writable, trust_size_over_header, &t->memo_);
+        s = FptFile::Open(MemoPathFor(path), writable, trust_size_over_header, &t->memo_, env);
         if (!s.ok()) return s;
     }
     *table = std::move(t);
@@ -222,11 +220,10 @@ Status DbfTable::Open(const std::string& path, bool writable, bool trust_size_ov
 }
 
 Status DbfTable::Close() {
-    if (fd_ < 0) return Status::Ok();
+    if (!file_) return Status::Ok();
     Status s = writable_ ? Flush(false) : Status::Ok();
     memo_.reset();
-    ::close(fd_);
-    fd_ = -1;
+    file_.reset();
     return s;
 }
 
@@ -266,7 +263,7 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* record) {
         uint32_t n =
             sequential ? uint32_t(std::max<size_t>(1, kReadCacheBytes / record_length_)) : 1;
         n = std::min(n, written_count_ - recno + 1);
-        Status s = fileio::ReadAt(fd_, path_, header_length_ + uint64_t(recno - 1) * record_length_,
+        Status s = fileio::ReadAt(*file_, header_length_ + uint64_t(recno - 1) * record_length_,
                                   size_t(n) * record_length_, &read_cache_);
         if (!s.ok()) {
             cache_count_ = 0;
@@ -294,8 +291,7 @@ Status DbfTable::WriteRecord(uint32_t recno, std::string_view record) {
         read_cache_.replace(size_t(recno - cache_first_) * record_length_, record_length_, record);
     }
     header_dirty_ = true;
-    return fileio::WriteAt(fd_, path_, header_length_ + uint64_t(recno - 1) * record_length_,
-                           record);
+    return file_->Write(header_length_ + uint64_t(recno - 1) * record_length_, record);
 }
 
 Status DbfTable::AppendRecord(std::string_view record, uint32_t* recno) {
@@ -317,11 +313,11 @@ Status DbfTable::FlushAppends() {
     if (append_buffer_.empty()) return Status::Ok();
     uint64_t at = header_length_ + uint64_t(written_count_) * record_length_;
     append_buffer_.push_back('\x1A');
-    Status s = fileio::WriteAt(fd_, path_, at, append_buffer_);
+    Status s = file_->Write(at, append_buffer_);
     append_buffer_.pop_back();
     if (!s.ok()) return s;
     // A long run of appends reaches the disk while it goes on, not all in the closing sync.
-    fileio::StartWriteback(fd_, at, append_buffer_.size());
+    file_->StartWriteback(at, append_buffer_.size());
     written_count_ = record_count_;
     append_buffer_.clear();
     return Status::Ok();
@@ -331,26 +327,27 @@ Status DbfTable::WriteHeader() {
     auto* p = reinterpret_cast<uint8_t*>(header_.data());
     EncodeLE32(p + 4, record_count_);
     StampDate(&header_);
-    Status s = fileio::WriteAt(fd_, path_, 0, std::string_view(header_.data(), 32));
+    Status s = file_->Write(0, std::string_view(header_.data(), 32));
     if (s.ok()) header_dirty_ = false;
     return s;
 }
 
 Status DbfTable::Flush(bool sync) {
-    if (!writable_ || fd_ < 0) return Status::Ok();
+    if (!writable_ || !file_) return Status::Ok();
     // Memo blocks first, then the records that point at them, then the count.
     Status s = memo_ ? memo_->Flush(sync) : Status::Ok();
     if (s.ok()) s = FlushAppends();
     if (s.ok() && header_dirty_) s = WriteHeader();
-    if (s.ok() && sync) s = fileio::Sync(fd_, path_);
+    if (s.ok() && sync) s = file_->Sync();
     return s;
 }
 
 Status DbfTable::WritePackedCopy(const std::string& new_path, uint32_t* kept) {
     Status s = Flush(false);
     if (!s.ok()) return s;
-    int out = ::open(new_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return fileio::Errno("cannot create", new_path);
+    std::unique_ptr<RandomRWFile> out;
+    s = env_->NewRandomRWFile(new_path, Env::OpenMode::kCreateOrTruncate, &out);
+    if (!s.ok()) return s;
     std::string buffer = header_;
     uint64_t at = 0;
     uint32_t n = 0;
@@ -362,20 +359,19 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, uint32_t* kept) {
         buffer += rec;
         ++n;
         if (buffer.size() >= kAppendBufferBytes) {
-            s = fileio::WriteAt(out, new_path, at, buffer);
+            s = out->Write(at, buffer);
             at += buffer.size();
             buffer.clear();
         }
     }
     buffer.push_back('\x1A');
-    if (s.ok()) s = fileio::WriteAt(out, new_path, at, buffer);
+    if (s.ok()) s = out->Write(at, buffer);
     if (s.ok()) {
         uint8_t b[4];
         EncodeLE32(b, n);
-        s = fileio::WriteAt(out, new_path, 4, std::string_view(reinterpret_cast<char*>(b), 4));
+        s = out->Write(4, std::string_view(reinterpret_cast<char*>(b), 4));
     }
-    if (s.ok()) s = fileio::Sync(out, new_path);
-    ::close(out);
+    if (s.ok()) s = out->Sync();
     if (s.ok()) *kept = n;
     return s;
 }

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 #include "store/DbfDate.h"
 #include "store/DbfField.h"
@@ -45,13 +46,14 @@ public:
     // Writes a new empty table (and an empty .fpt when a field is a memo). Fails with
     // InvalidArgument for a bad layout and IoError when the file exists.
     static Status Create(const std::string& path, std::vector<DbfField> fields,
-                         bool structural_index);
+                         bool structural_index, Env& env = Env::Default());
 
     // Opens a table. A malformed header gives Corruption that says where. When
     // trust_size_over_header is set (an unclean close was detected), the record count is taken
     // from the file size (whole records only) and the memo file's free pointer from its size.
+    // The table and its memo file are read and written through env, which must outlive it.
     static Status Open(const std::string& path, bool writable, bool trust_size_over_header,
-                       std::unique_ptr<DbfTable>* table);
+                       std::unique_ptr<DbfTable>* table, Env& env = Env::Default());
 
     Status Close();  // flushes and closes; the object is then unusable
 
@@ -80,7 +82,7 @@ public:
     Status Flush(bool sync);
 
     // Writes a copy of this table without the records marked as deleted to new_path (same
-    // header and memo pointers; the memo file is shared and kept as it is).
+    // header and memo pointers; the memo file is shared and kept as it is). The copy is synced.
     Status WritePackedCopy(const std::string& new_path, uint32_t* kept);
 
     // Reads the memo of field i in the given record; empty when the field is blank.
@@ -95,7 +97,8 @@ private:
     Status FlushAppends();
 
     std::string path_;
-    int fd_ = -1;
+    Env* env_ = nullptr;
+    std::unique_ptr<RandomRWFile> file_;
     bool writable_ = false;
     std::string header_;  // header_length_ bytes as read or written
     std::vector<DbfField> fields_;

@@ -1,30 +1,23 @@
 #pragma once
-// Small POSIX file helpers shared by the table, memo and marker code: whole reads and writes
-// that retry short transfers and EINTR, errors as Status with the path and errno text.
+// Small helpers over the file layer (platform/Env.h) shared by the table, memo, index and marker
+// code: whole reads, synced small files, parent-directory syncs.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 
 namespace zenolt::fileio {
 
-Status Errno(const std::string& what, const std::string& path);
 // Reads exactly n bytes at offset; Corruption ("file ends early") when the file is shorter.
-Status ReadAt(int fd, const std::string& path, uint64_t offset, size_t n, std::string* out);
-Status WriteAt(int fd, const std::string& path, uint64_t offset, std::string_view bytes);
-// Starts writing a range to the medium without waiting, so that a later Sync finds less to do.
-void StartWriteback(int fd, uint64_t offset, uint64_t n);
-Status FileSize(int fd, const std::string& path, uint64_t* size);
-Status Sync(int fd, const std::string& path);
-Status SyncPath(const std::string& path);  // opens, fsyncs and closes (a file or directory)
-Status SyncParentDir(const std::string& path);
-bool Exists(const std::string& path);
-std::string DirName(const std::string& path);  // "" -> "."
-std::string BaseName(const std::string& path);
-// Writes a small file and fsyncs it and its directory.
-Status WriteFileSynced(const std::string& path, std::string_view bytes);
-Status RemoveSynced(const std::string& path);  // removes (missing is fine) and fsyncs the dir
+Status ReadAt(RandomRWFile& file, uint64_t offset, size_t n, std::string* out);
+Status SyncPath(Env& env, const std::string& path);  // opens, syncs and closes a file
+Status SyncParentDir(Env& env, const std::string& path);
+using zenolt::DirName;  // platform/Env.h
+// Writes a small file and syncs it and its directory.
+Status WriteFileSynced(Env& env, const std::string& path, std::string_view bytes);
+Status RemoveSynced(Env& env, const std::string& path);  // removes (missing is fine), syncs the dir
 
 }  // namespace zenolt::fileio

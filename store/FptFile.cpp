@@ -1,7 +1,5 @@
 #include "store/FptFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 
@@ -15,38 +13,37 @@ constexpr uint32_t kMaxMemo = 64u << 20;  // a memo larger than this is taken as
 }
 
 FptFile::~FptFile() {
-    if (fd_ >= 0) {
-        if (writable_) (void)Flush(false);
-        ::close(fd_);
-    }
+    if (file_ && writable_) (void)Flush(false);
 }
 
-Status FptFile::Create(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fileio::Errno("cannot create", path);
+Status FptFile::Create(const std::string& path, Env& env) {
+    std::unique_ptr<RandomRWFile> file;
+    Status s = env.NewRandomRWFile(path, Env::OpenMode::kCreateNew, &file);
+    if (!s.ok()) return s;
     std::string header(kHeaderSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(header.data());
     EncodeBE32(p, kHeaderSize / kDefaultBlockSize);
     EncodeBE16(p + 6, kDefaultBlockSize);
-    Status s = fileio::WriteAt(fd, path, 0, header);
-    ::close(fd);
+    s = file->Write(0, header);
+    if (s.ok()) s = file->Sync();
     return s;
 }
 
 Status FptFile::Open(const std::string& path, bool writable, bool trust_size,
-                     std::unique_ptr<FptFile>* file) {
+                     std::unique_ptr<FptFile>* file, Env& env) {
     std::unique_ptr<FptFile> f(new FptFile);
     f->path_ = path;
     f->writable_ = writable;
-    f->fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (f->fd_ < 0) {
-        if (errno == ENOENT) return Status::NotFound("memo file missing: " + path);
-        return fileio::Errno("cannot open", path);
+    Status s = env.NewRandomRWFile(
+        path, writable ? Env::OpenMode::kReadWrite : Env::OpenMode::kRead, &f->file_);
+    if (!s.ok()) {
+        if (s.code() == ENOENT) return Status::NotFound("memo file missing: " + path);
+        return s;
     }
-    Status s = fileio::FileSize(f->fd_, path, &f->file_size_);
+    s = f->file_->Size(&f->file_size_);
     if (!s.ok()) return s;
     std::string header;
-    s = fileio::ReadAt(f->fd_, path, 0, kHeaderSize, &header);
+    s = fileio::ReadAt(*f->file_, 0, kHeaderSize, &header);
     if (!s.ok()) return Status::Corruption(path + ": memo header shorter than 512 bytes");
     auto* p = reinterpret_cast<const uint8_t*>(header.data());
     f->next_free_ = DecodeBE32(p);
@@ -75,7 +72,7 @@ Status FptFile::Read(uint32_t block, std::string* bytes, uint32_t* type) {
                                   " outside the file");
     }
     std::string head;
-    Status s = fileio::ReadAt(fd_, path_, offset, 8, &head);
+    Status s = fileio::ReadAt(*file_, offset, 8, &head);
     if (!s.ok()) return s;
     auto* p = reinterpret_cast<const uint8_t*>(head.data());
     *type = DecodeBE32(p);
@@ -84,7 +81,7 @@ Status FptFile::Read(uint32_t block, std::string* bytes, uint32_t* type) {
         return Status::Corruption(path_ + ": memo at block " + std::to_string(block) + " claims " +
                                   std::to_string(length) + " bytes past the end of the file");
     }
-    return fileio::ReadAt(fd_, path_, offset + 8, length, bytes);
+    return fileio::ReadAt(*file_, offset + 8, length, bytes);
 }
 
 Status FptFile::Write(std::string_view bytes, uint32_t type, uint32_t* block) {
@@ -99,7 +96,7 @@ Status FptFile::Write(std::string_view bytes, uint32_t type, uint32_t* block) {
     EncodeBE32(p + 4, uint32_t(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), out.begin() + 8);
     uint64_t offset = uint64_t(next_free_) * block_size_;
-    Status s = fileio::WriteAt(fd_, path_, offset, out);
+    Status s = file_->Write(offset, out);
     if (!s.ok()) return s;
     *block = next_free_;
     next_free_ += uint32_t(blocks);
@@ -113,11 +110,11 @@ Status FptFile::Flush(bool sync) {
     if (header_dirty_) {
         uint8_t b[4];
         EncodeBE32(b, next_free_);
-        Status s = fileio::WriteAt(fd_, path_, 0, std::string_view(reinterpret_cast<char*>(b), 4));
+        Status s = file_->Write(0, std::string_view(reinterpret_cast<char*>(b), 4));
         if (!s.ok()) return s;
         header_dirty_ = false;
     }
-    return sync ? fileio::Sync(fd_, path_) : Status::Ok();
+    return sync ? file_->Sync() : Status::Ok();
 }
 
 }  // namespace zenolt

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 
 namespace zenolt {
@@ -30,10 +31,10 @@ public:
     FptFile(const FptFile&) = delete;
     FptFile& operator=(const FptFile&) = delete;
 
-    static Status Create(const std::string& path);
+    static Status Create(const std::string& path, Env& env = Env::Default());  // synced
     // With trust_size, the next free block is taken from the file size (after a crash).
     static Status Open(const std::string& path, bool writable, bool trust_size,
-                       std::unique_ptr<FptFile>* file);
+                       std::unique_ptr<FptFile>* file, Env& env = Env::Default());
 
     uint32_t block_size() const { return block_size_; }
 
@@ -47,7 +48,7 @@ private:
     FptFile() = default;
 
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<RandomRWFile> file_;
     bool writable_ = false;
     uint32_t block_size_ = kDefaultBlockSize;
     uint32_t next_free_ = 0;

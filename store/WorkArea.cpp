@@ -90,6 +90,174 @@ ZenoltError FieldError(const std::string& table, std::string_view field) {
 
 }  // namespace
 
+// ---- walk sources
+
+// Where a walk's candidate records come from. SetupSource() chooses one source for each order
+// and query; the walk (GoTop, Skip, Seek, Settle) asks it for candidates without knowing which
+// it is. A candidate of 0 ends the walk; Settle() skips the candidates the view does not accept.
+class TWorkArea::WalkSource {
+public:
+    virtual ~WalkSource() = default;
+    virtual Status Top(uint32_t* cand) = 0;
+    virtual Status Advance(uint32_t* cand) = 0;  // the candidate after *cand
+    // Back on record r after the index or the order changed: r itself while it is still in the
+    // walk, else the candidate that follows the place r had.
+    virtual Status Reposition(uint32_t r, uint32_t* cand) = 0;
+};
+
+// Every record, in record-number order.
+class TWorkArea::PhysicalSource final : public WalkSource {
+public:
+    explicit PhysicalSource(const TWorkArea& area) : area_(area) {}
+    Status Top(uint32_t* cand) override {
+        *cand = area_.table_->record_count() > 0 ? 1 : 0;
+        return Status::Ok();
+    }
+    Status Advance(uint32_t* cand) override {
+        *cand = *cand < area_.table_->record_count() ? *cand + 1 : 0;
+        return Status::Ok();
+    }
+    Status Reposition(uint32_t r, uint32_t* cand) override {
+        *cand = r;
+        return Status::Ok();
+    }
+
+private:
+    const TWorkArea& area_;
+};
+
+// The records of an index range, sorted into the walk's order beforehand (a query on an indexed
+// field under another order, or none).
+class TWorkArea::ListSource final : public WalkSource {
+public:
+    ListSource(std::vector<uint32_t> list, bool by_recno)
+        : list_(std::move(list)), by_recno_(by_recno) {}
+    Status Top(uint32_t* cand) override {
+        pos_ = 0;
+        *cand = list_.empty() ? 0 : list_[0];
+        return Status::Ok();
+    }
+    Status Advance(uint32_t* cand) override {
+        ++pos_;
+        *cand = pos_ < list_.size() ? list_[pos_] : 0;
+        return Status::Ok();
+    }
+    Status Reposition(uint32_t r, uint32_t* cand) override {
+        if (by_recno_) {
+            auto pos = std::lower_bound(list_.begin(), list_.end(), r);
+            pos_ = size_t(pos - list_.begin());
+            // Not in the range: continue with the next one in record order.
+            if (pos == list_.end() || *pos != r) --pos_;
+        } else {
+            auto pos = std::find(list_.begin(), list_.end(), r);
+            pos_ = size_t(pos - list_.begin());  // not in the range: the walk ends
+        }
+        *cand = r;
+        return Status::Ok();
+    }
+
+private:
+    std::vector<uint32_t> list_;
+    bool by_recno_;
+    size_t pos_ = 0;
+};
+
+// An index tag's keys in order, within the keys that begin with a range prefix (a query on the
+// order's own field). Keys that fill a truncated tag may differ after it: such a run of equal
+// keys is read whole and walked in whole-value order.
+class TWorkArea::TagSource final : public WalkSource {
+public:
+    TagSource(const TWorkArea& area, int tag, std::string range_prefix)
+        : area_(area), tag_(area.tags_[size_t(tag)]), range_prefix_(std::move(range_prefix)) {}
+
+    Status Top(uint32_t* cand) override {
+        it_ = area_.index_->NewIterator(tag_.cdx_tag);
+        Status s = range_prefix_.empty() ? it_->SeekToFirst() : it_->Seek(range_prefix_);
+        if (!s.ok()) return s;
+        return FromIterator(cand);
+    }
+    Status Advance(uint32_t* cand) override {
+        if (!group_.empty()) {
+            if (++group_pos_ < group_.size()) {
+                *cand = group_[group_pos_];
+                return Status::Ok();
+            }
+            return FromIterator(cand);  // the iterator already stands behind the run
+        }
+        if (!it_ || !it_->Valid()) {
+            *cand = 0;
+            return Status::Ok();
+        }
+        Status s = it_->Next();
+        if (!s.ok()) return s;
+        return FromIterator(cand);
+    }
+    Status Reposition(uint32_t r, uint32_t* cand) override {
+        std::string rec;
+        Status s = area_.table_->ReadRecord(r, &rec);
+        if (!s.ok()) return s;
+        std::string key = area_.KeyOf(tag_, rec);
+        it_ = area_.index_->NewIterator(tag_.cdx_tag);
+        bool run = tag_.truncated && key.back() != ' ';
+        s = it_->Seek(key, run ? 0 : r);
+        if (s.ok()) s = FromIterator(cand);
+        if (!s.ok()) return s;
+        if (!group_.empty()) {
+            auto pos = std::find(group_.begin(), group_.end(), r);
+            if (pos != group_.end()) group_pos_ = size_t(pos - group_.begin());
+            *cand = group_[group_pos_];
+        }
+        return Status::Ok();
+    }
+    // The first candidate whose key is at or after key, never before the range.
+    Status SeekKey(std::string_view key, uint32_t* cand) {
+        it_ = area_.index_->NewIterator(tag_.cdx_tag);
+        Status s = it_->Seek(key < range_prefix_ ? std::string_view(range_prefix_) : key);
+        if (!s.ok()) return s;
+        return FromIterator(cand);
+    }
+
+private:
+    Status FromIterator(uint32_t* cand) {
+        group_.clear();
+        group_pos_ = 0;
+        if (!it_->Valid() || it_->key().substr(0, range_prefix_.size()) != range_prefix_) {
+            *cand = 0;
+            return Status::Ok();
+        }
+        if (!tag_.truncated || it_->key().back() == ' ') {
+            *cand = it_->recno();
+            return Status::Ok();
+        }
+        std::string key(it_->key());
+        std::vector<std::pair<std::string, uint32_t>> run;
+        const DbfField& f = area_.table_->field(tag_.field);
+        std::string rec;
+        while (it_->Valid() && it_->key() == key) {
+            uint32_t r = it_->recno();
+            Status s = area_.table_->ReadRecord(r, &rec);
+            if (!s.ok()) {
+                return Status::Corruption(area_.IndexPath() + ": index names record " +
+                                          std::to_string(r) + " the table lacks");
+            }
+            run.emplace_back(rec.substr(f.offset, f.width), r);
+            s = it_->Next();
+            if (!s.ok()) return s;
+        }
+        std::stable_sort(run.begin(), run.end());
+        for (auto& e : run) group_.push_back(e.second);
+        *cand = group_[0];
+        return Status::Ok();
+    }
+
+    const TWorkArea& area_;
+    const Tag tag_;
+    const std::string range_prefix_;  // keys of the walk begin with this
+    std::unique_ptr<cdx::IndexIterator> it_;
+    std::vector<uint32_t> group_;  // a run of equal truncated keys, in whole-value order
+    size_t group_pos_ = 0;
+};
+
 TWorkArea::TWorkArea(std::string name) : name_(std::move(name)) {}
 
 TWorkArea::~TWorkArea() { (void)Close(); }
@@ -98,23 +266,24 @@ std::string TWorkArea::MarkerPath() const { return SameCaseExtension(path_, ".di
 std::string TWorkArea::IndexPath() const { return SameCaseExtension(path_, ".cdx"); }
 
 Status TWorkArea::Open(const std::string& dbf_path, bool writable,
-                       std::vector<TagSpec> default_tags) {
+                       std::vector<TagSpec> default_tags, Env& env) {
     if (IsOpen()) {
         Status s = Close();
         if (!s.ok()) return s;
     }
     path_ = dbf_path;
+    env_ = &env;
     writable_ = writable;
     default_tags_ = std::move(default_tags);
-    bool stale = fileio::Exists(MarkerPath());
+    bool stale = env.FileExists(MarkerPath());
     if (stale && !writable) {
         return Status::Corruption(name_ +
                                   ": the table was not closed cleanly and needs repair; "
                                   "open it for writing");
     }
     // A pack that died before its rename leaves its temporary file behind.
-    if (writable) ::remove((path_ + ".pack").c_str());
-    Status s = DbfTable::Open(dbf_path, writable, stale, &table_);
+    if (writable) (void)env.RemoveFile(path_ + ".pack");
+    Status s = DbfTable::Open(dbf_path, writable, stale, &table_, env);
     if (!s.ok()) {
         table_.reset();
         return s;
@@ -132,7 +301,9 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
     state_ = State::kBrowse;
     recno_ = 0;
     record_.clear();
-    source_ = Source::kPhysical;
+    source_ = std::make_unique<PhysicalSource>(*this);
+    tag_source_ = nullptr;
+    need_setup_ = false;
     return Status::Ok();  // positioned nowhere until GoTop, Seek or Go
 }
 
@@ -158,10 +329,10 @@ Status TWorkArea::OpenIndex(bool stale) {
         }
         if (!writable_) return s;
         rebuild = true;
-    } else if (stale && fileio::Exists(path)) {
+    } else if (stale && env_->FileExists(path)) {
         // Keep the tags of the stale index when it can still tell them.
         std::unique_ptr<cdx::CompoundIndex> old;
-        if (cdx::CompoundIndex::Open(path, &old).ok()) {
+        if (cdx::CompoundIndex::Open(path, &old, *env_).ok()) {
             std::vector<TagSpec> kept;
             for (const auto& t : old->tags()) kept.push_back({t.name, t.expression});
             bool all = true;
@@ -234,7 +405,7 @@ Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& tag_specs) {
         for (size_t i = 0; i < tags.size(); ++i) entries[i].push_back({KeyOf(tags[i], rec), r});
     }
     index_.reset();
-    Status s = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries));
+    Status s = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries), *env_);
     if (!s.ok()) return s;
     s = OpenIndexFile();
     if (!s.ok()) return s;
@@ -242,7 +413,7 @@ Status TWorkArea::RebuildIndex(const std::vector<TagSpec>& tag_specs) {
 }
 
 Status TWorkArea::OpenIndexFile() {
-    Status s = cdx::CompoundIndex::Open(IndexPath(), &index_);
+    Status s = cdx::CompoundIndex::Open(IndexPath(), &index_, *env_);
     // A writer's appends reach the index in batches, in key order: the records of one disk
     // then cost one visit per leaf instead of one per record. Bounded, like the page cache.
     if (s.ok() && writable_) index_->DeferInserts(kQueuedKeyBytes);
@@ -252,13 +423,15 @@ Status TWorkArea::OpenIndexFile() {
 Status TWorkArea::Close() {
     if (!IsOpen()) return Status::Ok();
     state_ = State::kBrowse;  // a record being added is discarded
-    it_.reset();
+    source_.reset();          // its iterator before the index
+    tag_source_ = nullptr;
     Status s;
     if (writable_ && dirty_marked_) {
         s = table_->Flush(true);
         if (s.ok() && index_) s = index_->Flush();
-        if (s.ok() && index_) s = fileio::SyncPath(IndexPath());
-        if (s.ok()) s = fileio::RemoveSynced(MarkerPath());
+        if (s.ok() && index_) s = fileio::SyncPath(*env_, IndexPath());
+        // Without an index (its rebuild in Pack failed) the marker stays: the next open rebuilds.
+        if (s.ok() && index_) s = fileio::RemoveSynced(*env_, MarkerPath());
     }
     index_.reset();
     Status c = table_->Close();
@@ -273,7 +446,7 @@ Status TWorkArea::Close() {
 Status TWorkArea::MarkDirty() {
     if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
     if (dirty_marked_) return Status::Ok();
-    Status s = fileio::WriteFileSynced(MarkerPath(), "");
+    Status s = fileio::WriteFileSynced(*env_, MarkerPath(), "");
     if (s.ok()) dirty_marked_ = true;
     return s;
 }
@@ -388,10 +561,9 @@ bool TWorkArea::Accepts(std::string_view record) const {
 }
 
 Status TWorkArea::SetupSource() {
-    it_.reset();
-    group_.clear();
-    list_.clear();
-    range_prefix_.clear();
+    source_.reset();
+    tag_source_ = nullptr;
+    need_setup_ = false;
     cand_ = 0;
     // The tag answering the query, if any.
     int query_tag = -1;
@@ -407,114 +579,56 @@ Status TWorkArea::SetupSource() {
     std::string prefix;
     if (query_tag >= 0) {
         const Tag& t = tags_[size_t(query_tag)];
-        if (query_exact_) {
-            prefix = query_literal_;
-            prefix.resize(table_->field(t.field).width, ' ');
-        } else {
-            prefix = query_literal_;
-        }
+        prefix = query_literal_;
+        if (query_exact_) prefix.resize(table_->field(t.field).width, ' ');
         if (prefix.size() > t.key_length) prefix.resize(t.key_length);
     }
     if (order_tag_ >= 0 && (query_tag < 0 || query_tag == order_tag_)) {
-        source_ = Source::kTag;
-        if (query_tag == order_tag_) range_prefix_ = prefix;
+        auto tag = std::make_unique<TagSource>(*this, order_tag_,
+                                               query_tag == order_tag_ ? prefix : std::string());
+        tag_source_ = tag.get();
+        source_ = std::move(tag);
         return Status::Ok();
     }
     if (query_tag < 0) {
-        source_ = Source::kPhysical;
+        source_ = std::make_unique<PhysicalSource>(*this);
         return Status::Ok();
     }
     // A query on an indexed field under another order (or none): the range's records, sorted
     // into the walk order. The range is read from the index, never the whole table.
-    source_ = Source::kList;
+    std::vector<uint32_t> list;
     auto it = index_->NewIterator(tags_[size_t(query_tag)].cdx_tag);
     Status s = it->Seek(prefix);
     while (s.ok() && it->Valid() && it->key().substr(0, prefix.size()) == prefix) {
-        list_.push_back(it->recno());
+        list.push_back(it->recno());
         s = it->Next();
     }
     if (!s.ok()) return s;
     if (order_tag_ < 0) {
-        std::sort(list_.begin(), list_.end());
-        return s;
+        std::sort(list.begin(), list.end());
+    } else {
+        // The order's walk is by whole field value, then record number.
+        const DbfField& f = table_->field(tags_[size_t(order_tag_)].field);
+        std::vector<std::pair<std::string, uint32_t>> keyed;
+        std::string rec;
+        for (uint32_t r : list) {
+            s = table_->ReadRecord(r, &rec);
+            if (!s.ok()) {
+                return Status::Corruption(IndexPath() + ": index names record " +
+                                          std::to_string(r) + " the table lacks");
+            }
+            keyed.emplace_back(rec.substr(f.offset, f.width), r);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
     }
-    // The order's walk is by whole field value, then record number.
-    const DbfField& f = table_->field(tags_[size_t(order_tag_)].field);
-    std::vector<std::pair<std::string, uint32_t>> keyed;
-    std::string rec;
-    for (uint32_t r : list_) {
-        s = table_->ReadRecord(r, &rec);
-        if (!s.ok())
-            return Status::Corruption(IndexPath() + ": index names record " + std::to_string(r) +
-                                      " the table lacks");
-        keyed.emplace_back(rec.substr(f.offset, f.width), r);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < keyed.size(); ++i) list_[i] = keyed[i].second;
-    return s;
-}
-
-Status TWorkArea::RawFromIterator() {
-    group_.clear();
-    group_pos_ = 0;
-    if (!it_->Valid() || it_->key().substr(0, range_prefix_.size()) != range_prefix_) {
-        cand_ = 0;
-        return Status::Ok();
-    }
-    const Tag& t = tags_[size_t(order_tag_)];
-    if (!t.truncated || it_->key().back() == ' ') {
-        cand_ = it_->recno();
-        return Status::Ok();
-    }
-    std::string key(it_->key());
-    // Keys that fill the whole key length may differ after it: order the run by whole value.
-    std::vector<std::pair<std::string, uint32_t>> run;
-    const DbfField& f = table_->field(t.field);
-    std::string rec;
-    while (it_->Valid() && it_->key() == key) {
-        uint32_t r = it_->recno();
-        Status s = table_->ReadRecord(r, &rec);
-        if (!s.ok())
-            return Status::Corruption(IndexPath() + ": index names record " + std::to_string(r) +
-                                      " the table lacks");
-        run.emplace_back(rec.substr(f.offset, f.width), r);
-        s = it_->Next();
-        if (!s.ok()) return s;
-    }
-    std::stable_sort(run.begin(), run.end());
-    for (auto& e : run) group_.push_back(e.second);
-    cand_ = group_[0];
+    source_ = std::make_unique<ListSource>(std::move(list), order_tag_ < 0);
     return Status::Ok();
 }
 
-Status TWorkArea::RawAdvance() {
-    switch (source_) {
-        case Source::kPhysical:
-            cand_ = cand_ < table_->record_count() ? cand_ + 1 : 0;
-            return Status::Ok();
-        case Source::kList:
-            ++list_pos_;
-            cand_ = list_pos_ < list_.size() ? list_[list_pos_] : 0;
-            return Status::Ok();
-        case Source::kTag:
-            if (!group_.empty()) {
-                if (++group_pos_ < group_.size()) {
-                    cand_ = group_[group_pos_];
-                    return Status::Ok();
-                }
-                return RawFromIterator();  // the iterator already stands behind the run
-            }
-            if (!it_ || !it_->Valid()) {
-                cand_ = 0;
-                return Status::Ok();
-            }
-            {
-                Status s = it_->Next();
-                if (!s.ok()) return s;
-            }
-            return RawFromIterator();
-    }
-    return Status::Ok();
+Status TWorkArea::EnsureSource() {
+    if (source_ && !need_setup_) return Status::Ok();
+    return SetupSource();
 }
 
 Status TWorkArea::Settle() {
@@ -533,7 +647,7 @@ Status TWorkArea::Settle() {
             record_.swap(rec);
             return Status::Ok();
         }
-        s = RawAdvance();
+        s = source_->Advance(&cand_);
         if (!s.ok()) return s;
     }
     recno_ = 0;
@@ -546,68 +660,12 @@ Status TWorkArea::PostIfPending() { return state_ == State::kBrowse ? Status::Ok
 Status TWorkArea::GoTop() {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     Status s = PostIfPending();
+    if (s.ok()) s = EnsureSource();
     if (!s.ok()) return s;
     need_reposition_ = false;
-    switch (source_) {
-        case Source::kPhysical:
-            cand_ = table_->record_count() > 0 ? 1 : 0;
-            break;
-        case Source::kList:
-            list_pos_ = 0;
-            cand_ = list_.empty() ? 0 : list_[0];
-            break;
-        case Source::kTag:
-            it_ = index_->NewIterator(tags_[size_t(order_tag_)].cdx_tag);
-            s = range_prefix_.empty() ? it_->SeekToFirst() : it_->Seek(range_prefix_);
-            if (s.ok()) s = RawFromIterator();
-            if (!s.ok()) return s;
-            break;
-    }
+    s = source_->Top(&cand_);
+    if (!s.ok()) return s;
     return Settle();
-}
-
-Status TWorkArea::Reposition() {
-    need_reposition_ = false;
-    uint32_t r = recno_;
-    switch (source_) {
-        case Source::kPhysical:
-            cand_ = r;
-            return Status::Ok();
-        case Source::kList: {
-            if (order_tag_ < 0) {
-                auto pos = std::lower_bound(list_.begin(), list_.end(), r);
-                list_pos_ = size_t(pos - list_.begin());
-                if (pos == list_.end() || *pos != r) {
-                    // Not in the range: continue with the next one in record order.
-                    --list_pos_;
-                }
-            } else {
-                auto pos = std::find(list_.begin(), list_.end(), r);
-                list_pos_ = size_t(pos - list_.begin());  // not in the range: the walk ends
-            }
-            cand_ = r;
-            return Status::Ok();
-        }
-        case Source::kTag: {
-            const Tag& t = tags_[size_t(order_tag_)];
-            std::string rec;
-            Status s = table_->ReadRecord(r, &rec);
-            if (!s.ok()) return s;
-            std::string key = KeyOf(t, rec);
-            it_ = index_->NewIterator(t.cdx_tag);
-            bool run = t.truncated && key.back() != ' ';
-            s = it_->Seek(key, run ? 0 : r);
-            if (s.ok()) s = RawFromIterator();
-            if (!s.ok()) return s;
-            if (!group_.empty()) {
-                auto pos = std::find(group_.begin(), group_.end(), r);
-                if (pos != group_.end()) group_pos_ = size_t(pos - group_.begin());
-                cand_ = group_[group_pos_];
-            }
-            return Status::Ok();
-        }
-    }
-    return Status::Ok();
 }
 
 Status TWorkArea::Skip() {
@@ -615,12 +673,18 @@ Status TWorkArea::Skip() {
     Status s = PostIfPending();
     if (!s.ok()) return s;
     if (recno_ == 0) return Status::Ok();
+    if (!source_) {
+        s = SetupSource();
+        if (!s.ok()) return s;
+        need_reposition_ = true;
+    }
     if (need_reposition_) {
-        s = Reposition();
+        need_reposition_ = false;
+        s = source_->Reposition(recno_, &cand_);
         if (!s.ok()) return s;
         if (cand_ != recno_) return Settle();  // the record itself left the walk
     }
-    s = RawAdvance();
+    s = source_->Advance(&cand_);
     if (!s.ok()) return s;
     return Settle();
 }
@@ -645,15 +709,20 @@ Status TWorkArea::Seek(std::string_view key, bool* found) {
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     if (order_tag_ < 0) return Status::InvalidArgument(name_ + ": Seek needs an index order");
     Status s = PostIfPending();
+    if (s.ok()) s = EnsureSource();
     if (!s.ok()) return s;
     const Tag& t = tags_[size_t(order_tag_)];
     std::string k(key.substr(0, std::min<size_t>(key.size(), t.key_length)));
     need_reposition_ = false;
-    it_ = index_->NewIterator(t.cdx_tag);
-    // Within a query range, never start before the range.
-    std::string start = k < range_prefix_ ? range_prefix_ : k;
-    s = it_->Seek(start);
-    if (s.ok()) s = RawFromIterator();
+    if (tag_source_ == nullptr) {
+        // The walk reads a list sorted beforehand: seek in the order's tag, which the query
+        // filters just as well, and go back to the list at the next GoTop.
+        auto tag = std::make_unique<TagSource>(*this, order_tag_, std::string());
+        tag_source_ = tag.get();
+        source_ = std::move(tag);
+        need_setup_ = true;
+    }
+    s = tag_source_->SeekKey(k, &cand_);
     if (s.ok()) s = Settle();
     if (!s.ok()) return s;
     *found = recno_ != 0 && KeyOf(t, record_).compare(0, k.size(), k) == 0;
@@ -849,21 +918,21 @@ Status TWorkArea::Pack() {
     uint32_t kept = 0;
     if (s.ok()) s = table_->WritePackedCopy(tmp, &kept);
     if (!s.ok()) {
-        ::remove(tmp.c_str());
+        (void)env_->RemoveFile(tmp);
         return s;
     }
-    it_.reset();
+    source_.reset();
+    tag_source_ = nullptr;
     index_.reset();
     s = table_->Close();
     table_.reset();
-    if (s.ok() && ::rename(tmp.c_str(), path_.c_str()) != 0)
-        s = fileio::Errno("cannot rename", tmp);
-    if (s.ok()) s = fileio::SyncParentDir(path_);
-    Status o = DbfTable::Open(path_, true, false, &table_);
+    if (s.ok()) s = env_->RenameFile(tmp, path_);
+    if (s.ok()) s = fileio::SyncParentDir(*env_, path_);
+    Status o = DbfTable::Open(path_, true, false, &table_, *env_);
     if (!o.ok()) return o;
     std::vector<TagSpec> tag_specs;
     std::unique_ptr<cdx::CompoundIndex> old;
-    if (cdx::CompoundIndex::Open(IndexPath(), &old).ok()) {
+    if (cdx::CompoundIndex::Open(IndexPath(), &old, *env_).ok()) {
         for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
     }
     old.reset();
@@ -890,7 +959,7 @@ Status TWorkArea::Flush(bool sync) {
     if (!IsOpen() || !writable_) return Status::Ok();
     Status s = table_->Flush(sync);
     if (s.ok() && index_) s = index_->Flush();
-    if (s.ok() && sync && index_) s = fileio::SyncPath(IndexPath());
+    if (s.ok() && sync && index_) s = fileio::SyncPath(*env_, IndexPath());
     return s;
 }
 

@@ -75,8 +75,10 @@ public:
     // Opens the table at dbf_path with its .cdx. default_tags are used only when the index must
     // be rebuilt and the old one cannot tell its tags. NotFound when the table is missing,
     // Corruption when it cannot be read, IoError otherwise. The area is then at Eof (no
-    // current record) in record order without a query, until GoTop, Seek or Go.
-    Status Open(const std::string& dbf_path, bool writable, std::vector<TagSpec> default_tags);
+    // current record) in record order without a query, until GoTop, Seek or Go. Every file of
+    // the table is reached through env, which must outlive the area's being open.
+    Status Open(const std::string& dbf_path, bool writable, std::vector<TagSpec> default_tags,
+                Env& env = Env::Default());
     // Stores nothing pending (a record being appended is discarded), flushes and closes.
     Status Close();
     bool IsOpen() const { return table_ != nullptr; }
@@ -167,7 +169,6 @@ public:
 
 private:
     enum class State { kBrowse, kAppend, kEdit };
-    enum class Source { kPhysical, kList, kTag };
     struct Tag {
         std::string name;
         int field = -1;           // table field the key is taken from
@@ -188,16 +189,19 @@ private:
     std::string KeyOf(const Tag& tag, std::string_view record) const;
     bool Accepts(std::string_view record) const;
     Status PostIfPending();
-    Status SetupSource();
-    Status RawFromIterator();
-    Status RawAdvance();
-    Status Reposition();  // put the walk back on recno_ after the index or order changed
-    Status Settle();      // from the candidate on, find the first record the view accepts
+    class WalkSource;
+    class PhysicalSource;
+    class ListSource;
+    class TagSource;
+    Status SetupSource();   // chooses the walk's source for the order and query
+    Status EnsureSource();  // the source, set up again when it is missing or stale
+    Status Settle();        // from the candidate on, find the first record the view accepts
     std::string MarkerPath() const;
     std::string IndexPath() const;
 
     std::string name_;
     std::string path_;
+    Env* env_ = &Env::Default();
     bool writable_ = false;
     std::unique_ptr<DbfTable> table_;
     std::unique_ptr<cdx::CompoundIndex> index_;
@@ -215,16 +219,12 @@ private:
     std::string before_;   // the record as stored, while editing
     std::string scratch_;  // the record being looked at by Settle()
     State state_ = State::kBrowse;
-    // The walk: candidates come from the record numbers, a list, or a tag (within a key range).
-    Source source_ = Source::kPhysical;
+    // The walk: candidates come from a source (record numbers, a list, or a tag range).
+    std::unique_ptr<WalkSource> source_;
+    TagSource* tag_source_ = nullptr;  // source_ when it walks a tag
+    bool need_setup_ = false;          // a Seek replaced the list source for a while
     bool need_reposition_ = false;
     uint32_t cand_ = 0;  // candidate record, 0 at the end
-    std::vector<uint32_t> list_;
-    size_t list_pos_ = 0;
-    std::unique_ptr<cdx::IndexIterator> it_;
-    std::string range_prefix_;     // keys of the walk begin with this
-    std::vector<uint32_t> group_;  // a run of equal truncated keys, in whole-value order
-    size_t group_pos_ = 0;
 };
 
 }  // namespace zenolt

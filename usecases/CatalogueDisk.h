@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
@@ -25,10 +26,10 @@ struct CatalogueInput {
     std::string box;
     std::string memo;
     const TIcon* icon = nullptr;  // the label icon; null: none
-    int files_to_cat = 0;         // the "Files to Catalog" choice (FilesToCatalog)
-    bool write_title = false;     // the "Write Label" choice; never on a CD-ROM
+    FilesToCatalog files_to_cat = FilesToCatalog::kAutomatic;
+    bool write_title = false;  // the "Write Label" choice; never on a CD-ROM
     bool include_archives = true;
-    int disk_kind = dkZip;
+    DriveKind disk_kind = dkZip;
 };
 
 // The overwrite question ("Disk Title Exists, Overwrite?"); true overwrites the stored disk.

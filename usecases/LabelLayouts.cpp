@@ -32,13 +32,13 @@ std::vector<std::string> ListLabelLayouts(const std::string& labels_dir) {
     return names;
 }
 
-int StoredLayoutIndex(const Settings& settings, int disk_kind) {
+int StoredLayoutIndex(const Settings& settings, DriveKind disk_kind) {
     return settings.ReadInteger(kDefaultsSection, LabelValueName(disk_kind),
                                 LabelDefaultAtSelection(disk_kind));
 }
 
 LayoutChoice ChooseLabelLayout(const std::optional<std::string>& layout, const ProgramDirs& dirs,
-                               const Settings& settings, int disk_kind) {
+                               const Settings& settings, DriveKind disk_kind) {
     if (layout && layout->find('/') != std::string::npos) {
         return {layout->substr(0, layout->rfind('/') + 1), LayoutDisplayName(*layout)};
     }

@@ -23,7 +23,7 @@ std::vector<std::string> ListLabelLayoutFiles(const std::string& labels_dir);
 std::vector<std::string> ListLabelLayouts(const std::string& labels_dir);
 
 // The index stored for a disk kind, as a drive selection reads it (may be off the list).
-int StoredLayoutIndex(const Settings& settings, int disk_kind);
+int StoredLayoutIndex(const Settings& settings, DriveKind disk_kind);
 
 // A layout to render: its directory (with a trailing "/") and display name.
 struct LayoutChoice {
@@ -35,6 +35,6 @@ struct LayoutChoice {
 // too); without one, the layout the window proposes for the disk kind. Throws ZenoltError
 // (NotFound) when the stored index is off the list.
 LayoutChoice ChooseLabelLayout(const std::optional<std::string>& layout, const ProgramDirs& dirs,
-                               const Settings& settings, int disk_kind);
+                               const Settings& settings, DriveKind disk_kind);
 
 }  // namespace zenolt

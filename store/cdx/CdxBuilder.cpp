@@ -1,12 +1,6 @@
 #include "store/cdx/CdxBuilder.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/Coding.h"
@@ -18,27 +12,6 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kMaxBuildTags = 32;  // the tag directory stays one leaf
-
-Status ErrnoStatus(const std::string& what, const std::string& path) {
-    return Status::IoError(what + " " + path + ": " + std::strerror(errno));
-}
-
-std::string DirName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-Status SyncDir(const std::string& path) {
-    std::string dir = DirName(path);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus("cannot open", dir);
-    int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0) return ErrnoStatus("cannot sync", dir);
-    return Status::Ok();
-}
 
 void EncodeHeader(uint8_t* h, uint32_t root, uint16_t key_length, uint8_t options,
                   const std::string& expression) {
@@ -197,16 +170,7 @@ private:
 };
 
 Status CdxBuilder::WriteAt(uint64_t offset, const uint8_t* data, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd_, data + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return ErrnoStatus("cannot write", path_);
-        }
-        done += size_t(r);
-    }
-    return Status::Ok();
+    return file_.Write(offset, std::string_view(reinterpret_cast<const char*>(data), n));
 }
 
 Status CdxBuilder::FlushBuffer() {
@@ -356,23 +320,21 @@ Status CdxBuilder::Write(const std::vector<TagDefinition>& tags,
 }
 
 Status CompoundIndex::Build(const std::string& path, const std::vector<TagDefinition>& tags,
-                            std::vector<std::vector<IndexEntry>> entries_per_tag) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return ErrnoStatus("cannot create a temporary file beside", path);
-    ::fchmod(fd, 0644);
-    CdxBuilder builder(fd, temp);
-    Status s = builder.Write(tags, &entries_per_tag);
-    if (s.ok() && ::fsync(fd) != 0) s = ErrnoStatus("cannot sync", temp);
-    ::close(fd);
-    if (s.ok() && ::rename(temp.c_str(), path.c_str()) != 0) {
-        s = ErrnoStatus("cannot rename " + temp + " to", path);
-    }
+                            std::vector<std::vector<IndexEntry>> entries_per_tag, Env& env) {
+    std::unique_ptr<RandomRWFile> file;
+    Status s = env.NewUniqueFile(path, &file);
+    if (!s.ok()) return s;
+    const std::string temp = file->path();
+    CdxBuilder builder(*file);
+    s = builder.Write(tags, &entries_per_tag);
+    if (s.ok()) s = file->Sync();
+    file.reset();
+    if (s.ok()) s = env.RenameFile(temp, path);
     if (!s.ok()) {
-        ::unlink(temp.c_str());
+        (void)env.RemoveFile(temp);
         return s;
     }
-    return SyncDir(path);
+    return env.SyncDir(DirName(path));
 }
 
 }  // namespace zenolt::cdx

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 #include "store/cdx/CdxNode.h"
 #include "store/cdx/CompoundIndex.h"
@@ -14,7 +15,8 @@ namespace zenolt::cdx {
 
 class CdxBuilder {
 public:
-    explicit CdxBuilder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // Writes into file (empty), in large blocks; file must outlive the builder.
+    explicit CdxBuilder(RandomRWFile& file) : file_(file), path_(file.path()) {}
 
     Status Write(const std::vector<TagDefinition>& tags,
                  std::vector<std::vector<IndexEntry>>* entries_per_tag);
@@ -31,7 +33,7 @@ private:
     Status FlushBuffer();
     Status WriteAt(uint64_t offset, const uint8_t* data, size_t n);
 
-    int fd_;
+    RandomRWFile& file_;
     std::string path_;
     std::string buffer_;
     uint64_t buffer_start_ = 0;

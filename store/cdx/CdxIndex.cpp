@@ -45,9 +45,10 @@ constexpr size_t kMaxTags = 4096;
 
 }  // namespace
 
-Status CompoundIndex::Open(const std::string& path, std::unique_ptr<CompoundIndex>* index) {
+Status CompoundIndex::Open(const std::string& path, std::unique_ptr<CompoundIndex>* index,
+                           Env& env) {
     auto cdx = std::make_unique<CdxIndex>();
-    Status s = cdx->OpenFile(path);
+    Status s = cdx->OpenFile(path, env);
     if (!s.ok()) return s;
     *index = std::move(cdx);
     return Status::Ok();
@@ -131,8 +132,8 @@ Status CdxIndex::ReadDirectory() {
     return Status::Ok();
 }
 
-Status CdxIndex::OpenFile(const std::string& path) {
-    Status s = cache_.Open(path);
+Status CdxIndex::OpenFile(const std::string& path, Env& env) {
+    Status s = cache_.Open(path, env);
     if (!s.ok()) return s;
     if (cache_.file_size() < kHeaderSize + kPageSize) {
         return Status::Corruption(path + ": too short for a compound index (" +

@@ -18,7 +18,7 @@ public:
     CdxIndex() = default;
     ~CdxIndex() override;
 
-    Status OpenFile(const std::string& path);
+    Status OpenFile(const std::string& path, Env& env);
     void SetCachePages(size_t pages) override;
     void DeferInserts(size_t budget) override;
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 
 namespace zenolt::cdx {
@@ -54,12 +55,15 @@ public:
     virtual ~CompoundIndex() = default;
 
     // Writes a new index file at path holding the given tags, each with its entries (in any
-    // order; sorted here). Replaces the file through a temporary and a rename.
+    // order; sorted here). Replaces the file through a temporary and a rename, both synced.
     static Status Build(const std::string& path, const std::vector<TagDefinition>& tags,
-                        std::vector<std::vector<IndexEntry>> entries_per_tag);
+                        std::vector<std::vector<IndexEntry>> entries_per_tag,
+                        Env& env = Env::Default());
 
-    // Opens an existing file; reads the headers only. A malformed file gives Corruption.
-    static Status Open(const std::string& path, std::unique_ptr<CompoundIndex>* index);
+    // Opens an existing file; reads the headers only. A malformed file gives Corruption. The
+    // file is read and written through env, which must outlive the index.
+    static Status Open(const std::string& path, std::unique_ptr<CompoundIndex>* index,
+                       Env& env = Env::Default());
 
     virtual const std::vector<TagDefinition>& tags() const = 0;
     virtual int FindTag(std::string_view name) const = 0;  // -1 when absent (case-insensitive)

@@ -1,9 +1,5 @@
 #include "store/cdx/PageCache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,34 +9,21 @@
 
 namespace zenolt::cdx {
 
-namespace {
+PageCache::~PageCache() = default;
 
-Status ErrnoStatus(const std::string& what, const std::string& path) {
-    return Status::IoError(what + " " + path + ": " + std::strerror(errno));
-}
-
-}  // namespace
-
-PageCache::~PageCache() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-Status PageCache::Open(const std::string& path) {
+Status PageCache::Open(const std::string& path, Env& env) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Status s = env.NewRandomRWFile(path, Env::OpenMode::kReadWrite, &file_);
+    if (s.code() == EACCES || s.code() == EROFS || s.code() == EPERM) {
+        s = env.NewRandomRWFile(path, Env::OpenMode::kRead, &file_);
         read_only_ = true;
     }
-    if (fd_ < 0) {
-        if (errno == ENOENT) return Status::NotFound("no index file " + path);
-        return ErrnoStatus("cannot open", path);
+    if (!s.ok()) {
+        if (s.code() == ENOENT) return Status::NotFound("no index file " + path);
+        return s;
     }
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return ErrnoStatus("cannot stat", path);
-    if (!S_ISREG(st.st_mode)) return Status::InvalidArgument(path + " is not a regular file");
-    end_ = uint64_t(st.st_size);
-    return Status::Ok();
+    if (!file_->regular()) return Status::InvalidArgument(path + " is not a regular file");
+    return file_->Size(&end_);
 }
 
 Status PageCache::ReadRaw(uint64_t offset, size_t n, uint8_t* out) {
@@ -48,35 +31,16 @@ Status PageCache::ReadRaw(uint64_t offset, size_t n, uint8_t* out) {
         return Status::Corruption(path_ + ": " + std::to_string(n) + " bytes at offset " +
                                   std::to_string(offset) + " lie past the end of the file");
     }
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd_, out + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return ErrnoStatus("cannot read", path_);
-        }
-        if (r == 0) {
-            // Pages appended in memory and not yet written read as zeros.
-            std::memset(out + done, 0, n - done);
-            break;
-        }
-        done += size_t(r);
-    }
-    return Status::Ok();
+    size_t got = 0;
+    Status s = file_->Read(offset, n, reinterpret_cast<char*>(out), &got);
+    // Pages appended in memory and not yet written read as zeros.
+    if (s.ok() && got < n) std::memset(out + got, 0, n - got);
+    return s;
 }
 
 Status PageCache::WriteRaw(uint64_t offset, const uint8_t* data, size_t n) {
     if (read_only_) return Status::IoError("cannot write " + path_ + ": opened read-only");
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd_, data + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return ErrnoStatus("cannot write", path_);
-        }
-        done += size_t(r);
-    }
-    return Status::Ok();
+    return file_->Write(offset, std::string_view(reinterpret_cast<const char*>(data), n));
 }
 
 bool PageCache::ValidPage(uint32_t offset) const {

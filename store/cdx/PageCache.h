@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Env.h"
 #include "platform/Status.h"
 
 namespace zenolt::cdx {
@@ -26,8 +27,9 @@ public:
     PageCache(const PageCache&) = delete;
     PageCache& operator=(const PageCache&) = delete;
 
-    // Opens read-write, or read-only when the file or its directory refuses writing.
-    Status Open(const std::string& path);
+    // Opens read-write, or read-only when the file or its directory refuses writing. The file
+    // is read and written through env (one call per page), which must outlive the cache.
+    Status Open(const std::string& path, Env& env = Env::Default());
     const std::string& path() const { return path_; }
     uint64_t file_size() const { return end_; }
     uint64_t page_count() const { return end_ / 512; }
@@ -58,7 +60,7 @@ private:
     Status WriteBack(Page* page);
 
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<RandomRWFile> file_;
     bool read_only_ = false;
     uint64_t end_ = 0;
     size_t limit_ = 32768;  // frames (16 MiB of pages)

@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "icons/IcoBmp.h"
+#include "labels/LabelCommand.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "store/Catalogue.h"
@@ -155,6 +156,27 @@ TEST_F(CommandLineEndToEndTest, InstallDirOverridesTheSetting) {
     EXPECT_EQ(out_.str(), "B\n");
     ASSERT_EQ(Run({"boxes"}), kExitOk);  // the default install directory has none
     EXPECT_EQ(out_.str(), "");
+}
+
+// Without --layout, label takes the layout at the stored index of the list the window shows:
+// subfolders walked, hidden names left out (one level with hidden names would choose "B").
+TEST_F(CommandLineEndToEndTest, LabelChoosesFromTheWindowsLayoutList) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Holiday"}), kExitOk) << err_.str();
+    const std::string labels = home_ + "/.local/share/Brennick/labels/";
+    for (const std::string name : {"b.qr2", ".a hidden.qr2", "more/c.qr2"}) {
+        fs::create_directories(fs::path(labels + name).parent_path());
+        std::ofstream(labels + name) << "layout";
+    }
+    fs::create_directories(home_ + "/.config");
+    std::ofstream(home_ + "/.config/Brennick.ini") << "[Defaults]\nZipLabel=1\n";
+    std::vector<std::string> rendered;
+    env_.render_label = [&](const labels::LabelJob& job, const labels::DataSetRegistry&,
+                            std::ostream&) {
+        rendered.push_back(job.labels_dir + job.layout_name);
+        return 0;
+    };
+    ASSERT_EQ(Run({"label", "Holiday", "--output", home_ + "/label.pdf"}), kExitOk) << err_.str();
+    EXPECT_EQ(rendered, std::vector<std::string>{labels + "C"});
 }
 
 TEST_F(CommandLineEndToEndTest, UsageAndFailures) {

@@ -42,7 +42,7 @@ TEST_F(SettingsTest, FirstRunGivesTheDefaults) {
     const ShellOptions options = ReadShellOptions(settings);
     EXPECT_FALSE(options.auto_hide);
     EXPECT_TRUE(options.catalog_arch);
-    EXPECT_EQ(options.files_to_cat, kFilesAutomatic);
+    EXPECT_EQ(options.files_to_cat, FilesToCatalog::kAutomatic);
     EXPECT_FALSE(options.write_label);
     EXPECT_EQ(ReadProgramDirs(settings).install, dir_ + "/share/Brennick");
     EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "ZipLabel", 9), 9);
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, FilesToCatIsClampedAndOptionsRoundTrip) {
         WriteIni(std::string("[Radio]\nFilesToCat=") + c.stored + "\nAutoHide=2\n");
         Settings settings(path_);
         const ShellOptions options = ReadShellOptions(settings);
-        EXPECT_EQ(options.files_to_cat, c.files_to_cat) << c.stored;
+        EXPECT_EQ(int(options.files_to_cat), c.files_to_cat) << c.stored;
         EXPECT_TRUE(options.auto_hide);
     }
     {
@@ -214,7 +214,7 @@ TEST_F(SettingsTest, WriteFailureNamesTheValue) {
 TEST(ScanFlagsTest, WalkingModeAndTitleWriting) {
     struct Case {
         int files_to_cat;
-        int kind;
+        DriveKind kind;
         bool subdirs_only;
     };
     const Case cases[] = {
@@ -222,7 +222,7 @@ TEST(ScanFlagsTest, WalkingModeAndTitleWriting) {
         {1, dkCDRom, false},  {2, dkFloppy, true}, {2, dkZip, true},   {-1, dkFloppy, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SubdirectoriesOnly(c.files_to_cat, c.kind), c.subdirs_only)
+        EXPECT_EQ(SubdirectoriesOnly(FilesToCatalog(c.files_to_cat), c.kind), c.subdirs_only)
             << c.files_to_cat << "/" << c.kind;
     }
     EXPECT_TRUE(ShouldWriteTitle(true, dkFloppy));

@@ -127,7 +127,7 @@ TEST_F(UseCases, CataloguesAsksKeepsAndUpdates) {
     input.root = (dir_ / "disk").string() + "/";
     input.title = "Holiday";
     input.comment = "first";
-    input.files_to_cat = kFilesAndSubdirectories;
+    input.files_to_cat = FilesToCatalog::kFilesAndSubdirectories;
     std::string last;
     CatalogueReport report = CatalogueOrUpdate(data, input, services, &last);
     EXPECT_EQ(report.outcome, CatalogueOutcome::kCatalogued);
