@@ -145,7 +145,7 @@ TEST_F(SettingsTest, BlanksAroundTheEqualsSignAreTrimmed) {
     EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "ZipLabel", 9), 3);
     const ShellOptions options = ReadShellOptions(settings);
     EXPECT_TRUE(options.auto_hide);
-    EXPECT_EQ(options.files_to_cat, kSubdirectoriesOnly);
+    EXPECT_EQ(options.files_to_cat, FilesToCatalog::kSubdirectoriesOnly);
     EXPECT_FALSE(options.catalog_arch);
 }
 
@@ -159,7 +159,8 @@ TEST_F(SettingsTest, SaveMergesIntoTheFileAsItIsNow) {
     WriteIni(
         "; kept comment\n[Radio]\r\nAutoHide = 0\r\n# note\r\nCustom=x\r\n\r\n"
         "[Defaults]\r\nInstall=/opt/z\r\nFloppyLabel=2\r\n\r\n[Other]\r\nAutoHide=7\r\n");
-    WriteShellOptions(settings, ShellOptions{true, false, kFilesAndSubdirectories, true}, 3);
+    WriteShellOptions(settings,
+                      ShellOptions{true, false, FilesToCatalog::kFilesAndSubdirectories, true}, 3);
     EXPECT_TRUE(settings.ReadBool(kRadioSection, kAutoHideValue, false)) << "pending writes read";
     ASSERT_TRUE(settings.Flush().ok());
     EXPECT_EQ(ReadIni(),
