@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include "app/WindowPlacement.h"
+
+#include "app/WindowPlacement.h"
 
 namespace zenolt {
 namespace {
@@ -72,6 +75,7 @@ TAboutBox::TAboutBox(const QString& web_address, std::function<void(const QStrin
 void TAboutBox::ShowModal(const QString& web_address,
                           std::function<void(const QString&)> open_address, QWidget* parent) {
     auto* box = new TAboutBox(web_address, std::move(open_address), parent);
+    CentreOnScreen(box);  // on the screen, not over the main window as a dialog would be
     box->exec();
 }
 

@@ -31,6 +31,8 @@ void TMainForm::RebuildDriveMenu() {
 }
 
 void TMainForm::DriveItemClick(const Drive& drive) {
+    // What the selection reads is the file as it is now: it may have been edited meanwhile.
+    services_.settings->Reload();
     if (!CatalogueReady) FirstUsePreparation();
 
     current_drive_ = drive;

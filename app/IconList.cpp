@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 
 #include "app/HandlerGuard.h"
 #include "app/TMainForm.h"
@@ -53,8 +54,31 @@ void TMainForm::SpeedButton2Click() {
     repaint();
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != w_.ListView2->viewport()) return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A click beside the items selects nothing, as in a list of the desktop's file manager;
+        // the list itself would keep the last selection.
+        if (w_.ListView2->itemAt(mouse->position().toPoint()) == nullptr) {
+            w_.ListView2->clearSelection();
+        }
+    } else {
+        Guard([this] { ListView2Click(); });
+    }
+    return false;  // the list handles the click as usual
+}
+
 void TMainForm::ListView2Click() {
-    const int row = w_.ListView2->currentRow();
+    SetSelectedIcon(TIcon());
+    repaint();
+    const QList<QListWidgetItem*> selected = w_.ListView2->selectedItems();
+    if (selected.size() != 1) return;
+    const int row = w_.ListView2->row(selected.front());
     if (row < 0 || size_t(row) >= filler_.Items().size()) return;
     SetSelectedIcon(TIcon::FromPicture(filler_.Items()[size_t(row)].picture));
 }

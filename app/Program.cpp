@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <iostream>
 
 #include "app/BuiltinDefaults.h"
 #include "app/Settings.h"
@@ -43,21 +44,41 @@ bool AskForCatalogue(QWidget* parent, std::string* chosen_file) {
 
 }  // namespace
 
+bool PrepareStart(const ProgramOptions& options, const std::string& settings_path,
+                  MessageService& messages, std::optional<Settings>* settings, ProgramDirs* dirs) {
+    // A program without a window would otherwise fail where nobody sees it.
+    const auto show = [&messages](const std::string& text, MessageKind kind) {
+        std::cerr << "zenolt: " << text << "\n";
+        messages.ShowMessage("Zenolt", text, kind);
+    };
+    try {
+        settings->emplace(settings_path);
+    } catch (const ZenoltError& error) {
+        show(error.what(), MessageKind::kError);
+        return false;
+    }
+    RegisterBuiltinDefaults();
+    *dirs =
+        options.install_dir ? DeriveProgramDirs(*options.install_dir) : ReadProgramDirs(**settings);
+    const Status filled =
+        FillInstallDir(dirs->install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables);
+    if (!filled.ok()) show(filled.message(), MessageKind::kWarning);
+    return true;
+}
+
 int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenolt"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    Settings settings;
-    RegisterBuiltinDefaults();
-    const ProgramDirs dirs =
-        options.install_dir ? DeriveProgramDirs(*options.install_dir) : ReadProgramDirs(settings);
-    ThrowIfError(
-        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
+    QtSearchDialogs dialogs;
+    std::optional<Settings> stored;
+    ProgramDirs dirs;
+    if (!PrepareStart(options, Settings::DefaultPath(), dialogs, &stored, &dirs)) return 1;
+    Settings& settings = *stored;
 
     LinuxDriveService drives(options.extra_drives);
     labels::RunPrinter& run_printer = labels::RunPrinter::Instance();
-    QtSearchDialogs dialogs;
 
     MainFormServices services;
     services.settings = &settings;

@@ -40,6 +40,107 @@ std::string OneLine(const std::string& value) {
     return line;
 }
 
+// The file's text; a missing file is empty.
+Status ReadSettingsFile(const std::string& path, std::string* text) {
+    text->clear();
+    const auto failed = [&path](int error) {
+        return Status::IoError("Cannot read the settings file " + path + ": " +
+                               std::strerror(error));
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Status::Ok() : failed(errno);
+    struct stat st {};
+    int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    char buffer[4096];
+    while (error == 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        text->append(buffer, size_t(n));
+    }
+    close(fd);
+    if (error != 0) {
+        text->clear();
+        return failed(error);
+    }
+    return Status::Ok();
+}
+
+// Lines without their "\n"; a "\r" before it stays, so a rewritten file keeps its line ends.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+enum class LineKind { kSection, kValue, kOther };
+
+// "[name]" and "name=value" (blanks around each part dropped); blank lines, comments (";" or
+// "#") and lines without "=" are other lines.
+LineKind Classify(const std::string& line, std::string* section, std::string* name,
+                  std::string* value) {
+    const std::string text = Trim(line);
+    if (text.empty() || text[0] == ';' || text[0] == '#') return LineKind::kOther;
+    if (text.front() == '[' && text.back() == ']') {
+        *section = Trim(text.substr(1, text.size() - 2));
+        return LineKind::kSection;
+    }
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) return LineKind::kOther;
+    *name = Trim(text.substr(0, equals));
+    *value = Trim(text.substr(equals + 1));
+    return LineKind::kValue;
+}
+
+bool EndsInCarriageReturn(const std::string& line) { return !line.empty() && line.back() == '\r'; }
+
+// Gives the value to every line of that name in that section; without one, adds a line after
+// the section's last value (or its header), or a new section at the end.
+void SetLine(std::vector<std::string>* lines, const std::string& target_section,
+             const std::string& target_name, const std::string& new_value) {
+    const std::string text = target_name + "=" + new_value;
+    std::string section, name, value;
+    bool in_section = false, found = false;
+    size_t insert_after = std::string::npos;  // the section's last value or header
+    for (size_t i = 0; i < lines->size(); ++i) {
+        std::string& line = (*lines)[i];
+        switch (Classify(line, &section, &name, &value)) {
+            case LineKind::kSection:
+                in_section = section == target_section;
+                if (in_section) insert_after = i;
+                break;
+            case LineKind::kValue:
+                if (!in_section) break;
+                insert_after = i;
+                if (name == target_name) {
+                    line = text + (EndsInCarriageReturn(line) ? "\r" : "");
+                    found = true;
+                }
+                break;
+            case LineKind::kOther:
+                break;
+        }
+    }
+    if (found) return;
+    if (insert_after != std::string::npos) {
+        const std::string end = EndsInCarriageReturn((*lines)[insert_after]) ? "\r" : "";
+        lines->insert(lines->begin() + std::ptrdiff_t(insert_after) + 1, text + end);
+        return;
+    }
+    const std::string end = !lines->empty() && EndsInCarriageReturn(lines->back()) ? "\r" : "";
+    if (!lines->empty() && !Trim(lines->back()).empty()) lines->push_back(end);
+    lines->push_back("[" + target_section + "]" + end);
+    lines->push_back(text + end);
+    lines->push_back(end);
+}
+
 }  // namespace
 
 bool ParseSettingInteger(const std::string& text, int* value) {
@@ -77,49 +178,56 @@ std::string Settings::DefaultPath() {
     return std::string(home != nullptr ? home : "") + "/.config/Brennick.ini";
 }
 
-Settings::Settings(std::string path) : path_(std::move(path)) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path_, ec)) {
-        throw ZenoltError(Status::IoError("Cannot read the settings file " + path_));
-    }
-    std::string line;
-    Section* current = nullptr;
-    while (std::getline(in, line)) {
-        const std::string text = Trim(line);
-        if (text.empty() || text[0] == ';' || text[0] == '#') continue;
-        if (text.front() == '[' && text.back() == ']') {
-            const std::string name = Trim(text.substr(1, text.size() - 2));
-            current = nullptr;
-            for (auto& [section, values] : sections_) {
-                if (section == name) current = &values;
-            }
-            if (current == nullptr) {
-                sections_.emplace_back(name, Section{});
-                current = &sections_.back().second;
-            }
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (current == nullptr || equals == std::string::npos) continue;
-        std::string value = line.substr(equals + 1);
-        if (!value.empty() && value.back() == '\r') value.pop_back();
-        const std::string name = Trim(line.substr(0, equals));
-        bool replaced = false;
-        for (auto& [key, old] : *current) {
-            if (key == name) {
-                old = value;
-                replaced = true;
-            }
-        }
-        if (!replaced) current->emplace_back(name, value);
-    }
-}
+Settings::Settings(std::string path) : path_(std::move(path)) { Reload(); }
 
 Settings::~Settings() { Flush(); }
 
+void Settings::Reload() {
+    std::string text;
+    const Status status = ReadSettingsFile(path_, &text);
+    if (!status.ok()) throw ZenoltError(status);
+    Parse(text);
+}
+
+void Settings::Parse(const std::string& text) {
+    sections_.clear();
+    Section* current = nullptr;
+    for (const std::string& line : SplitLines(text)) {
+        std::string section, name, value;
+        switch (Classify(line, &section, &name, &value)) {
+            case LineKind::kSection: {
+                current = nullptr;
+                for (auto& [existing, values] : sections_) {
+                    if (existing == section) current = &values;
+                }
+                if (current == nullptr) {
+                    sections_.emplace_back(section, Section{});
+                    current = &sections_.back().second;
+                }
+                break;
+            }
+            case LineKind::kValue: {
+                if (current == nullptr) break;
+                bool replaced = false;
+                for (auto& [key, old] : *current) {
+                    if (key == name) {
+                        old = value;
+                        replaced = true;
+                    }
+                }
+                if (!replaced) current->emplace_back(name, value);
+                break;
+            }
+            case LineKind::kOther:
+                break;
+        }
+    }
+}
+
 const std::string* Settings::Find(const std::string& section, const std::string& name) const {
+    for (const PendingWrite& write : pending_) {
+        if (write.section == section && write.name == name) return &write.value;
+    }
     for (const auto& [key, values] : sections_) {
         if (key != section) continue;
         for (const auto& [value_name, value] : values) {
@@ -154,22 +262,15 @@ bool Settings::ReadBool(const std::string& section, const std::string& name,
 
 void Settings::WriteString(const std::string& section, const std::string& name,
                            const std::string& value) {
-    if (first_dirty_.empty()) first_dirty_ = name;
-    Section* values = nullptr;
-    for (auto& [key, existing] : sections_) {
-        if (key == section) values = &existing;
-    }
-    if (values == nullptr) {
-        sections_.emplace_back(section, Section{});
-        values = &sections_.back().second;
-    }
-    for (auto& [key, old] : *values) {
-        if (key == name) {
-            old = OneLine(value);
+    // Read back as the file will give it.
+    const std::string stored = Trim(OneLine(value));
+    for (PendingWrite& write : pending_) {
+        if (write.section == section && write.name == name) {
+            write.value = stored;
             return;
         }
     }
-    values->emplace_back(name, OneLine(value));
+    pending_.push_back({section, name, stored});
 }
 
 void Settings::WriteInteger(const std::string& section, const std::string& name, int value) {
@@ -181,18 +282,20 @@ void Settings::WriteBool(const std::string& section, const std::string& name, bo
 }
 
 Status Settings::Flush() {
-    if (first_dirty_.empty()) return Status::Ok();
-    const Status failed = Status::IoError("Failed to set data for '" + first_dirty_ + "'");
+    if (pending_.empty()) return Status::Ok();
+    const Status failed = Status::IoError("Failed to set data for '" + pending_.front().name + "'");
+    std::string text;
+    if (!ReadSettingsFile(path_, &text).ok()) return failed;
+    std::vector<std::string> lines = SplitLines(text);
+    for (const PendingWrite& write : pending_) {
+        SetLine(&lines, write.section, write.name, write.value);
+    }
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + '\n';
+
     std::error_code ec;
     const std::filesystem::path target(path_);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::ostringstream text;
-    for (const auto& [section, values] : sections_) {
-        text << '[' << section << "]\n";
-        for (const auto& [name, value] : values) text << name << '=' << value << '\n';
-        text << '\n';
-    }
-    const std::string bytes = text.str();
     const std::string temp = path_ + ".new";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return failed;
@@ -202,7 +305,8 @@ Status Settings::Flush() {
         unlink(temp.c_str());
         return failed;
     }
-    first_dirty_.clear();
+    pending_.clear();
+    Parse(bytes);
     return Status::Ok();
 }
 

@@ -7,9 +7,12 @@
 // longer than 2 characters and starts with "0x" or "0X" is read as hexadecimal (up to 8 digits,
 // two's complement: "0xFFFFFFFF" is -1), any other text as decimal; text that is not a number
 // gives the default. A boolean is an integer read with default 1 or 0, true when not 0.
-// Writes are kept in memory and reach the file at Flush() (or when the store is destroyed),
-// written to a new file that replaces the old one. Plain C++: the window and the command line
-// share it.
+// Names and values are read without the blanks around them ("AutoHide = 1").
+//
+// Writes are kept in memory and reach the file at Flush() (or when the store is destroyed). A
+// flush reads the file as it is then and changes only the values written: every other line,
+// section and comment stays, also what was added to the file since it was read. The result goes
+// to a new file that replaces the old one. Plain C++: the window and the command line share it.
 
 #include <map>
 #include <string>
@@ -34,6 +37,9 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
+    // Reads the file again, as it is now; pending writes are kept. Throws as the constructor.
+    void Reload();
+
     bool ValueExists(const std::string& section, const std::string& name) const;
     std::string ReadString(const std::string& section, const std::string& name,
                            const std::string& default_value) const;
@@ -52,11 +58,15 @@ public:
 
 private:
     using Section = std::vector<std::pair<std::string, std::string>>;
+    struct PendingWrite {
+        std::string section, name, value;
+    };
     const std::string* Find(const std::string& section, const std::string& name) const;
+    void Parse(const std::string& text);
 
     std::string path_;
-    std::vector<std::pair<std::string, Section>> sections_;
-    std::string first_dirty_;  // empty when nothing is pending
+    std::vector<std::pair<std::string, Section>> sections_;  // the file as last read or written
+    std::vector<PendingWrite> pending_;                      // in the order first written
 };
 
 // Integer text by the reading rules; false when it is not a number.

@@ -104,13 +104,16 @@ const std::vector<DefaultFile>& RegisteredDefaultFiles() { return Registry(); }
 Status FillInstallDir(const std::string& install, const std::vector<DefaultFile>& files,
                       const TableCreator& create_tables) {
     if (install.empty()) return Status::InvalidArgument("no install directory");
-    for (const char* folder : {"labels", "icons", "data"}) {
+    // Each folder on its own: one that cannot be made does not keep the others from being made,
+    // and every failure is named.
+    std::string failures;
+    const auto fill = [&](const std::string& folder) -> Status {
         const std::string dir = install + "/" + folder;
         std::error_code ec;
-        if (std::filesystem::exists(dir, ec)) continue;
+        if (std::filesystem::exists(dir, ec)) return Status::Ok();
         std::filesystem::create_directories(dir, ec);
         if (ec) return Status::IoError("Failed to create " + dir + ": " + ec.message());
-        const std::string prefix = std::string(folder) + "/";
+        const std::string prefix = folder + "/";
         for (const DefaultFile& file : files) {
             if (file.relative_path.rfind(prefix, 0) != 0) continue;
             // Names from the program itself, but never let one climb out of the folder.
@@ -118,12 +121,14 @@ Status FillInstallDir(const std::string& install, const std::vector<DefaultFile>
             const Status status = WriteNewFile(install + "/" + file.relative_path, file.bytes);
             if (!status.ok()) return status;
         }
-        if (std::string(folder) == "data" && create_tables) {
-            const Status status = create_tables(dir + "/");
-            if (!status.ok()) return status;
-        }
+        if (folder == "data" && create_tables) return create_tables(dir + "/");
+        return Status::Ok();
+    };
+    for (const char* folder : {"labels", "icons", "data"}) {
+        const Status status = fill(folder);
+        if (!status.ok()) failures += (failures.empty() ? "" : "\n") + status.message();
     }
-    return Status::Ok();
+    return failures.empty() ? Status::Ok() : Status::IoError(failures);
 }
 
 }  // namespace zenolt

@@ -82,7 +82,8 @@ using TableCreator = std::function<Status(const std::string& data_dir)>;
 
 // For each of labels/, icons/ and data/ that is missing below install: creates it (and install
 // itself) and fills it: the files of that folder from files, and for data/ the empty tables
-// through create_tables. An existing folder is left alone and no file is ever overwritten.
+// through create_tables. An existing folder is left alone and no file is ever overwritten. A
+// folder that fails does not stop the others; the error names each failure, one to a line.
 Status FillInstallDir(const std::string& install, const std::vector<DefaultFile>& files,
                       const TableCreator& create_tables);
 

@@ -16,6 +16,7 @@
 #include "app/HandlerGuard.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
+#include "app/WindowPlacement.h"
 #include "help/HelpWindow.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
@@ -64,7 +65,11 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.OKBtn, &QPushButton::clicked, this, guard(&TMainForm::PrintBtn1Click));
     connect(w_.BitBtn1, &QPushButton::clicked, this, guard(&TMainForm::PreviewBtnClick));
     connect(w_.SpeedButton2, &QToolButton::clicked, this, guard(&TMainForm::SpeedButton2Click));
-    connect(w_.ListView2, &QListWidget::itemClicked, this, guard(&TMainForm::ListView2Click));
+    // The chosen icon follows the selection: a click that changes it (some change it only as the
+    // button comes up) and one that does not, which the filter reports.
+    w_.ListView2->viewport()->installEventFilter(this);
+    connect(w_.ListView2, &QListWidget::itemSelectionChanged, this,
+            guard(&TMainForm::ListView2Click));
     connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));
     // The user's choice only: the program sets the index itself and then calls the handler.
     connect(w_.LabelComboBox, &QComboBox::activated, this, guard(&TMainForm::LabelComboBoxChange));
@@ -115,6 +120,8 @@ void TMainForm::FormCreate() {
         labels::LayoutLoader1LoadReport(stream, &LabelSheetGeometry);
     };
     hide();
+    // Placed once: a window the user moves keeps its place when it is shown again.
+    CentreOnScreen(this);
 }
 
 void TMainForm::FormClose() {
@@ -138,9 +145,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     // A main window has no default button of its own: the keys a field leaves unused arrive here.
+    // Buttons outside a dialog leave Enter unused too, so the focused button is pressed here.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && w_.OKBtn->isEnabled()) {
-        w_.OKBtn->click();
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QAbstractButton* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button == nullptr) button = qobject_cast<QToolButton*>(focusWidget());
+        if (button == nullptr) button = w_.OKBtn;
+        if (button->isEnabled()) button->click();
         return;
     }
     QMainWindow::keyPressEvent(event);

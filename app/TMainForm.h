@@ -98,7 +98,7 @@ public:
 
     void FileIterator2FoundFile(const std::string& path);  // adds a file's icons to ListView2
     void SpeedButton2Click();                              // Extract Icons
-    void ListView2Click();                                 // an icon chosen as the label icon
+    void ListView2Click();  // the one selected icon becomes the label icon; none clears it
     const TIcon& SelectedIcon() const { return sel_icon_; }
 
     void LabelComboBoxChange();
@@ -114,8 +114,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Enter anywhere but in the memo presses the default button, Print.
+    // Enter on a button presses it; anywhere else but in the memo it presses the default button,
+    // Print.
     void keyPressEvent(QKeyEvent* event) override;
+    // Every click on the icon list, also one beside its items, reaches ListView2Click.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs a handler; an error's message is shown and the program goes on.

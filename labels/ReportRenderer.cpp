@@ -188,7 +188,6 @@ private:
     std::string FieldText(const TReportElement& e, const std::string& field) const;
     LabelDataSet* DataSetFor(const TReportElement& e) const;
     FieldLookup Lookup() const;
-    double BottomLimit() const;
 
     const TLabelReport& report_;
     const DataSetRegistry& data_;
@@ -283,8 +282,10 @@ QFont RenderPass::DeviceFont(const LayoutFont& font) const {
 }
 
 LabelDataSet* RenderPass::DataSetFor(const TReportElement& e) const {
-    const std::string& name = e.data_set_name.empty() ? report_.data_set_name : e.data_set_name;
-    return data_.Find(name);
+    // An element without a data set of its own (reference 0, or one that found none) has none:
+    // it does not borrow the report's.
+    if (e.data_set_name.empty()) return nullptr;
+    return data_.Find(e.data_set_name);
 }
 
 std::string RenderPass::FieldText(const TReportElement& e, const std::string& field) const {
@@ -307,14 +308,6 @@ FieldLookup RenderPass::Lookup() const {
         if (!ds || !ds->HasField(field)) return std::nullopt;
         return ds->Eof() ? std::string() : ds->Text(field);
     };
-}
-
-double RenderPass::BottomLimit() const {
-    double limit = report_.PageLength() - report_.page.bottom_margin;
-    for (const TReportBand* b : bands_) {
-        if (b->Type() == BandType::kPageFooter && b->layout.enabled) limit -= b->height;
-    }
-    return limit;
 }
 
 bool RenderPass::LayoutCondition(const TReportBand& band) {
@@ -407,10 +400,9 @@ void RenderPass::PrintBand(const TReportBand& band, int child_depth) {
             run_.CurrentX = x;
         } else if (movable && band.layout.force_new_column) {
             NextColumn();
-        } else if (movable && t != BandType::kSummary &&
-                   run_.CurrentY + band.height > BottomLimit() && run_.CurrentY > column_top_) {
-            NextColumn();  // a band that does not fit the rest of the column goes on
         }
+        // No fit test: a band prints where the run stands, so a label whose slot reaches into
+        // the bottom margin prints in its slot rather than on the next column or page.
         const int32_t x = run_.CurrentX, y = run_.CurrentY;
         const QRect rect(QPoint(map_.X(x), map_.Y(y)),
                          QPoint(map_.X(x + band.width) - 1, map_.Y(y + band.height - 1) - 1));

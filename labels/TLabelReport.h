@@ -48,7 +48,7 @@ public:
     PictureKind picture_kind = PictureKind::kNone;
     std::string picture;        // picture file bytes (pictures only)
     std::string picture_path;   // where the picture was found
-    std::string data_set_name;  // resolved name of the bound data set; empty = the report's
+    std::string data_set_name;  // resolved name of the bound data set; empty = none
 };
 
 class TReportBand {

@@ -145,6 +145,7 @@ void TLayoutLoader::Apply(const LayoutDocument& doc) {
     PrinterName.clear();
     report.printer_name.clear();
     Units units = start_units;
+    uint16_t report_data_set_ref = 0;  // a table definition may follow the report record
     for (const LayoutRecord& rec : doc.records) {
         if (IsElementTag(rec.tag)) {
             ApplyElement(rec.element, units, report.zoom, doc.version);
@@ -153,6 +154,7 @@ void TLayoutLoader::Apply(const LayoutDocument& doc) {
         } else if (rec.tag == kTagReport) {
             units = rec.report.units;
             ApplyReport(rec.report, units);
+            report_data_set_ref = rec.report.data_set_ref;
         } else if (rec.tag == kTagTable) {
             NoteTable(rec.raw.bytes, &table_names_);
         } else if (rec.tag == kTagPrinter && SaveLoadPrinterSetup && rec.raw.bytes.size() >= 2) {
@@ -170,7 +172,11 @@ void TLayoutLoader::Apply(const LayoutDocument& doc) {
             OnLoadReport(stream);
         }
     }
-    // References by number, now that every band is there.
+    // References by number, now that every band and table definition is there. The report's
+    // reference to a table reads like an element's, kind bits included.
+    if (report_data_set_ref != 0 && report_data_set_ref != kDataSetByName) {
+        report.data_set_name = DataSetNameFor(report_data_set_ref, "", doc.version);
+    }
     for (auto& band : report.bands) {
         const LayoutBand& l = band->layout;
         auto find = [&](uint16_t n) { return n ? report.FindBandNum(n) : nullptr; };
@@ -189,9 +195,8 @@ void TLayoutLoader::ApplyReport(const LayoutReportSetup& s, Units units) {
     TLabelReport& report = *Report;
     report.zoom = s.zoom > 0 && s.zoom <= 1000 ? s.zoom : 100;
     auto n = [&](double v) { return TLabelReport::ToNative(v, units, report.zoom); };
-    report.data_set_name = s.data_set_ref == kDataSetByName ? s.data_set_name
-                           : s.data_set_ref == 0            ? report.data_set_name
-                                                            : DataSetNameFor(s.data_set_ref, "", 0);
+    // 0 keeps the report's own; a number is resolved after the records (Apply).
+    if (s.data_set_ref == kDataSetByName) report.data_set_name = s.data_set_name;
     report.frame = s.frame;
     report.options = s.options;
     report.page.bottom_margin = n(s.bottom_margin);

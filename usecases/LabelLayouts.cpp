@@ -7,7 +7,8 @@
 namespace zenolt {
 
 std::string LayoutDisplayName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\:") + 1);
+    // Only "/" separates folders here: a file's name may hold ':' and a backslash.
+    std::string name = path.substr(path.rfind('/') + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);
     return Capitalize(name);

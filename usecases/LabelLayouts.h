@@ -13,8 +13,8 @@
 
 namespace zenolt {
 
-// "cd label.QR2" is listed as "Cd label": the name after the last separator, cut at its last
-// dot, capitalized.
+// "cd label.QR2" is listed as "Cd label": the name after the last "/", cut at its last dot,
+// capitalized.
 std::string LayoutDisplayName(const std::string& path);
 
 // The layout files, in the order of the label list.

@@ -68,7 +68,8 @@ TEST_F(SettingsTest, IntegerReadingRules) {
         {"two", 42},
         {"", 42},
         {"12abc", 42},
-        {" 5", 42},
+        {" 5 ", 5},  // blanks around a value are not part of it
+        {"5 5", 42},
         {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
         {"2147483648", 42},
@@ -117,7 +118,7 @@ TEST_F(SettingsTest, StringsKeepTheirTextAndUnknownValuesSurvive) {
     {
         Settings settings(path_);
         EXPECT_EQ(settings.ReadString(kDefaultsSection, kInstallValue, "d"), "/opt/Brennick/");
-        EXPECT_EQ(settings.ReadString(kDefaultsSection, "Other", "d"), " kept = too");
+        EXPECT_EQ(settings.ReadString(kDefaultsSection, "Other", "d"), "kept = too");
         EXPECT_TRUE(settings.ValueExists("Elsewhere", "X"));
         settings.WriteBool(kRadioSection, kWriteLabelValue, true);
         settings.WriteString(kDefaultsSection, "Multi", "a\nb");
@@ -131,6 +132,71 @@ TEST_F(SettingsTest, StringsKeepTheirTextAndUnknownValuesSurvive) {
     EXPECT_EQ(dirs.labels, "/opt/Brennick//labels/");
     EXPECT_EQ(dirs.data, "/opt/Brennick//data/");
     EXPECT_EQ(dirs.icons, "/opt/Brennick//icons/");
+}
+
+// People edit the file by hand: blanks around the name and the value are not part of them.
+TEST_F(SettingsTest, BlanksAroundTheEqualsSignAreTrimmed) {
+    WriteIni(
+        "[Defaults]\nInstall = /x\n\tZipLabel\t=\t3 \r\n[Radio]\nAutoHide = 1\n"
+        "FilesToCat= 2\nCatalogArch =0\n");
+    Settings settings(path_);
+    EXPECT_EQ(ReadProgramDirs(settings).install, "/x");
+    EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "ZipLabel", 9), 3);
+    const ShellOptions options = ReadShellOptions(settings);
+    EXPECT_TRUE(options.auto_hide);
+    EXPECT_EQ(options.files_to_cat, FilesToCatalog::kSubdirectoriesOnly);
+    EXPECT_FALSE(options.catalog_arch);
+}
+
+// A save writes only the values it names: whatever else the file holds when it is saved (lines
+// added by hand while the program ran, comments, other sections, duplicates) stays as it is.
+TEST_F(SettingsTest, SaveMergesIntoTheFileAsItIsNow) {
+    WriteIni("[Radio]\nAutoHide=0\n");
+    Settings settings(path_);
+    EXPECT_FALSE(settings.ValueExists(kDefaultsSection, kInstallValue));
+    // Edited by hand after the program read it.
+    WriteIni(
+        "; kept comment\n[Radio]\r\nAutoHide = 0\r\n# note\r\nCustom=x\r\n\r\n"
+        "[Defaults]\r\nInstall=/opt/z\r\nFloppyLabel=2\r\n\r\n[Other]\r\nAutoHide=7\r\n");
+    WriteShellOptions(settings,
+                      ShellOptions{true, false, FilesToCatalog::kFilesAndSubdirectories, true}, 3);
+    EXPECT_TRUE(settings.ReadBool(kRadioSection, kAutoHideValue, false)) << "pending writes read";
+    ASSERT_TRUE(settings.Flush().ok());
+    EXPECT_EQ(ReadIni(),
+              "; kept comment\n[Radio]\r\nAutoHide=1\r\n# note\r\nCustom=x\r\n"
+              "CatalogArch=0\r\nWriteLabel=1\r\nFilesToCat=1\r\n\r\n"
+              "[Defaults]\r\nInstall=/opt/z\r\nFloppyLabel=2\r\nDefaultBox=3\r\n\r\n"
+              "[Other]\r\nAutoHide=7\r\n");
+    // After the save the store holds the file as written, hand-made values included.
+    EXPECT_EQ(settings.ReadString(kDefaultsSection, kInstallValue, ""), "/opt/z");
+    EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "FloppyLabel", 0), 2);
+
+    // A value written twice, or standing twice in the file, ends with one value everywhere;
+    // a file without a final line break gains one.
+    WriteIni("[Defaults]\nZipLabel=1\nZipLabel=2\n[Defaults]\nZipLabel=3");
+    settings.WriteInteger(kDefaultsSection, "ZipLabel", 4);
+    settings.WriteInteger(kDefaultsSection, "ZipLabel", 5);
+    ASSERT_TRUE(settings.Flush().ok());
+    EXPECT_EQ(ReadIni(), "[Defaults]\nZipLabel=5\nZipLabel=5\n[Defaults]\nZipLabel=5\n");
+    EXPECT_FALSE(fs::exists(path_ + ".new"));
+}
+
+// What a selection reads is the file as it is then, not as it was at start-up.
+TEST_F(SettingsTest, ReloadReadsTheFileAgainAndKeepsPendingWrites) {
+    WriteIni("[Defaults]\nZipLabel=1\n");
+    Settings settings(path_);
+    settings.WriteInteger(kRadioSection, kFilesToCatValue, 2);
+    WriteIni("[Defaults]\nZipLabel=4\n");
+    EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "ZipLabel", 9), 1);
+    settings.Reload();
+    EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "ZipLabel", 9), 4);
+    EXPECT_EQ(settings.ReadInteger(kRadioSection, kFilesToCatValue, 0), 2);
+    fs::remove(path_);
+    settings.Reload();
+    EXPECT_EQ(settings.ReadInteger(kDefaultsSection, "ZipLabel", 9), 9)
+        << "a removed file is empty";
+    fs::create_directories(path_);  // a directory where the file should be
+    EXPECT_THROW(settings.Reload(), ZenoltError);
 }
 
 TEST_F(SettingsTest, WriteFailureNamesTheValue) {

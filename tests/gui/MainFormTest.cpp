@@ -14,14 +14,19 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <vector>
 
+#include "app/AboutBox.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
+#include "help/HelpWindow.h"
 #include "tests/gui/MainFormRig.h"
 #include "usecases/LabelLayouts.h"
 
@@ -201,6 +206,23 @@ TEST_F(MainForm, CloseWritesOptionsThenDefaultBox) {
     }
 }
 
+// The file is read again at each selection, and closing writes only the values it names: what
+// was added to the file by hand while the program ran is used and kept.
+TEST_F(MainForm, SettingsEditedWhileRunningAreReadAndKept) {
+    rig.WriteSettingsFile("[Radio]\nAutoHide=1\n");
+    rig.StartRun();
+    const std::string edited =
+        "; by hand\n[Radio]\nAutoHide=1\n\n[Defaults]\nInstall=/elsewhere\nFloppyLabel=2\n";
+    rig.WriteSettingsFile(edited);
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkFloppy));
+    EXPECT_EQ(rig.W().LabelComboBox->currentIndex(), 2);
+    rig.W().Autohide->setChecked(false);
+    rig.Form().close();
+    EXPECT_EQ(rig.ReadSettingsFile(),
+              "; by hand\n[Radio]\nAutoHide=0\nCatalogArch=1\nWriteLabel=0\nFilesToCat=0\n\n"
+              "[Defaults]\nInstall=/elsewhere\nFloppyLabel=2\nDefaultBox=-1\n");
+}
+
 struct SelectionCase {
     const char* what;
     int type;
@@ -299,6 +321,56 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.ListView2->count(), icons);
     EXPECT_EQ(w.DefaultBox->count(), 1);
     EXPECT_EQ(w.LabelComboBox->count(), kLayoutCount);
+}
+
+// A click on the icon list shows the one selected icon; a click that leaves nothing selected
+// clears the chosen-icon picture. The selection decides, not the current row.
+TEST_F(MainForm, IconListClickFollowsTheSelection) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.PageControl1->setCurrentWidget(w.IconSheet);
+    ASSERT_GE(w.ListView2->count(), 3);
+    QWidget* viewport = w.ListView2->viewport();
+    const auto shown = [&] {
+        return w.SelIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto item_image = [&](int row) {
+        return w.ListView2->item(row)->icon().pixmap(32, 32).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPoint at = row < 0 ? QPoint(viewport->width() - 2, viewport->height() - 2)
+                                  : w.ListView2->visualItemRect(w.ListView2->item(row)).center();
+        ASSERT_FALSE(row < 0 && w.ListView2->itemAt(at) != nullptr) << "a free spot";
+        QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
+    };
+
+    click(-1);  // nothing selected: the default icon goes too
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+    EXPECT_TRUE(w.SelIcon->pixmap().isNull());
+    click(1);
+    EXPECT_EQ(shown(), item_image(1));
+    EXPECT_FALSE(rig.Form().SelectedIcon().Empty());
+    click(-1);  // beside the icons: nothing is selected
+    EXPECT_TRUE(w.ListView2->selectedItems().isEmpty());
+    EXPECT_TRUE(w.SelIcon->pixmap().isNull());
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+    click(2);
+    EXPECT_EQ(shown(), item_image(2));
+    click(2, Qt::ControlModifier);  // deselects it
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+
+    // The current row without a selection chooses nothing; a selection that is not the current
+    // row chooses its item.
+    w.ListView2->setCurrentRow(0);
+    w.ListView2->clearSelection();
+    rig.Form().ListView2Click();
+    EXPECT_TRUE(rig.Form().SelectedIcon().Empty());
+    w.ListView2->item(2)->setSelected(true);
+    ASSERT_EQ(w.ListView2->currentRow(), 0);
+    rig.Form().ListView2Click();
+    EXPECT_EQ(shown(), item_image(2));
 }
 
 // The window's label list and the command line's choice read one list: a layout in a subfolder
@@ -506,6 +578,79 @@ TEST_F(MainForm, EnterPrintsExceptInTheMemo) {
     ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
     EXPECT_EQ(rig.Checker().ListDisks().size(), 1u);
     EXPECT_GT(QFileInfo(QString::fromStdString(rig.PdfPath())).size(), 0);
+}
+
+// Enter presses the button that has the focus; only without one it presses Print.
+TEST_F(MainForm, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* focused;
+        bool prints, previews, hides, helps;
+    };
+    const Case cases[] = {
+        {"OKBtn", true, false, false, false},         {"BitBtn1", false, true, false, false},
+        {"CancelBtn", false, false, true, false},     {"HelpBtn", false, false, false, true},
+        {"SpeedButton2", false, false, false, false}, {"Autohide", true, false, false, false},
+    };
+    THelpWindow help;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focused);
+        std::filesystem::remove(rig.PdfPath());
+        rig.WriteDiskFile("Quenmar.lbl", std::string("Entered on ") + c.focused + "\n");
+        rig.StartRun();
+        rig.Form().SetHelpWindow(&help);
+        help.hide();
+        rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+        auto* target = rig.Form().findChild<QWidget*>(c.focused);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        ASSERT_EQ(rig.Form().focusWidget(), target);
+        rig.preview_calls = 0;
+        QTest::keyClick(target, Qt::Key_Return);
+        ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(rig.PdfPath())), c.prints);
+        EXPECT_EQ(rig.preview_calls, c.previews ? 1 : 0);
+        EXPECT_EQ(!rig.Form().isVisible(), c.hides);
+        EXPECT_EQ(help.isVisible(), c.helps);
+        rig.EndRun();
+    }
+}
+
+// The main window and the About box appear in the middle of the screen.
+TEST_F(MainForm, MainWindowAndAboutBoxAreCentred) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    TMainForm& form = rig.Form();
+    ASSERT_TRUE(form.isVisible());
+    const QPoint middle = form.screen()->availableGeometry().center();
+    // Placed before the window has its frame: off by at most the frame's width on each axis.
+    const auto near = [&middle](const QWidget& window) {
+        const QRect frame = window.frameGeometry();
+        const QSize border = frame.size() - window.geometry().size();
+        const QPoint off = frame.center() - middle;
+        return std::abs(off.x()) <= border.width() + 1 && std::abs(off.y()) <= border.height() + 1;
+    };
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    EXPECT_TRUE(near(form)) << text(form.frameGeometry()) << " in "
+                            << text(form.screen()->availableGeometry());
+
+    form.move(0, 0);  // a window the user moved keeps its place; the box still goes in the middle
+    QRect about;
+    bool centred = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<TAboutBox*>(window); box && box->isVisible()) {
+                about = box->frameGeometry();
+                centred = near(*box);
+                box->accept();
+            }
+        }
+    });
+    rig.W().About1->trigger();
+    ASSERT_FALSE(about.isEmpty()) << "no About box shown";
+    EXPECT_TRUE(centred) << text(about);
 }
 
 TEST_F(MainForm, HideButtonAndWebAddress) {

@@ -32,11 +32,12 @@ LayoutBytes Geometry(int32_t c, int32_t r, int32_t cp, int32_t rp) {
     return b;
 }
 
-// A report record in millimetres: Letter unless custom, margins 10 mm.
-LayoutBytes ReportRecord(uint8_t paper, uint8_t units = 0, double length = 150,
-                         double width = 100) {
+// A report record in millimetres: Letter unless custom, margins 10 mm; no data set of its own
+// unless a reference is given (not by name: no name follows).
+LayoutBytes ReportRecord(uint8_t paper, uint8_t units = 0, double length = 150, double width = 100,
+                         uint16_t data_set_ref = 0) {
     LayoutBytes b;
-    b.Word(255).Word(356).Word(0).I32(0).Zeros(4).Byte(0).Word(1).Byte(0);
+    b.Word(255).Word(356).Word(data_set_ref).I32(0).Zeros(4).Byte(0).Word(1).Byte(0);
     b.Ext(10).Word(1).Ext(0).Ext(10).Ext(length).Byte(0).Byte(paper).Ext(10).Byte(0).Ext(10);
     b.Ext(width).Word(1).Byte(0).Byte(0).Pstr256("").Byte(0).Byte(1).Byte(units).I32(100);
     b.Word(0).Font("Arial").Pstr("").Pstr("");
@@ -229,6 +230,34 @@ TEST_F(LayoutLoader, DataSetByTableDefinitionNumber) {
     b.Byte(0).Byte(0).Byte(1).Word(0x4003).Pstr256("").I32(0).Pstr256("");
     ASSERT_TRUE(Load(b.Word(256)));
     EXPECT_EQ(report.elements[0]->data_set_name, "Files");
+}
+
+// The report's reference to a table definition reads like an element's: version 1028 keeps a
+// kind in its top two bits. The definition may come before or after the report record.
+TEST_F(LayoutLoader, ReportDataSetByTableDefinitionNumber) {
+    struct Case {
+        uint16_t version, ref;
+        bool table_first;
+        const char* data_set;
+    };
+    const Case cases[] = {
+        {1028, 0x4003, true, "Files"}, {1028, 0x8003, false, "Files"},
+        {1028, 0x0003, true, "Files"}, {1027, 0x0003, false, "Files"},
+        {1027, 0x4003, true, ""},      {1028, 0x4004, true, ""},
+    };
+    LayoutBytes table;
+    table.Word(50).Word(1542).Pstr256("").Word(3).Pstr256("").Pstr256("DATA\\Files.dbf");
+    table.Zeros(1542 - 770);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.ref));
+        LayoutBytes b;
+        b.Word(c.version);
+        if (c.table_first) b.Raw(table.str());
+        b.Raw(ReportRecord(1, 0, 150, 100, c.ref).str());
+        if (!c.table_first) b.Raw(table.str());
+        ASSERT_TRUE(Load(b.Word(256)));
+        EXPECT_EQ(report.data_set_name, c.data_set);
+    }
 }
 
 TEST_F(LayoutLoader, PrinterSelectionOnlyWhenAsked) {

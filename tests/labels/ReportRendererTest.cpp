@@ -106,6 +106,30 @@ TEST_F(RenderFixture, BandMovedToCurrentXDrawsThereLessThePrinterOffset) {
     EXPECT_EQ(Ink(pages[0]).top(), 200);
 }
 
+// A label prints in its slot wherever the position arithmetic puts it, also when the slot
+// reaches into the bottom margin: the band is not moved on to another column or page.
+TEST_F(RenderFixture, LabelNearTheSheetsFootPrintsInItsSlot) {
+    report.page.paper_size = 1;  // Letter, 279.4 mm long
+    report.page.left_margin = 0;
+    report.page.top_margin = 127;
+    report.page.bottom_margin = 200;
+    TReportBand* band = AddBand("BAND1", 250, 600);
+    AddBlock(band, 0, 0, 50, 50);
+    const LabelSheetGeometry sheet{1, 10, 0, 25};  // 10 rows of 25 mm
+    for (const int columns : {1, 2}) {             // neither a page nor a column further on
+        report.page.columns = columns;
+        for (const int position : {9, 0}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns, position " +
+                         std::to_string(position + 1));
+            ASSERT_TRUE(AttachBand1Handler(report, sheet, position));
+            const auto pages = Render(DeviceMapping::ForDpi(127, 127));  // a pixel is 0.2 mm
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(Ink(pages[0]).topLeft(),
+                      QPoint(0, RoundHalfEven((127 + position * 250) / 2.0)));
+        }
+    }
+}
+
 TEST_F(RenderFixture, BandsFollowTheirConditions) {
     struct Case {
         const char* condition;
@@ -258,6 +282,7 @@ TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
         report.Clear();
         TReportBand* band = AddBand("BAND1", 300, 1500);
         TReportElement* e = AddElement(band, kTagDBText, 200, 50, 1000, 100);
+        e->data_set_name = "Disks";
         e->layout.data_field = "DISKNAME";
         e->layout.alignment = c.alignment;
         e->layout.font.size = 14;
@@ -267,6 +292,24 @@ TEST_F(RenderFixture, TextSitsInItsRectangleWithItsAlignment) {
         EXPECT_LE(ink.right(), c.expect_right_max);
         EXPECT_GE(ink.top(), 150);  // band at 100, element 50 below
         EXPECT_LE(ink.bottom(), 260);
+    }
+}
+
+// A data field prints from its own data set only: one without a data set (reference 0) prints
+// nothing, even when the report's data set has a field of that name.
+TEST_F(RenderFixture, DataFieldWithoutADataSetPrintsNothing) {
+    ASSERT_EQ(report.data_set_name, "Disks");
+    for (const uint16_t kind : {kTagDBText, kTagDBRotateLabel}) {
+        for (const char* set : {"", "Disks", "Elsewhere"}) {
+            SCOPED_TRACE(std::to_string(kind) + " bound to '" + set + "'");
+            report.Clear();
+            TReportBand* band = AddBand("BAND1", 300, 1500);
+            TReportElement* e = AddElement(band, kind, 200, 50, 1000, 200);
+            e->data_set_name = set;
+            e->layout.data_field = "DISKNAME";
+            e->layout.font.size = 14;
+            EXPECT_EQ(Ink(Render()[0]).isEmpty(), std::string(set) != "Disks");
+        }
     }
 }
 
@@ -284,6 +327,7 @@ TEST_F(RenderFixture, WordsWrapAndStopAtTheBandBottom) {
 TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
     TReportBand* band = AddBand("BAND1", 800, 800);
     TReportElement* e = AddElement(band, kTagDBRotateLabel, 100, 50, 300, 700);
+    e->data_set_name = "Disks";
     e->layout.escapement = 90;
     e->layout.data_field = "DISKNAME";
     e->layout.font.size = 20;

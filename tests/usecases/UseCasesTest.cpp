@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "labels/BuiltinLayouts.h"
+#include "labels/LabelSheet.h"
 #include "platform/Drives.h"
 #include "store/Catalogue.h"
 #include "usecases/CatalogueDisk.h"
@@ -68,6 +69,26 @@ TEST_F(UseCases, LayoutListWalksSubfoldersAndSkipsHiddenNames) {
     EXPECT_EQ(ChooseLabelLayout("/x/y/cd label.QR2", dirs, settings, dkZip).labels_dir, "/x/y/");
     EXPECT_EQ(ChooseLabelLayout("/x/y/cd label.QR2", dirs, settings, dkZip).layout_name,
               "Cd label");
+}
+
+// On this platform only "/" separates a file name from its folder: ":" and "\\" are part of the
+// name, and the label list's name finds the file again.
+TEST_F(UseCases, LayoutDisplayNamesCutAtTheSlashOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/l/zip label.qr2", "Zip label"}, {"/l/CD: big.qr2", "Cd: big"},
+        {"/l/a\\b.QR2", "A\\b"},           {"/l/x:y\\z.v2.qr2", "X:y\\z.v2"},
+        {"no folder.qr2", "No folder"},    {"/l/sub/noext", "Noext"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(LayoutDisplayName(path), name) << path;
+
+    Write("labels/CD: big.qr2");
+    Write("labels/a\\b.qr2");
+    const std::string labels = (dir_ / "labels").string() + "/";
+    const std::vector<std::string> names = ListLabelLayouts(labels);
+    EXPECT_EQ(names, (std::vector<std::string>{"A\\b", "Cd: big"}));
+    for (const std::string& listed : names) {
+        EXPECT_TRUE(fs::exists(labels::LayoutPathFor(labels, listed))) << listed;
+    }
 }
 
 // Catalogue-or-update through one catalogue: a new title is catalogued, the last one catalogued
