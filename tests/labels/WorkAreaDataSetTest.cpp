@@ -8,23 +8,12 @@
 #include "labels/WorkAreaDataSet.h"
 #include "store/Catalogue.h"
 #include "tests/catalog/TempTree.h"
+#include "tests/support/CatalogueFixture.h"
 
 namespace zenolt::labels {
 namespace {
 
-DiskRow Disk(std::string name, std::string box, std::string comment, int64_t freespace,
-             DbfDate entry, DbfDate update, std::string memo, int type) {
-    DiskRow d;
-    d.diskname = std::move(name);
-    d.boxname = std::move(box);
-    d.comment = std::move(comment);
-    d.freespace = freespace;
-    d.entrydate = entry;
-    d.updatedate = update;
-    d.memo = std::move(memo);
-    d.disktype = type;
-    return d;
-}
+using test_support::MakeDisk;
 
 TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     TempTree dir;
@@ -33,8 +22,8 @@ TEST(WorkAreaDataSet, SelectedDiskAndItsFiles) {
     module.SetPathParameter(dir.root());
     CatalogueWriter writer = module.Write();
     writer.AddDisk(
-        Disk("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo", 2));
-    writer.AddDisk(Disk("Other", "", "", -1, {2026, 1, 1}, {2026, 1, 1}, "", 0));
+        MakeDisk("Photos", "Shelf A", "Summer", 1024, {2026, 8, 14}, {2026, 8, 15}, "memo", 2));
+    writer.AddDisk(MakeDisk("Other", "", "", -1, {2026, 1, 1}, {2026, 1, 1}, "", 0));
     for (const char* name : {"A.TXT", "B.TXT"}) {
         FileRecord f;
         f.diskname = "Photos";
@@ -77,7 +66,7 @@ TEST(WorkAreaDataSet, WalkTheStoreRefusesKeepsItsError) {
     TDataModule1 module;
     module.SetPathParameter(dir.root());
     CatalogueWriter writer = module.Write();
-    writer.AddDisk(Disk("Photos", "", "", 0, {2026, 8, 14}, {2026, 8, 15}, "", 0));
+    writer.AddDisk(MakeDisk("Photos", "", "", 0, {2026, 8, 14}, {2026, 8, 15}, "", 0));
     for (const char* name : {"A.TXT", "B.TXT"}) {
         FileRecord f;
         f.diskname = "Photos";

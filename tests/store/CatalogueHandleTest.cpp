@@ -11,8 +11,8 @@
 namespace zenolt {
 namespace {
 
+using testing_store::CatalogueDir;
 using testing_store::MakeDisk;
-using testing_store::TempDir;
 
 static_assert(!std::is_copy_constructible_v<CatalogueReader>);
 static_assert(!std::is_copy_assignable_v<CatalogueWriter>);
@@ -22,9 +22,6 @@ static_assert(std::is_nothrow_destructible_v<CatalogueReader>);
 class CatalogueHandleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        data_ = dir_.path() + "/data/";
-        std::filesystem::create_directories(data_);
-        ASSERT_TRUE(Catalogue::CreateEmptyTables(data_).ok());
         catalogue_.SetDataDir(data_);
         catalogue_.SetLockWait(std::chrono::milliseconds(0));
     }
@@ -34,8 +31,8 @@ protected:
         return CatalogueLock::Acquire(data_, mode, std::chrono::milliseconds(0), &lock);
     }
 
-    TempDir dir_;
-    std::string data_;
+    CatalogueDir catalogue_dir_;
+    const std::string data_ = catalogue_dir_.data();
     Catalogue catalogue_;
 };
 

@@ -12,17 +12,13 @@
 namespace zenolt {
 namespace {
 
+using testing_store::CatalogueDir;
 using testing_store::MakeDisk;
 using testing_store::TempDir;
 
 class CatalogueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        data_ = dir_.path() + "/data/";
-        std::filesystem::create_directories(data_);
-        ASSERT_TRUE(TDataModule1::CreateEmptyTables(data_).ok());
-        dm_.SetPathParameter(data_);
-    }
+    void SetUp() override { dm_.SetPathParameter(data_); }
     void AddDisk(const std::string& title, int files, const std::string& box = "Box") {
         CatalogueWriter catalogue = dm_.Write();
         catalogue.AddDisk(
@@ -50,8 +46,8 @@ protected:
         return names;
     }
 
-    TempDir dir_;
-    std::string data_;
+    CatalogueDir catalogue_dir_;
+    const std::string data_ = catalogue_dir_.data();
     TDataModule1 dm_;
 };
 
