@@ -885,25 +885,18 @@ void TWorkArea::Cancel() {
     state_ = State::kBrowse;
 }
 
-Status TWorkArea::Delete() {
-    Status s = PostIfPending();
-    if (!s.ok()) return s;
-    Current();
-    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
-    s = MarkDirty();
-    if (!s.ok()) return s;
-    record_[0] = '*';
-    return table_->WriteRecord(recno_, record_);
-}
+Status TWorkArea::Delete() { return SetDeletionFlag('*'); }
 
-Status TWorkArea::Recall() {
+Status TWorkArea::Recall() { return SetDeletionFlag(' '); }
+
+Status TWorkArea::SetDeletionFlag(char flag) {
     Status s = PostIfPending();
     if (!s.ok()) return s;
     Current();
     if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
     s = MarkDirty();
     if (!s.ok()) return s;
-    record_[0] = ' ';
+    record_[0] = flag;
     return table_->WriteRecord(recno_, record_);
 }
 

@@ -182,6 +182,7 @@ private:
     const std::string& Current() const;        // throws without a current record
     std::string* Editable(int field);
     Status MarkDirty();
+    Status SetDeletionFlag(char flag);  // the first byte of the current record: "*" or " "
     Status OpenIndex(bool stale);
     Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
     Status OpenIndexFile();  // opens index_ (with queued inserts for a writer)
