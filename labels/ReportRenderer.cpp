@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -526,8 +527,9 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
     const QFontMetricsF fm(font, painter_->device());
     const double line_h = fm.height();
 
-    // Cut into lines: words end after a space, a hyphen or a carriage return.
-    const QString all = Q(text);
+    // Cut into lines: words end after a space, a hyphen or a line end (LF, CR LF and CR alike).
+    QString all = Q(text);
+    all.replace("\r\n", "\r").replace('\n', '\r');
     std::vector<QString> lines;
     if (l.auto_size) {
         for (const QString& part : all.split(QRegularExpression("\r\n|\r|\n")))
@@ -548,7 +550,6 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
         std::vector<QString> words;
         QString word;
         for (QChar c : all) {
-            if (c == '\n') continue;
             word += c;
             if (c == ' ' || c == '-' || c == '\r') {
                 words.push_back(word);
@@ -580,6 +581,10 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
     }
     painter_->setPen(ToQColor(l.font.color));
     const double band_bottom = map_.Y(by + band.height);
+    // The text stays in its rectangle; one that stretches its band or sizes itself grows downwards.
+    QRect clip = rect;
+    if (l.auto_stretch || l.auto_size) clip.setBottom(std::numeric_limits<int>::max() / 2);
+    painter_->setClipRect(clip);
     double y = rect.top() + inset_y;
     for (const QString& s : lines) {
         if (y + line_h > band_bottom + 0.5) {
@@ -664,6 +669,8 @@ void RenderPass::DrawFileList(const TReportElement& e) {
     const int right = x + map_.W(e.width);
     const int device_h = map_.H(h);
     const int rows = device_h > 0 ? map_.H(e.height) / device_h : 0;
+    painter_->setClipRect(
+        QRect(x, map_.Y(run_.CurrentY + e.top), map_.W(e.width), map_.H(e.height)));
     const auto placed = PlaceFileNames(
         *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); }, x, right,
         run_.CurrentY + e.top, h, rows);

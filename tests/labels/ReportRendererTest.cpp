@@ -324,6 +324,47 @@ TEST_F(RenderFixture, WordsWrapAndStopAtTheBandBottom) {
     EXPECT_GE(ink.bottom(), 100 + 80);  // more than one line
 }
 
+// The window stores a memo with LF line ends; files from elsewhere bring CR LF or CR.
+TEST_F(RenderFixture, EachLineEndBreaksALine) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 400, 1500);
+        TReportElement* e = AddElement(band, kTagLabel, 0, 0, 1200, 400);
+        e->layout.text = std::string("first") + end + "second";
+        e->layout.font.size = 12;  // about 42 px a line at 254 dpi
+        const QRect ink = Ink(Render()[0]);
+        EXPECT_GE(ink.height(), 60);  // two lines...
+        EXPECT_LE(ink.width(), 250);  // ...each one word wide
+    }
+}
+
+// A long title or comment stays in its own rectangle: not under the icon beside it, not on the
+// next label.
+TEST_F(RenderFixture, TextIsClippedToItsRectangle) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double height;
+    } cases[] = {
+        {"one word wider than the element", "ABCDEFGHIJKLMNOPQRSTUVWXY", 100},
+        {"lines below the element's foot", "one two three four five six", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 400, 1500);
+        TReportElement* e = AddElement(band, kTagLabel, 100, 50, 200, c.height);
+        e->layout.text = c.text;
+        e->layout.font.size = 12;
+        const QRect ink = Ink(Render()[0]);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.left(), 200);
+        EXPECT_LE(ink.right(), 200 + 200);
+        EXPECT_LE(ink.bottom(), 150 + int(c.height));
+    }
+}
+
 TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
     TReportBand* band = AddBand("BAND1", 800, 800);
     TReportElement* e = AddElement(band, kTagDBRotateLabel, 100, 50, 300, 700);
