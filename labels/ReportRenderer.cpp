@@ -672,8 +672,11 @@ void RenderPass::DrawFileList(const TReportElement& e) {
     painter_->setClipRect(
         QRect(x, map_.Y(run_.CurrentY + e.top), map_.W(e.width), map_.H(e.height)));
     const auto placed = PlaceFileNames(
-        *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); }, x, right,
-        run_.CurrentY + e.top, h, rows);
+        *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); },
+        [&fm](const std::string& name, double width) {
+            return fm.elidedText(Q(name), Qt::ElideRight, width - 1).toStdString();
+        },
+        x, right, run_.CurrentY + e.top, h, rows);
     for (const PlacedName& p : placed) {
         painter_->drawText(QPointF(p.x, map_.Y(p.y) + fm.ascent()), Q(p.name));
     }

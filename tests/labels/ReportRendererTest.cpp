@@ -400,9 +400,19 @@ TEST(TextPlacement, RotatedStartTable) {
     }
 }
 
+// Names are 10 px per character; shortening keeps the head of a name and adds an ellipsis.
+double TenPerCharacter(const std::string& s) {
+    return 10.0 *
+           double(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+std::string Shorten(const std::string& s, double width) {
+    std::string head = s;
+    while (!head.empty() && TenPerCharacter(head + "\u2026") >= width) head.pop_back();
+    return head + "\u2026";
+}
+
 TEST(TextPlacement, FileListColumnsSkipsAndStop) {
-    // Names are 10 px per character; the list is 100 px wide and 3 rows high.
-    auto width = [](const std::string& s) { return double(s.size()) * 10; };
+    // The list is 200 px wide and 3 rows high.
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, bool>> files;  // name, deleted
@@ -417,17 +427,39 @@ TEST(TextPlacement, FileListColumnsSkipsAndStop) {
          {{"a", false}, {"gone", true}, {"b", false}},
          {"a", "b"},
          {0, 0}},
-        // The skipped name still widens its column, so the next column starts past the edge.
-        {"a name too wide is skipped, the column continues",
-         {{"a", false}, {"wwwwwwwwwwww", false}, {"b", false}, {"c", false}},
-         {"a", "b"},
-         {0, 0}},
+        {"a name wider than the list is shortened to it",
+         {{"a", false}, {std::string(30, 'w'), false}, {"b", false}, {"c", false}},
+         {"a", std::string(18, 'w') + "\u2026", "\u2026 and 2 more"},
+         {0, 0, 0}},
+        // The deleted name is not counted.
+        {"the names not shown are counted on the last line",
+         {{"a", false},
+          {"b", false},
+          {"c", false},
+          {"eeeeeeeeeeeeeee", false},
+          {"fffffffffffffff", false},
+          {"ggggggggggggggg", false},
+          {"hhhhhhhhhhhhhhh", false},
+          {"iiiiiiiiiiiiiii", true},
+          {"jjjjjjjjjjjjjjj", false}},
+         {"a", "b", "c", "eeeeeeeeeeeeeee", "fffffffffffffff", "\u2026 and 3 more"},
+         {0, 0, 0, 20, 20, 20}},
+        {"the count goes back to the last line that holds it",
+         {{"nnnnnnnnn", false},
+          {"nnnnnnnnn", false},
+          {"nnnnnnnnn", false},
+          {"d", false},
+          {"e", false},
+          {"f", false},
+          {"ggggggggg", false}},
+         {"nnnnnnnnn", "nnnnnnnnn", "\u2026 and 5 more"},
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryDataSet files("Files");
         for (const auto& [name, deleted] : c.files) files.AddRow({{"FILENAME", name}}, deleted);
-        const auto placed = PlaceFileNames(files, width, 0, 100, 0, 40, 3);
+        const auto placed = PlaceFileNames(files, TenPerCharacter, Shorten, 0, 200, 0, 40, 3);
         std::vector<std::string> names;
         std::vector<double> xs;
         for (const auto& p : placed) {
@@ -441,23 +473,25 @@ TEST(TextPlacement, FileListColumnsSkipsAndStop) {
 
 TEST(TextPlacement, FileListStopsAtTheColumnAfterTheFifthSkip) {
     // 40-px names in a 100-px list of 3 rows: two columns fit; the third and fourth columns
-    // skip 3 names each, and the list stops when the fourth column ends.
+    // skip 3 names each, and the list stops when the fourth column ends. The last line that can
+    // hold it counts the names not shown.
     MemoryDataSet files("Files");
     for (int i = 1; i <= 20; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "n%03d", i);
         files.AddRow({{"FILENAME", name}});
     }
-    auto width = [](const std::string& s) { return double(s.size()) * 10; };
-    const auto placed = PlaceFileNames(files, width, 0, 100, 0, 40, 3);
+    const auto placed = PlaceFileNames(files, TenPerCharacter, Shorten, 0, 100, 0, 40, 3);
     std::vector<double> xs, ys;
+    std::vector<std::string> names;
     for (const auto& p : placed) {
         xs.push_back(p.x);
         ys.push_back(p.y);
+        names.push_back(p.name);
     }
     EXPECT_EQ(xs, (std::vector<double>{0, 0, 0, 50, 50, 50}));
     EXPECT_EQ(ys, (std::vector<double>{0, 40, 80, 0, 40, 80}));
-    EXPECT_EQ(files.Text("FILENAME"), "n013");  // nothing after the fourth column was read
+    EXPECT_EQ(names[2], "n003");
 }
 
 TEST_F(RenderFixture, FileListDrawsInsideItsBand) {
@@ -472,6 +506,20 @@ TEST_F(RenderFixture, FileListDrawsInsideItsBand) {
     EXPECT_LE(ink.right(), 100 + 1200);
     EXPECT_LE(ink.bottom(), 100 + 300 + 5);
     EXPECT_GT(ink.width(), 600);  // several columns
+}
+
+// One name wider than the list used to push every later column off the label.
+TEST_F(RenderFixture, OneLongNameLeavesTheOtherColumns) {
+    files.AddRow({{"FILENAME", std::string(120, 'W') + ".TXT"}});
+    for (int i = 0; i < 40; ++i) files.AddRow({{"FILENAME", "FILE" + std::to_string(i) + ".TXT"}});
+    TReportBand* band = AddBand("BAND1", 400, 1500);
+    TReportElement* e = AddElement(band, kTagDBFileRectangle, 0, 0, 1200, 300);
+    e->data_set_name = "Files";
+    e->layout.font.size = 8;
+    const QRect ink = Ink(Render()[0]);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.right(), 100 + 1200);
+    EXPECT_GT(ink.width(), 900);  // the short names fill the columns after the long one
 }
 
 TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
