@@ -664,21 +664,34 @@ void RenderPass::DrawFileList(const TReportElement& e) {
     painter_->setFont(font);
     painter_->setPen(ToQColor(e.layout.font.color));
     const QFontMetricsF fm(font, painter_->device());
-    const double h = fm.height() / map_.y_factor;  // line height, tenths of a millimetre
+    // The list is laid out once in 96-dpi reference pixels, with text measured at a size large
+    // enough that hinting does not count, and then mapped onto the device: rows, columns and the
+    // gap between them are the same on paper, in PDF, in every PNG and in the preview.
+    constexpr double kMeasurePx = 1000;
+    QFont measure_font = font;
+    measure_font.setPixelSize(int(kMeasurePx));
+    const QFontMetricsF mfm(measure_font);
+    const LayoutFont& lf = e.layout.font;
+    const double points =
+        (lf.size > 0 ? lf.size : (lf.height < 0 ? -lf.height * 72.0 / kScreenDpi : 10)) *
+        report_.zoom / 100.0;
+    const double ref_px = std::max(0.01, points * kScreenDpi / 72.0);  // the font's reference size
+    const double to_ref = ref_px / kMeasurePx;
+    const double line_h = mfm.height() * to_ref;  // reference pixels
+    const double ref_w = e.width * kScreenDpi / 254, ref_h = e.height * kScreenDpi / 254;
+    const int rows = line_h > 0 ? int(ref_h / line_h) : 0;
+    const double device_per_ref = map_.x_factor * 254 / kScreenDpi;
     const int x = map_.X(run_.CurrentX + e.left);
-    const int right = x + map_.W(e.width);
-    const int device_h = map_.H(h);
-    const int rows = device_h > 0 ? map_.H(e.height) / device_h : 0;
     painter_->setClipRect(
         QRect(x, map_.Y(run_.CurrentY + e.top), map_.W(e.width), map_.H(e.height)));
     const auto placed = PlaceFileNames(
-        *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); },
-        [&fm](const std::string& name, double width) {
-            return fm.elidedText(Q(name), Qt::ElideRight, width - 1).toStdString();
+        *ds, [&](const std::string& name) { return mfm.horizontalAdvance(Q(name)) * to_ref; },
+        [&](const std::string& name, double width) {
+            return mfm.elidedText(Q(name), Qt::ElideRight, (width - 1) / to_ref).toStdString();
         },
-        x, right, run_.CurrentY + e.top, h, rows);
+        0, ref_w, run_.CurrentY + e.top, line_h * 254 / kScreenDpi, rows);
     for (const PlacedName& p : placed) {
-        painter_->drawText(QPointF(p.x, map_.Y(p.y) + fm.ascent()), Q(p.name));
+        painter_->drawText(QPointF(x + p.x * device_per_ref, map_.Y(p.y) + fm.ascent()), Q(p.name));
     }
     painter_->restore();
     if (walk_error_.ok()) walk_error_ = ds->status();

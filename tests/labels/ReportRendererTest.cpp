@@ -5,6 +5,12 @@
 
 #include <QBuffer>
 #include <QFontInfo>
+#include <QRegularExpression>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "labels/LabelSheet.h"
 #include "labels/MemoryDataSet.h"
@@ -520,6 +526,116 @@ TEST_F(RenderFixture, OneLongNameLeavesTheOtherColumns) {
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LE(ink.right(), 100 + 1200);
     EXPECT_GT(ink.width(), 900);  // the short names fill the columns after the long one
+}
+
+// Where the ink of a file list lies: runs of inked columns (x) or rows (y) of the image,
+// separated by at least `gap` blank pixels, in points from the first run's start.
+std::vector<std::pair<double, double>> InkRuns(const QImage& img, bool along_x, int gap,
+                                               double dpi) {
+    const int n = along_x ? img.width() : img.height(), m = along_x ? img.height() : img.width();
+    std::vector<std::pair<double, double>> runs;
+    int start = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        bool ink = false;
+        for (int j = 0; j < m && !ink; ++j) ink = along_x ? Dark(img, i, j) : Dark(img, j, i);
+        if (!ink) continue;
+        if (start >= 0 && i - last > gap) {
+            runs.push_back({start * 72 / dpi, (last + 1) * 72 / dpi});
+            start = -1;
+        }
+        if (start < 0) start = i;
+        last = i;
+    }
+    if (start >= 0) runs.push_back({start * 72 / dpi, (last + 1) * 72 / dpi});
+    const double origin = runs.empty() ? 0 : runs[0].first;
+    for (auto& r : runs) {
+        r.first -= origin;
+        r.second -= origin;
+    }
+    return runs;
+}
+
+// The same label in PDF, PNG at 150 and 300 dpi and the preview's recorded pages: the file list
+// has the same columns (each name in PDF is a word of its own, in the same column and row) and
+// the gap between columns is at least 2 pt everywhere.
+TEST_F(RenderFixture, FileListIsTheSameInEveryOutput) {
+    const char* stems[] = {"README", "NE2K10", "NE2K19", "SETUP", "W", "AUTOEXEC", "CONFIG"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 33; ++i) names.push_back(stems[i % 7] + std::to_string(i) + ".SYS");
+    for (const auto& n : names) files.AddRow({{"FILENAME", n}});
+    TReportBand* band = AddBand("BAND1", 400, 1500);
+    TReportElement* e = AddElement(band, kTagDBFileRectangle, 0, 0, 1400, 300);
+    e->data_set_name = "Files";
+    e->layout.font.size = 7;
+
+    // PDF: each name a word; columns by their left edge, rows by their top.
+    TempTree tree;
+    const std::string pdf = tree.Path("label.pdf"), words = tree.Path("words.html");
+    std::ostringstream err;
+    ASSERT_EQ(RenderReportToPdf(report, data, pdf, err), 0) << err.str();
+    ASSERT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + words + "'").c_str()), 0);
+    std::ifstream in(words);
+    const std::string html((std::istreambuf_iterator<char>(in)), {});
+    const QRegularExpression word_re(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" [^>]*>([^<]*)</word>");
+    std::map<std::string, std::array<double, 3>> boxes;  // name: xmin, ymin, xmax
+    for (auto it = word_re.globalMatch(QString::fromStdString(html)); it.hasNext();) {
+        const auto m = it.next();
+        boxes[m.captured(4).toStdString()] = {m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                              m.captured(3).toDouble()};
+    }
+    std::vector<std::pair<double, double>> pdf_columns;  // left edge, right edge of the widest
+    std::vector<double> pdf_rows;
+    std::vector<std::pair<int, int>> cells;  // column, row of each name in order
+    for (const auto& n : names) {
+        if (!boxes.count(n)) break;  // names after the last column are not on the label
+        const auto& b = boxes[n];
+        if (pdf_columns.empty() || b[0] > pdf_columns.back().first + 1) {
+            pdf_columns.push_back({b[0], b[2]});
+        }
+        pdf_columns.back().second = std::max(pdf_columns.back().second, b[2]);
+        if (pdf_columns.size() == 1) pdf_rows.push_back(b[1]);
+        int row = 0;
+        while (row < int(pdf_rows.size()) && std::fabs(pdf_rows[row] - b[1]) > 1) ++row;
+        cells.push_back({int(pdf_columns.size()) - 1, row});
+    }
+    ASSERT_GE(pdf_columns.size(), 3u) << html;
+    ASSERT_LT(cells.back().second, int(pdf_rows.size()));
+    for (size_t c = 1; c < pdf_columns.size(); ++c) {
+        EXPECT_GE(pdf_columns[c].first - pdf_columns[c - 1].second, 2.0) << "column " << c;
+    }
+
+    // Images: the ink's columns start where the PDF's do (from the first), with as many rows.
+    std::vector<std::pair<std::string, QImage>> images;
+    for (const double dpi : {150.0, 300.0}) {
+        std::vector<QImage> pages;
+        ASSERT_TRUE(RenderReportToImages(report, data, dpi, &pages).ok());
+        images.push_back({std::to_string(int(dpi)) + " dpi", pages.at(0)});
+    }
+    RecordedPages recorded;
+    ASSERT_TRUE(RecordReport(report, data, &recorded).ok());
+    QImage preview(int(200 / 25.4 * 150), int(100 / 25.4 * 150), QImage::Format_RGB32);
+    preview.fill(Qt::white);
+    {
+        QPainter p(&preview);
+        p.scale(150 / RecordedPages::kRecordDpi, 150 / RecordedPages::kRecordDpi);
+        p.drawPicture(0, 0, recorded.pages.at(0));
+    }
+    images.push_back({"preview", preview});
+    for (const auto& [what, img] : images) {
+        SCOPED_TRACE(what);
+        const double dpi =
+            img.dotsPerMeterX() > 0 && what != "preview" ? img.dotsPerMeterX() * 0.0254 : 150;
+        const auto columns = InkRuns(img, true, int(dpi / 72 * 2.5), dpi);
+        ASSERT_EQ(columns.size(), pdf_columns.size());
+        for (size_t c = 0; c < columns.size(); ++c) {
+            EXPECT_NEAR(columns[c].first, pdf_columns[c].first - pdf_columns[0].first, 1.5) << c;
+            if (c) {
+                EXPECT_GE(columns[c].first - columns[c - 1].second, 2.0) << c;
+            }
+        }
+        EXPECT_EQ(InkRuns(img, false, int(dpi / 72 * 1), dpi).size(), pdf_rows.size());
+    }
 }
 
 TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
