@@ -1,5 +1,7 @@
 #include "labels/LabelCommand.h"
 
+#include <QFileInfo>
+
 #include "labels/LabelSheet.h"
 #include "labels/ReportOutput.h"
 #include "labels/RunPrinter.h"
@@ -35,7 +37,12 @@ int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& 
     loader.UseDataModules = true;
     loader.PictureDirs = job.picture_dirs;
     loader.OnLoadReport = [&geometry](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
-    if (!loader.LoadReport(LayoutPathFor(job.labels_dir, job.layout_name)) || messages.shown) {
+    const std::string layout_path = LayoutPathFor(job.labels_dir, job.layout_name);
+    if (!loader.LoadReport(layout_path) || messages.shown) {
+        // The loader's message is the window's; a shell user also needs the file it looked for.
+        if (!QFileInfo::exists(QString::fromStdString(layout_path))) {
+            err << "No layout file " << layout_path << "\n";
+        }
         return 1;
     }
     const int labels = geometry.Columns * geometry.Rows;
@@ -49,6 +56,15 @@ int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& 
     } else if (job.position != 1) {
         err << "The layout holds one label a sheet; position " << job.position << " is not on it\n";
         return 1;
+    }
+    // An output that cannot be written is refused before anything is painted.
+    if (job.output != LabelJob::Output::kPrint) {
+        const QFileInfo folder(QFileInfo(QString::fromStdString(job.path)).absolutePath());
+        if (!folder.isDir()) {
+            err << "Cannot write " << job.path << ": no folder " << folder.filePath().toStdString()
+                << "\n";
+            return 1;
+        }
     }
     switch (job.output) {
         case LabelJob::Output::kPdf:

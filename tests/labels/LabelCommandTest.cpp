@@ -74,25 +74,44 @@ TEST_F(CommandFixture, RendersPngAndPdf) {
     EXPECT_EQ(head, "%PDF");
 }
 
+// What Qt itself says on stderr, caught for the tests that expect it to say nothing.
+std::vector<std::string> qt_messages;
+void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    qt_messages.push_back(text.toStdString());
+}
+
 TEST_F(CommandFixture, Errors) {
     struct Case {
         const char* layout;
         int position;
         const char* file;
-        const char* message;
+        std::vector<std::string> message;  // parts of it
     } cases[] = {
-        {"No such layout", 1, "x.png", "Unknown Error [Reportfile not found]"},
-        {"Zip disk", 16, "x.png", "Position 16 is not on the sheet (1 to 15)"},
-        {"File list page", 2, "x.png", "position 2 is not on it"},
-        {"Zip disk", 1, "no/such/dir/x.png", "Cannot write"},
+        // The window's text, and the file the command line looked for.
+        {"No such layout",
+         1,
+         "x.png",
+         {"Unknown Error [Reportfile not found]", "/labels/No such layout.qr2"}},
+        {"Zip disk", 16, "x.png", {"Position 16 is not on the sheet (1 to 15)"}},
+        {"File list page", 2, "x.png", {"position 2 is not on it"}},
+        {"Zip disk", 1, "no/such/dir/x.png", {"Cannot write", "no/such/dir/x.png"}},
+        {"Zip disk", 1, "no/such/dir/x.pdf", {"Cannot write", "no/such/dir/x.pdf"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         std::ostringstream err;
         LabelJob job = Job(c.layout, LabelJob::Output::kPng, c.file);
+        if (std::string(c.file).ends_with(".pdf")) job.output = LabelJob::Output::kPdf;
         job.position = c.position;
         job.dpi = 50;
+        qt_messages.clear();
+        const QtMessageHandler before = qInstallMessageHandler(KeepQtMessage);
         EXPECT_EQ(RunLabelJob(job, data, err), 1) << c.layout;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        qInstallMessageHandler(before);
+        for (const std::string& part : c.message) {
+            EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+        }
+        EXPECT_EQ(qt_messages, std::vector<std::string>{});  // nothing is painted in vain
     }
 }
 
