@@ -709,13 +709,19 @@ void RenderPass::DrawPicture(const TReportElement& e, const std::string& bytes, 
     const QRect rect(map_.X(run_.CurrentX + e.left), map_.Y(run_.CurrentY + e.top), map_.W(e.width),
                      map_.H(e.height));
     painter_->save();
-    painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Icons are pixel art: enlarged, each pixel stays a block of its own colour; only a picture
+    // drawn smaller than it is gets smoothed. A PDF holds the picture losslessly, not as JPEG.
+    const QRect natural(0, 0, map_.W(image.width() * 254 / kScreenDpi),
+                        map_.H(image.height() * 254 / kScreenDpi));
+    const QSize drawn = e.layout.stretch ? rect.size() : natural.size();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform,
+                            drawn.width() < image.width() || drawn.height() < image.height());
+    painter_->setRenderHint(QPainter::LosslessImageRendering, true);
     if (e.layout.stretch) {
         painter_->drawImage(rect, image);
     } else {
         // Natural size: screen pixels at the 96-dpi reference, in device pixels.
-        const int w = map_.W(image.width() * 254 / kScreenDpi);
-        const int h = map_.H(image.height() * 254 / kScreenDpi);
+        const int w = natural.width(), h = natural.height();
         QRect target(rect.topLeft(), QSize(w, h));
         if (e.layout.center) {
             target.moveTo(rect.left() + (rect.width() - w) / 2,

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "labels/LabelSheet.h"
@@ -667,6 +668,40 @@ TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
         EXPECT_NEAR(ink.width(), c.expected.width(), 1);
         EXPECT_NEAR(ink.height(), c.expected.height(), 1);
     }
+}
+
+// An icon is pixel art: scaled up it keeps its pixels' colours (no smoothing between them), and
+// a PDF holds it losslessly (JPEG turned pure blue into navy).
+TEST_F(RenderFixture, IconsKeepTheirColours) {
+    QImage icon(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) icon.setPixel(x, y, x % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    }
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "BMP");
+    TReportBand* band = AddBand("BAND1", 400, 400);
+    TReportElement* e = AddElement(band, kTagImage, 0, 0, 300, 300);
+    e->picture = bmp.toStdString();
+    e->picture_kind = PictureKind::kBitmap;
+
+    std::vector<QImage> pages;
+    ASSERT_TRUE(RenderReportToImages(report, data, 300, &pages).ok());
+    // The icon covers 32 px at 96 dpi = 100 px at 300 dpi, from the margin (1 cm = 118 px).
+    std::set<QRgb> colours;
+    for (int y = 125; y < 210; ++y) {
+        for (int x = 125; x < 210; ++x) colours.insert(pages.at(0).pixel(x, y) & 0xFFFFFF);
+    }
+    EXPECT_EQ(colours, (std::set<QRgb>{0x0000FF, 0xFF0000}));
+
+    TempTree tree;
+    std::ostringstream err;
+    ASSERT_EQ(RenderReportToPdf(report, data, tree.Path("icon.pdf"), err), 0) << err.str();
+    std::ifstream in(tree.Path("icon.pdf"), std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(pdf.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(pdf.find("/DCTDecode"), std::string::npos);
 }
 
 TEST_F(RenderFixture, RecordedPagesPlayBackLikeDirectRendering) {
