@@ -51,8 +51,25 @@ int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& 
             err << "Position " << job.position << " is not on the sheet (1 to " << labels << ")\n";
             return 1;
         }
-        AttachBand1Handler(report, geometry,
-                           ButtonForLabel(job.position, geometry.Columns, geometry.Rows));
+        const int button = ButtonForLabel(job.position, geometry.Columns, geometry.Rows);
+        if (!AttachBand1Handler(report, geometry, button)) {
+            // The band stays where the layout put it: not the label the user asked for.
+            if (job.position != 1) {
+                err << "The layout has no band \"BAND1\" to move to position " << job.position
+                    << "\n";
+                return 1;
+            }
+        } else {
+            const LabelPosition p =
+                Band1Position(labels, geometry.Columns, button, report.page.left_margin,
+                              report.page.top_margin, geometry);
+            if (p.current_x >= report.PageWidth() || p.current_y >= report.PageLength()) {
+                err << "Label " << job.position << " is off the page: the layout's pitch ("
+                    << geometry.ColumnPitch << " x " << geometry.RowPitch
+                    << " mm) places it beyond the paper\n";
+                return 1;
+            }
+        }
     } else if (job.position != 1) {
         err << "The layout holds one label a sheet; position " << job.position << " is not on it\n";
         return 1;

@@ -168,7 +168,8 @@ private:
 class RenderPass {
 public:
     RenderPass(const TLabelReport& report, const DataSetRegistry& data, const std::string& today,
-               PageTarget& target, const DeviceMapping& mapping);
+               PageTarget& target, const DeviceMapping& mapping,
+               std::vector<std::string>& warnings);
     Status Run();
     int pages() const { return run_.page_number; }
 
@@ -189,6 +190,7 @@ private:
     std::string FieldText(const TReportElement& e, const std::string& field) const;
     LabelDataSet* DataSetFor(const TReportElement& e) const;
     FieldLookup Lookup() const;
+    void Warn(const std::string& text);
 
     const TLabelReport& report_;
     const DataSetRegistry& data_;
@@ -207,11 +209,18 @@ private:
     bool page_open_ = false;
     double stretch_ = 0;  // extra height an AutoStretch element asked of its band
     Status walk_error_;   // the first data set that could not be walked stops the run
+    std::vector<std::string>& warnings_;
 };
 
 RenderPass::RenderPass(const TLabelReport& report, const DataSetRegistry& data,
-                       const std::string& today, PageTarget& target, const DeviceMapping& mapping)
-    : report_(report), data_(data), today_(today), target_(target), map_(mapping) {
+                       const std::string& today, PageTarget& target, const DeviceMapping& mapping,
+                       std::vector<std::string>& warnings)
+    : report_(report),
+      data_(data),
+      today_(today),
+      target_(target),
+      map_(mapping),
+      warnings_(warnings) {
     bool need_summary = false, has_summary = false;
     for (const auto& band : report_.bands) {
         bands_.push_back(band.get());
@@ -287,6 +296,12 @@ LabelDataSet* RenderPass::DataSetFor(const TReportElement& e) const {
     // it does not borrow the report's.
     if (e.data_set_name.empty()) return nullptr;
     return data_.Find(e.data_set_name);
+}
+
+void RenderPass::Warn(const std::string& text) {
+    if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end()) {
+        warnings_.push_back(text);
+    }
 }
 
 std::string RenderPass::FieldText(const TReportElement& e, const std::string& field) const {
@@ -432,6 +447,10 @@ void RenderPass::PrintElement(const TReportElement& e, const TReportBand& band) 
             break;
         case kTagExpr: {
             auto v = EvaluateExpression(l.expression, Lookup(), today_);
+            if (!v && !l.expression.empty()) {
+                Warn("element " + l.name + ": the expression \"" + l.expression +
+                     "\" has no value");
+            }
             DrawText(e, v ? v->ToText() : std::string(), band);
             break;
         }
@@ -469,6 +488,10 @@ void RenderPass::PrintElement(const TReportElement& e, const TReportBand& band) 
             break;
         }
         case kTagDBText: {
+            if (LabelDataSet* ds = DataSetFor(e); ds && !ds->HasField(l.data_field)) {
+                Warn("element " + l.name + ": " + ds->Name() + " has no field \"" + l.data_field +
+                     "\"");
+            }
             std::string text = FieldText(e, l.data_field);
             if (l.blank_if_zero && (text == "0" || text == "0.0")) text.clear();
             DrawText(e, text, band);
@@ -775,7 +798,8 @@ void RenderPass::DrawShape(const TReportElement& e) {
 Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
     const RunningMark mark(report_);
     if (!mark.held()) return Status::Busy("Report printer not ready");
-    RenderPass pass(report_, data_, today, target, mapping);
+    warnings_.clear();
+    RenderPass pass(report_, data_, today, target, mapping, warnings_);
     const Status s = pass.Run();
     pages_ = pass.pages();
     return s;

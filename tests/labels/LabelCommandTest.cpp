@@ -115,6 +115,51 @@ TEST_F(CommandFixture, Errors) {
     }
 }
 
+// A layout edited by hand can leave an element blank or the label off the sheet: each says so,
+// and where nothing useful would be printed the command fails without writing.
+TEST_F(CommandFixture, LayoutMistakesAreReported) {
+    std::ostringstream source, dump_err;
+    ASSERT_EQ(LayoutDump((dir / "labels" / "Zip disk.qr2").string(), source, dump_err), 0);
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int position;
+        int code;
+        std::vector<std::string> message;  // parts of it
+    } cases[] = {
+        {"misspelt field", "\"DISKNAME\"", "\"DISKNAEM\"", 1, 0, {"warning:", "DISKNAEM"}},
+        {"broken expression",
+         "\"UPDATEDATE\"",
+         "\"UPDATEDATE +\"",
+         1,
+         0,
+         {"warning:", "UPDATEDATE +"}},
+        {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, 1, {"BAND1", "position 4"}},
+        {"off the page", "\"rowPitch\": 51", "\"rowPitch\": 510", 15, 1, {"off the page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = source.str();
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        const std::string src = (dir / "edited.json").string();
+        std::ofstream(src) << text;
+        std::ostringstream err;
+        ASSERT_EQ(LayoutCompile(src, (dir / "labels" / "Edited.qr2").string(), err), 0)
+            << err.str();
+        LabelJob job = Job("Edited", LabelJob::Output::kPng, "edited.png");
+        job.position = c.position;
+        job.dpi = 50;
+        std::filesystem::remove(job.path);
+        EXPECT_EQ(RunLabelJob(job, data, err), c.code) << err.str();
+        for (const std::string& part : c.message) {
+            EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+        }
+        EXPECT_EQ(std::filesystem::exists(job.path), c.code == 0);
+    }
+}
+
 TEST_F(CommandFixture, LayoutCompileAndDump) {
     const std::string qr2 = (dir / "labels" / "Zip disk.qr2").string();
     std::ostringstream out, err;
