@@ -163,6 +163,31 @@ private:
     bool held_ = false;
 };
 
+// Text measured for layout: at a size large enough that hinting does not count, scaled to the
+// font's size in 96-dpi reference pixels. Every device breaks lines and places columns by these
+// widths, so the print, the PDF, every PNG and the preview agree.
+struct ReferenceMetrics {
+    static constexpr double kMeasurePx = 1000;
+    ReferenceMetrics(const QFont& device_font, const LayoutFont& lf, double zoom)
+        : metrics(Measuring(device_font)) {
+        const double points =
+            (lf.size > 0 ? lf.size : (lf.height < 0 ? -lf.height * 72.0 / kScreenDpi : 10)) * zoom /
+            100.0;
+        to_ref = std::max(0.01, points * kScreenDpi / 72.0) / kMeasurePx;
+    }
+    static QFont Measuring(QFont f) {
+        f.setPixelSize(int(kMeasurePx));
+        return f;
+    }
+    double Width(const QString& s) const { return metrics.horizontalAdvance(s) * to_ref; }
+    double Height() const { return metrics.height() * to_ref; }
+    QString Elided(const QString& s, double width) const {
+        return metrics.elidedText(s, Qt::ElideRight, width / to_ref);
+    }
+    QFontMetricsF metrics;
+    double to_ref = 1;  // reference pixels per measuring pixel
+};
+
 // One run of a report: its state (the ReportRun the band handlers see, the column, the open
 // page), the device it draws on, and the drawing. The report itself is only read.
 class RenderPass {
@@ -548,7 +573,10 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
     const QFont font = DeviceFont(l.font);
     painter_->setFont(font);
     const QFontMetricsF fm(font, painter_->device());
-    const double line_h = fm.height();
+    // Lines are broken and counted by the reference metrics, the same on every device.
+    const ReferenceMetrics ref(font, l.font, report_.zoom);
+    const double line_h = ref.Height() * map_.y_factor * 254 / kScreenDpi;
+    const double ref_width = (l.align_to_band ? band.width - e.left : e.width) * kScreenDpi / 254;
 
     // Cut into lines: words end after a space, a hyphen or a line end (LF, CR LF and CR alike).
     QString all = Q(text);
@@ -583,8 +611,7 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
         QString line;
         for (const QString& w : words) {
             const bool hard_break = line.endsWith('\r');
-            if (!line.isEmpty() &&
-                (hard_break || fm.horizontalAdvance((line + w).trimmed()) > rect.width())) {
+            if (!line.isEmpty() && (hard_break || ref.Width((line + w).trimmed()) > ref_width)) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -687,20 +714,9 @@ void RenderPass::DrawFileList(const TReportElement& e) {
     painter_->setFont(font);
     painter_->setPen(ToQColor(e.layout.font.color));
     const QFontMetricsF fm(font, painter_->device());
-    // The list is laid out once in 96-dpi reference pixels, with text measured at a size large
-    // enough that hinting does not count, and then mapped onto the device: rows, columns and the
-    // gap between them are the same on paper, in PDF, in every PNG and in the preview.
-    constexpr double kMeasurePx = 1000;
-    QFont measure_font = font;
-    measure_font.setPixelSize(int(kMeasurePx));
-    const QFontMetricsF mfm(measure_font);
-    const LayoutFont& lf = e.layout.font;
-    const double points =
-        (lf.size > 0 ? lf.size : (lf.height < 0 ? -lf.height * 72.0 / kScreenDpi : 10)) *
-        report_.zoom / 100.0;
-    const double ref_px = std::max(0.01, points * kScreenDpi / 72.0);  // the font's reference size
-    const double to_ref = ref_px / kMeasurePx;
-    const double line_h = mfm.height() * to_ref;  // reference pixels
+    // Laid out once in reference pixels, then mapped onto the device.
+    const ReferenceMetrics ref(font, e.layout.font, report_.zoom);
+    const double line_h = ref.Height();
     const double ref_w = e.width * kScreenDpi / 254, ref_h = e.height * kScreenDpi / 254;
     const int rows = line_h > 0 ? int(ref_h / line_h) : 0;
     const double device_per_ref = map_.x_factor * 254 / kScreenDpi;
@@ -708,9 +724,9 @@ void RenderPass::DrawFileList(const TReportElement& e) {
     painter_->setClipRect(
         QRect(x, map_.Y(run_.CurrentY + e.top), map_.W(e.width), map_.H(e.height)));
     const auto placed = PlaceFileNames(
-        *ds, [&](const std::string& name) { return mfm.horizontalAdvance(Q(name)) * to_ref; },
+        *ds, [&](const std::string& name) { return ref.Width(Q(name)); },
         [&](const std::string& name, double width) {
-            return mfm.elidedText(Q(name), Qt::ElideRight, (width - 1) / to_ref).toStdString();
+            return ref.Elided(Q(name), width - 1).toStdString();
         },
         0, ref_w, run_.CurrentY + e.top, line_h * 254 / kScreenDpi, rows);
     for (const PlacedName& p : placed) {

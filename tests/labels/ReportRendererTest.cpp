@@ -372,6 +372,38 @@ TEST_F(RenderFixture, TextIsClippedToItsRectangle) {
     }
 }
 
+// Word wrapping is decided once, with the reference metrics: a comment breaks into the same lines
+// at every resolution, whatever each device's hinted glyph widths.
+TEST_F(RenderFixture, WrappedTextHasTheSameLinesAtEveryResolution) {
+    for (double width = 300; width <= 480; width += 9) {
+        SCOPED_TRACE(width);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 800, 1500);
+        TReportElement* e = AddElement(band, kTagLabel, 0, 0, width, 800);
+        e->layout.text = "Drivers for the network card and the sound card, with setup notes";
+        e->layout.font.size = 9;
+        std::vector<size_t> lines;
+        for (const double dpi : {72.0, 150.0, 300.0}) {
+            std::vector<QImage> pages;
+            ASSERT_TRUE(RenderReportToImages(report, data, dpi, &pages).ok());
+            // Lines: runs of inked rows with a blank row or more between them.
+            size_t runs = 0;
+            bool in_run = false;
+            const QImage& img = pages.at(0);
+            const int right = std::min(img.width(), int((100 + width) * dpi / 254) + 2);
+            for (int y = 0; y < img.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                bool ink = false;
+                for (int x = 0; x < right && !ink; ++x) ink = qGray(row[x]) < 200;
+                if (ink && !in_run) ++runs;
+                in_run = ink;
+            }
+            lines.push_back(runs);
+        }
+        EXPECT_EQ(lines, std::vector<size_t>(3, lines[0]));
+    }
+}
+
 TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
     TReportBand* band = AddBand("BAND1", 800, 800);
     TReportElement* e = AddElement(band, kTagDBRotateLabel, 100, 50, 300, 700);
