@@ -381,7 +381,7 @@ int Boxes(CommandContext& c) {
 int Label(CommandContext& c) {
     const ParsedOptions p =
         ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position", "--dpi"}, {}, 1});
-    DriveKind kind = dkZip;
+    std::optional<DriveKind> kind;
     int position = 1, dpi = 300;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     if (const auto n = p.Value("--position")) {
@@ -399,7 +399,19 @@ int Label(CommandContext& c) {
     }
 
     const ProgramDirs dirs = DirsOf(c);
-    const LayoutChoice layout = ChooseLabelLayout(p.Value("--layout"), dirs, *c.settings, kind);
+    if (!c.env.render_label) {
+        throw ZenoltError(Status::InvalidArgument("this program cannot render labels"));
+    }
+    TDataModule1 data;
+    data.SetPathParameter(dirs.data);
+    WaitWhenBusy(c, data);
+    DiskLabelData disk(data, title);
+    if (!disk.DiskFound()) {
+        throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
+    }
+    // Without --kind, the layout the drive selection proposes for the kind the disk was stored as.
+    if (!kind) kind = disk.StoredKind().value_or(dkZip);
+    const LayoutChoice layout = ChooseLabelLayout(p.Value("--layout"), dirs, *c.settings, *kind);
     labels::LabelJob job;
     job.labels_dir = layout.labels_dir;
     job.layout_name = layout.layout_name;
@@ -408,17 +420,6 @@ int Label(CommandContext& c) {
     job.path = *output;
     job.dpi = dpi;
     job.picture_dirs = {dirs.labels, dirs.install};
-    if (!c.env.render_label) {
-        throw ZenoltError(Status::InvalidArgument("this program cannot render labels"));
-    }
-
-    TDataModule1 data;
-    data.SetPathParameter(dirs.data);
-    WaitWhenBusy(c, data);
-    DiskLabelData disk(data, title);
-    if (!disk.DiskFound()) {
-        throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
-    }
     std::ostringstream messages;
     const int code = c.env.render_label(job, disk.DataSets(), messages);
     WriteErrorLines(messages.str(), c.err);

@@ -131,8 +131,16 @@ Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, Rec
     return renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
 }
 
+namespace {
+
+void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
+    for (const std::string& w : warnings) err << "warning: " << w << "\n";
+}
+
+}  // namespace
+
 Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& data, double dpi,
-                            std::vector<QImage>* pages) {
+                            std::vector<QImage>* pages, std::vector<std::string>* warnings) {
     const DeviceMapping map = DeviceMapping::ForDpi(dpi, dpi);
     const double pixels = double(map.W(report.PageWidth())) * map.H(report.PageLength());
     if (!(pixels > 0) || pixels > 400e6) {
@@ -142,6 +150,7 @@ Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& d
     ReportRenderer renderer(report, data);
     Status s = renderer.Run(target, map);
     *pages = target.pages();
+    if (warnings) *warnings = renderer.warnings();
     return s;
 }
 
@@ -158,6 +167,7 @@ int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
         ReportRenderer renderer(report, data);
         s = renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
         if (s.ok() && !target.ok()) s = Status::IoError("Cannot write " + path);
+        WriteWarnings(renderer.warnings(), err);
     }
     if (!s.ok()) {
         err << s.message() << "\n";
@@ -177,7 +187,9 @@ int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
         return 1;
     }
     std::vector<QImage> pages;
-    const Status s = RenderReportToImages(report, data, dpi, &pages);
+    std::vector<std::string> warnings;
+    const Status s = RenderReportToImages(report, data, dpi, &pages, &warnings);
+    WriteWarnings(warnings, err);
     if (!s.ok()) {
         err << s.message() << "\n";
         return 1;

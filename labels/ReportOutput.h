@@ -60,15 +60,18 @@ private:
 
 Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages);
 
-// The command line's outputs. Each returns 0, or 1 with a message on err.
+// The command line's outputs. Each returns 0, or 1 with a message on err; what the run left
+// blank is said on err as "warning: ..." lines.
 int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
                       const std::string& path, std::ostream& err);
 // One PNG per page: path for the first, "name-2.png" and so on for the others.
 int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
                       const std::string& path, double dpi, std::ostream& err);
-// Renders the report into images at dpi (tests and the PNG output).
+// Renders the report into images at dpi (tests and the PNG output); what the run left blank
+// goes to warnings when given.
 Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& data, double dpi,
-                            std::vector<QImage>* pages);
+                            std::vector<QImage>* pages,
+                            std::vector<std::string>* warnings = nullptr);
 
 // Prints through the printer's own mapping (its resolution and printing offset).
 Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer);

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -162,12 +163,38 @@ private:
     bool held_ = false;
 };
 
+// Text measured for layout: at a size large enough that hinting does not count, scaled to the
+// font's size in 96-dpi reference pixels. Every device breaks lines and places columns by these
+// widths, so the print, the PDF, every PNG and the preview agree.
+struct ReferenceMetrics {
+    static constexpr double kMeasurePx = 1000;
+    ReferenceMetrics(const QFont& device_font, const LayoutFont& lf, double zoom)
+        : metrics(Measuring(device_font)) {
+        const double points =
+            (lf.size > 0 ? lf.size : (lf.height < 0 ? -lf.height * 72.0 / kScreenDpi : 10)) * zoom /
+            100.0;
+        to_ref = std::max(0.01, points * kScreenDpi / 72.0) / kMeasurePx;
+    }
+    static QFont Measuring(QFont f) {
+        f.setPixelSize(int(kMeasurePx));
+        return f;
+    }
+    double Width(const QString& s) const { return metrics.horizontalAdvance(s) * to_ref; }
+    double Height() const { return metrics.height() * to_ref; }
+    QString Elided(const QString& s, double width) const {
+        return metrics.elidedText(s, Qt::ElideRight, width / to_ref);
+    }
+    QFontMetricsF metrics;
+    double to_ref = 1;  // reference pixels per measuring pixel
+};
+
 // One run of a report: its state (the ReportRun the band handlers see, the column, the open
 // page), the device it draws on, and the drawing. The report itself is only read.
 class RenderPass {
 public:
     RenderPass(const TLabelReport& report, const DataSetRegistry& data, const std::string& today,
-               PageTarget& target, const DeviceMapping& mapping);
+               PageTarget& target, const DeviceMapping& mapping,
+               std::vector<std::string>& warnings);
     Status Run();
     int pages() const { return run_.page_number; }
 
@@ -188,6 +215,7 @@ private:
     std::string FieldText(const TReportElement& e, const std::string& field) const;
     LabelDataSet* DataSetFor(const TReportElement& e) const;
     FieldLookup Lookup() const;
+    void Warn(const std::string& text);
 
     const TLabelReport& report_;
     const DataSetRegistry& data_;
@@ -206,11 +234,18 @@ private:
     bool page_open_ = false;
     double stretch_ = 0;  // extra height an AutoStretch element asked of its band
     Status walk_error_;   // the first data set that could not be walked stops the run
+    std::vector<std::string>& warnings_;
 };
 
 RenderPass::RenderPass(const TLabelReport& report, const DataSetRegistry& data,
-                       const std::string& today, PageTarget& target, const DeviceMapping& mapping)
-    : report_(report), data_(data), today_(today), target_(target), map_(mapping) {
+                       const std::string& today, PageTarget& target, const DeviceMapping& mapping,
+                       std::vector<std::string>& warnings)
+    : report_(report),
+      data_(data),
+      today_(today),
+      target_(target),
+      map_(mapping),
+      warnings_(warnings) {
     bool need_summary = false, has_summary = false;
     for (const auto& band : report_.bands) {
         bands_.push_back(band.get());
@@ -286,6 +321,12 @@ LabelDataSet* RenderPass::DataSetFor(const TReportElement& e) const {
     // it does not borrow the report's.
     if (e.data_set_name.empty()) return nullptr;
     return data_.Find(e.data_set_name);
+}
+
+void RenderPass::Warn(const std::string& text) {
+    if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end()) {
+        warnings_.push_back(text);
+    }
 }
 
 std::string RenderPass::FieldText(const TReportElement& e, const std::string& field) const {
@@ -431,6 +472,10 @@ void RenderPass::PrintElement(const TReportElement& e, const TReportBand& band) 
             break;
         case kTagExpr: {
             auto v = EvaluateExpression(l.expression, Lookup(), today_);
+            if (!v && !l.expression.empty()) {
+                Warn("element " + l.name + ": the expression \"" + l.expression +
+                     "\" has no value");
+            }
             DrawText(e, v ? v->ToText() : std::string(), band);
             break;
         }
@@ -468,6 +513,10 @@ void RenderPass::PrintElement(const TReportElement& e, const TReportBand& band) 
             break;
         }
         case kTagDBText: {
+            if (LabelDataSet* ds = DataSetFor(e); ds && !ds->HasField(l.data_field)) {
+                Warn("element " + l.name + ": " + ds->Name() + " has no field \"" + l.data_field +
+                     "\"");
+            }
             std::string text = FieldText(e, l.data_field);
             if (l.blank_if_zero && (text == "0" || text == "0.0")) text.clear();
             DrawText(e, text, band);
@@ -524,10 +573,14 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
     const QFont font = DeviceFont(l.font);
     painter_->setFont(font);
     const QFontMetricsF fm(font, painter_->device());
-    const double line_h = fm.height();
+    // Lines are broken and counted by the reference metrics, the same on every device.
+    const ReferenceMetrics ref(font, l.font, report_.zoom);
+    const double line_h = ref.Height() * map_.y_factor * 254 / kScreenDpi;
+    const double ref_width = (l.align_to_band ? band.width - e.left : e.width) * kScreenDpi / 254;
 
-    // Cut into lines: words end after a space, a hyphen or a carriage return.
-    const QString all = Q(text);
+    // Cut into lines: words end after a space, a hyphen or a line end (LF, CR LF and CR alike).
+    QString all = Q(text);
+    all.replace("\r\n", "\r").replace('\n', '\r');
     std::vector<QString> lines;
     if (l.auto_size) {
         for (const QString& part : all.split(QRegularExpression("\r\n|\r|\n")))
@@ -548,7 +601,6 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
         std::vector<QString> words;
         QString word;
         for (QChar c : all) {
-            if (c == '\n') continue;
             word += c;
             if (c == ' ' || c == '-' || c == '\r') {
                 words.push_back(word);
@@ -559,8 +611,7 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
         QString line;
         for (const QString& w : words) {
             const bool hard_break = line.endsWith('\r');
-            if (!line.isEmpty() &&
-                (hard_break || fm.horizontalAdvance((line + w).trimmed()) > rect.width())) {
+            if (!line.isEmpty() && (hard_break || ref.Width((line + w).trimmed()) > ref_width)) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -580,6 +631,10 @@ void RenderPass::DrawText(const TReportElement& e, const std::string& text,
     }
     painter_->setPen(ToQColor(l.font.color));
     const double band_bottom = map_.Y(by + band.height);
+    // The text stays in its rectangle; one that stretches its band or sizes itself grows downwards.
+    QRect clip = rect;
+    if (l.auto_stretch || l.auto_size) clip.setBottom(std::numeric_limits<int>::max() / 2);
+    painter_->setClipRect(clip);
     double y = rect.top() + inset_y;
     for (const QString& s : lines) {
         if (y + line_h > band_bottom + 0.5) {
@@ -659,16 +714,23 @@ void RenderPass::DrawFileList(const TReportElement& e) {
     painter_->setFont(font);
     painter_->setPen(ToQColor(e.layout.font.color));
     const QFontMetricsF fm(font, painter_->device());
-    const double h = fm.height() / map_.y_factor;  // line height, tenths of a millimetre
+    // Laid out once in reference pixels, then mapped onto the device.
+    const ReferenceMetrics ref(font, e.layout.font, report_.zoom);
+    const double line_h = ref.Height();
+    const double ref_w = e.width * kScreenDpi / 254, ref_h = e.height * kScreenDpi / 254;
+    const int rows = line_h > 0 ? int(ref_h / line_h) : 0;
+    const double device_per_ref = map_.x_factor * 254 / kScreenDpi;
     const int x = map_.X(run_.CurrentX + e.left);
-    const int right = x + map_.W(e.width);
-    const int device_h = map_.H(h);
-    const int rows = device_h > 0 ? map_.H(e.height) / device_h : 0;
+    painter_->setClipRect(
+        QRect(x, map_.Y(run_.CurrentY + e.top), map_.W(e.width), map_.H(e.height)));
     const auto placed = PlaceFileNames(
-        *ds, [&fm](const std::string& name) { return fm.horizontalAdvance(Q(name)); }, x, right,
-        run_.CurrentY + e.top, h, rows);
+        *ds, [&](const std::string& name) { return ref.Width(Q(name)); },
+        [&](const std::string& name, double width) {
+            return ref.Elided(Q(name), width - 1).toStdString();
+        },
+        0, ref_w, run_.CurrentY + e.top, line_h * 254 / kScreenDpi, rows);
     for (const PlacedName& p : placed) {
-        painter_->drawText(QPointF(p.x, map_.Y(p.y) + fm.ascent()), Q(p.name));
+        painter_->drawText(QPointF(x + p.x * device_per_ref, map_.Y(p.y) + fm.ascent()), Q(p.name));
     }
     painter_->restore();
     if (walk_error_.ok()) walk_error_ = ds->status();
@@ -686,13 +748,19 @@ void RenderPass::DrawPicture(const TReportElement& e, const std::string& bytes, 
     const QRect rect(map_.X(run_.CurrentX + e.left), map_.Y(run_.CurrentY + e.top), map_.W(e.width),
                      map_.H(e.height));
     painter_->save();
-    painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Icons are pixel art: enlarged, each pixel stays a block of its own colour; only a picture
+    // drawn smaller than it is gets smoothed. A PDF holds the picture losslessly, not as JPEG.
+    const QRect natural(0, 0, map_.W(image.width() * 254 / kScreenDpi),
+                        map_.H(image.height() * 254 / kScreenDpi));
+    const QSize drawn = e.layout.stretch ? rect.size() : natural.size();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform,
+                            drawn.width() < image.width() || drawn.height() < image.height());
+    painter_->setRenderHint(QPainter::LosslessImageRendering, true);
     if (e.layout.stretch) {
         painter_->drawImage(rect, image);
     } else {
         // Natural size: screen pixels at the 96-dpi reference, in device pixels.
-        const int w = map_.W(image.width() * 254 / kScreenDpi);
-        const int h = map_.H(image.height() * 254 / kScreenDpi);
+        const int w = natural.width(), h = natural.height();
         QRect target(rect.topLeft(), QSize(w, h));
         if (e.layout.center) {
             target.moveTo(rect.left() + (rect.width() - w) / 2,
@@ -746,7 +814,8 @@ void RenderPass::DrawShape(const TReportElement& e) {
 Status ReportRenderer::Run(PageTarget& target, const DeviceMapping& mapping) {
     const RunningMark mark(report_);
     if (!mark.held()) return Status::Busy("Report printer not ready");
-    RenderPass pass(report_, data_, today, target, mapping);
+    warnings_.clear();
+    RenderPass pass(report_, data_, today, target, mapping, warnings_);
     const Status s = pass.Run();
     pages_ = pass.pages();
     return s;

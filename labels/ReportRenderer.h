@@ -71,6 +71,9 @@ public:
     Status Run(PageTarget& target, const DeviceMapping& mapping);
 
     int pages() const { return pages_; }  // of the last run
+    // What the last run left blank and why (a field its data set lacks, an expression that has
+    // no value), each once.
+    const std::vector<std::string>& warnings() const { return warnings_; }
     // The date text of system data and DATE() (default: today, "YYYY-MM-DD").
     std::string today;
 
@@ -81,6 +84,7 @@ private:
     const TLabelReport& report_;
     const DataSetRegistry& data_;
     int pages_ = 0;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace zenolt::labels

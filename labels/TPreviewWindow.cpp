@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -66,6 +67,10 @@ TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
     toolbar->addSeparator();
     add("Printer setup", [this] { RunPrinter::Instance().Setup(this); });
     add("Print", [this] { PrintPages(); });
+    // Ctrl+P works wherever the focus is, the toolbar's overflow included.
+    Action("Print")->setShortcut(QKeySequence::Print);
+    Action("Print")->setShortcutContext(Qt::WindowShortcut);
+    addAction(Action("Print"));
     add("Save", [this] {
         const QString path = ChooseSaveFile("Zenolt pages (*.znlp);;PDF files (*.pdf)");
         if (!path.isEmpty() && !Save(path)) ShowMessage("Cannot write " + path);
@@ -82,11 +87,21 @@ TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
     auto* bottom = new QHBoxLayout;
     status_ = new QLabel(this);
     bottom->addWidget(status_, 1);
+    // Print and Close stay in sight however narrow the window (Esc closes too, as in any dialog).
+    print_ = new QPushButton("&Print", this);
+    connect(print_, &QPushButton::clicked, this, [this] { PrintPages(); });
+    bottom->addWidget(print_);
     auto* close = new QPushButton("&Close", this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(close);
     layout->addLayout(bottom);
-    resize(760, 860);
+    // As tall as a page would like, within the screen's free area.
+    QSize size(760, 860);
+    if (const QScreen* screen = this->screen()) {
+        const QSize room = screen->availableGeometry().size() * 0.9;
+        size = size.boundedTo(room);
+    }
+    resize(size);
     ChooseSaveFile = [this](const QString& filter) {
         return QFileDialog::getSaveFileName(this, "Save", QString(), filter);
     };
@@ -94,6 +109,16 @@ TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
         return QFileDialog::getOpenFileName(this, "Load", QString(), filter);
     };
     ShowMessage = [this](const QString& text) { QMessageBox::warning(this, "Preview", text); };
+    Refresh();
+}
+
+void TPreviewWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Refresh();
+}
+
+void TPreviewWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
     Refresh();
 }
 
@@ -146,6 +171,7 @@ void TPreviewWindow::SetZoom(ZoomMode mode) {
 }
 
 void TPreviewWindow::Refresh() {
+    if (!view_ || !print_) return;  // a resize while the window is being built
     const int n = int(pages_.pages.size());
     const QSizeF size = view_->PaperPixels() * Scale();
     view_->resize(std::max(int(size.width()) + 16, scroll_->viewport()->width()),
@@ -157,6 +183,7 @@ void TPreviewWindow::Refresh() {
     if (QAction* a = Action("Next page")) a->setEnabled(current_ + 1 < n);
     if (QAction* a = Action("Last page")) a->setEnabled(current_ + 1 < n);
     if (QAction* a = Action("Print")) a->setEnabled(n > 0);
+    print_->setEnabled(n > 0);
     if (QAction* a = Action("Save")) a->setEnabled(n > 0);
 }
 

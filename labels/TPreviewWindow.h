@@ -1,8 +1,8 @@
 #pragma once
-// The preview window: shows the recorded pages of a run and offers "Zoom to fit", "Zoom to
-// 100%", "Zoom to page width" (the initial mode), "First Page", "Previous page", "Next page",
-// "Last page", "Printer setup", "Print", "Save", "Load" and "&Close". The status line reads
-// "Working..." while pages are made.
+// The preview window: shows the recorded pages of a run and offers "Zoom to fit" (the initial
+// mode), "Zoom to 100%", "Zoom to page width", "First Page", "Previous page", "Next page",
+// "Last page", "Printer setup", "Print" (also a button beside "&Close", and Ctrl+P), "Save" and
+// "Load". The status line reads "Working..." while pages are made. It opens within the screen.
 
 #include <QDialog>
 #include <functional>
@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 
 namespace zenolt::labels {
@@ -43,14 +44,19 @@ public:
     bool Save(const QString& path);
     bool Load(const QString& path);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Refresh();
     void PrintPages();
 
     RecordedPages pages_;
     int current_ = 0;
-    ZoomMode zoom_ = ZoomMode::kPageWidth;
+    ZoomMode zoom_ = ZoomMode::kFit;
     QLabel* status_ = nullptr;
+    QPushButton* print_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     class PageView* view_ = nullptr;
     std::vector<QAction*> actions_;

@@ -25,13 +25,15 @@ struct PlacedName {
 };
 
 // The file-name list: names of the data set's FILENAME field top to bottom in `rows` rows, then
-// in the next column to the right (each column as wide as its widest name + 10 device pixels).
-// A name whose right end would reach `right` is skipped and counted; after the fifth skipped name
-// no new column starts. Records marked as deleted are passed over without a trace. A walk the
+// in the next column to the right (each column as wide as its widest name + `gap`). A name wider
+// than the whole list is shortened by `shorten` (to less than the width it is given). A name
+// whose right end would reach `right` is skipped and counted; after the fifth skipped name no new
+// column starts. When names remain that were not shown, the last line where it fits says how many
+// ("... and 140 more"). Records marked as deleted are passed over without a trace. A walk the
 // data set refuses ends the list; the caller finds its error in files.status().
-std::vector<PlacedName> PlaceFileNames(LabelDataSet& files,
-                                       const std::function<double(const std::string&)>& width,
-                                       double x, double right, double top, double line_height,
-                                       int rows);
+std::vector<PlacedName> PlaceFileNames(
+    LabelDataSet& files, const std::function<double(const std::string&)>& width,
+    const std::function<std::string(const std::string&, double)>& shorten, double x, double right,
+    double top, double line_height, int rows, double gap = 10);
 
 }  // namespace zenolt::labels

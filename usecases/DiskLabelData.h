@@ -4,10 +4,12 @@
 // reading as long as this object lives; when it goes the catalogue is closed, so no lock outlives
 // the rendering.
 
+#include <optional>
 #include <string_view>
 
 #include "labels/DataSetRegistry.h"
 #include "labels/WorkAreaDataSet.h"
+#include "platform/Drives.h"
 #include "store/Catalogue.h"
 
 namespace zenolt {
@@ -22,6 +24,8 @@ public:
 
     // False when no disk is stored under the title: the label would be empty.
     bool DiskFound() const { return found_; }
+    // The kind the disk was catalogued as; none when it is not found or its number is unknown.
+    std::optional<DriveKind> StoredKind() const { return kind_; }
 
     const labels::DataSetRegistry& DataSets() const { return sets_; }
     // The open catalogue (its counts, say) while the label is rendered.
@@ -33,6 +37,7 @@ private:
     labels::WorkAreaDataSet files_;
     labels::DataSetRegistry sets_;
     bool found_ = false;
+    std::optional<DriveKind> kind_;
 };
 
 }  // namespace zenolt

@@ -182,6 +182,13 @@ TEST_F(CommandLineEndToEndTest, LabelChoosesFromTheWindowsLayoutList) {
     };
     ASSERT_EQ(Run({"label", "Holiday", "--output", home_ + "/label.pdf"}), kExitOk) << err_.str();
     EXPECT_EQ(rendered, std::vector<std::string>{labels + "C"});
+
+    // The layout follows the kind the disk was catalogued as; --kind still overrides it.
+    std::ofstream(home_ + "/.config/Brennick.ini") << "[Defaults]\nZipLabel=1\nCDRomLabel=0\n";
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "Disc", "--kind", "cdrom"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"label", "Disc", "--output", home_ + "/label.pdf"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"label", "Disc", "--output", home_ + "/label.pdf", "--kind", "zip"}), kExitOk);
+    EXPECT_EQ(rendered, (std::vector<std::string>{labels + "C", labels + "B", labels + "C"}));
 }
 
 TEST_F(CommandLineEndToEndTest, UsageAndFailures) {

@@ -74,25 +74,89 @@ TEST_F(CommandFixture, RendersPngAndPdf) {
     EXPECT_EQ(head, "%PDF");
 }
 
+// What Qt itself says on stderr, caught for the tests that expect it to say nothing.
+std::vector<std::string> qt_messages;
+void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    qt_messages.push_back(text.toStdString());
+}
+
 TEST_F(CommandFixture, Errors) {
     struct Case {
         const char* layout;
         int position;
         const char* file;
-        const char* message;
+        std::vector<std::string> message;  // parts of it
     } cases[] = {
-        {"No such layout", 1, "x.png", "Unknown Error [Reportfile not found]"},
-        {"Zip disk", 16, "x.png", "Position 16 is not on the sheet (1 to 15)"},
-        {"File list page", 2, "x.png", "position 2 is not on it"},
-        {"Zip disk", 1, "no/such/dir/x.png", "Cannot write"},
+        // The window's text, and the file the command line looked for.
+        {"No such layout",
+         1,
+         "x.png",
+         {"Unknown Error [Reportfile not found]", "/labels/No such layout.qr2"}},
+        {"Zip disk", 16, "x.png", {"Position 16 is not on the sheet (1 to 15)"}},
+        {"File list page", 2, "x.png", {"position 2 is not on it"}},
+        {"Zip disk", 1, "no/such/dir/x.png", {"Cannot write", "no/such/dir/x.png"}},
+        {"Zip disk", 1, "no/such/dir/x.pdf", {"Cannot write", "no/such/dir/x.pdf"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         std::ostringstream err;
         LabelJob job = Job(c.layout, LabelJob::Output::kPng, c.file);
+        if (std::string(c.file).ends_with(".pdf")) job.output = LabelJob::Output::kPdf;
         job.position = c.position;
         job.dpi = 50;
+        qt_messages.clear();
+        const QtMessageHandler before = qInstallMessageHandler(KeepQtMessage);
         EXPECT_EQ(RunLabelJob(job, data, err), 1) << c.layout;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        qInstallMessageHandler(before);
+        for (const std::string& part : c.message) {
+            EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+        }
+        EXPECT_EQ(qt_messages, std::vector<std::string>{});  // nothing is painted in vain
+    }
+}
+
+// A layout edited by hand can leave an element blank or the label off the sheet: each says so,
+// and where nothing useful would be printed the command fails without writing.
+TEST_F(CommandFixture, LayoutMistakesAreReported) {
+    std::ostringstream source, dump_err;
+    ASSERT_EQ(LayoutDump((dir / "labels" / "Zip disk.qr2").string(), source, dump_err), 0);
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int position;
+        int code;
+        std::vector<std::string> message;  // parts of it
+    } cases[] = {
+        {"misspelt field", "\"DISKNAME\"", "\"DISKNAEM\"", 1, 0, {"warning:", "DISKNAEM"}},
+        {"broken expression",
+         "\"UPDATEDATE\"",
+         "\"UPDATEDATE +\"",
+         1,
+         0,
+         {"warning:", "UPDATEDATE +"}},
+        {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, 1, {"BAND1", "position 4"}},
+        {"off the page", "\"rowPitch\": 51", "\"rowPitch\": 510", 15, 1, {"off the page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = source.str();
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        const std::string src = (dir / "edited.json").string();
+        std::ofstream(src) << text;
+        std::ostringstream err;
+        ASSERT_EQ(LayoutCompile(src, (dir / "labels" / "Edited.qr2").string(), err), 0)
+            << err.str();
+        LabelJob job = Job("Edited", LabelJob::Output::kPng, "edited.png");
+        job.position = c.position;
+        job.dpi = 50;
+        std::filesystem::remove(job.path);
+        EXPECT_EQ(RunLabelJob(job, data, err), c.code) << err.str();
+        for (const std::string& part : c.message) {
+            EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+        }
+        EXPECT_EQ(std::filesystem::exists(job.path), c.code == 0);
     }
 }
 

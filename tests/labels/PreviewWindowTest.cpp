@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "labels/MemoryDataSet.h"
@@ -57,7 +60,7 @@ TEST(PreviewWindow, CommandsAndPages) {
     window.SetWorking();
     EXPECT_EQ(window.StatusText(), "Working...");
     window.SetPages(pages);
-    EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kPageWidth);
+    EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kFit);
     EXPECT_EQ(window.StatusText(), QString("Page 1 of %1").arg(n));
     EXPECT_FALSE(window.Action("Previous page")->isEnabled());
 
@@ -99,6 +102,40 @@ TEST(PreviewWindow, CommandsAndPages) {
     other.Action("Load")->trigger();
     EXPECT_TRUE(message.startsWith("Cannot read"));
     EXPECT_EQ(int(other.pages().pages.size()), n);
+}
+
+// The window opens on the whole page, fits the screen, and keeps Print and Close in sight; Ctrl+P
+// prints and Esc closes.
+TEST(PreviewWindow, OpensFittedOnTheScreen) {
+    EnsureApp<QApplication>();
+    ThreePages three;
+    RecordedPages pages;
+    ASSERT_TRUE(RecordReport(three.report, three.data, &pages).ok());
+    TPreviewWindow window;
+    window.SetPages(pages);
+    window.show();
+    QApplication::processEvents();
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_LE(window.frameGeometry().width(), screen.width());
+    EXPECT_LE(window.frameGeometry().height(), screen.height());
+    EXPECT_EQ(window.Zoom(), TPreviewWindow::ZoomMode::kFit);
+    // The page is painted whole: the view is as large as the fitted page.
+    const QWidget* view = window.findChild<QScrollArea*>()->widget();
+    const double record_px_per_mm = RecordedPages::kRecordDpi / 25.4;
+    EXPECT_GE(view->width(), int(pages.width_mm * record_px_per_mm * window.Scale()));
+    EXPECT_GE(view->height(), int(pages.height_mm * record_px_per_mm * window.Scale()));
+    EXPECT_GT(view->width(), 300);
+    for (const char* caption : {"&Print", "&Close"}) {
+        bool visible = false;
+        for (QPushButton* b : window.findChildren<QPushButton*>()) {
+            visible |= b->text() == caption && b->isVisible();
+        }
+        EXPECT_TRUE(visible) << caption;
+    }
+    EXPECT_EQ(window.Action("Print")->shortcut(), QKeySequence(QKeySequence::Print));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(PreviewWindow, CatalogueReleasedBeforeTheWindowWaits) {

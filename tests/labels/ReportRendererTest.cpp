@@ -5,6 +5,13 @@
 
 #include <QBuffer>
 #include <QFontInfo>
+#include <QRegularExpression>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "labels/LabelSheet.h"
 #include "labels/MemoryDataSet.h"
@@ -324,6 +331,79 @@ TEST_F(RenderFixture, WordsWrapAndStopAtTheBandBottom) {
     EXPECT_GE(ink.bottom(), 100 + 80);  // more than one line
 }
 
+// The window stores a memo with LF line ends; files from elsewhere bring CR LF or CR.
+TEST_F(RenderFixture, EachLineEndBreaksALine) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 400, 1500);
+        TReportElement* e = AddElement(band, kTagLabel, 0, 0, 1200, 400);
+        e->layout.text = std::string("first") + end + "second";
+        e->layout.font.size = 12;  // about 42 px a line at 254 dpi
+        const QRect ink = Ink(Render()[0]);
+        EXPECT_GE(ink.height(), 60);  // two lines...
+        EXPECT_LE(ink.width(), 250);  // ...each one word wide
+    }
+}
+
+// A long title or comment stays in its own rectangle: not under the icon beside it, not on the
+// next label.
+TEST_F(RenderFixture, TextIsClippedToItsRectangle) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double height;
+    } cases[] = {
+        {"one word wider than the element", "ABCDEFGHIJKLMNOPQRSTUVWXY", 100},
+        {"lines below the element's foot", "one two three four five six", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 400, 1500);
+        TReportElement* e = AddElement(band, kTagLabel, 100, 50, 200, c.height);
+        e->layout.text = c.text;
+        e->layout.font.size = 12;
+        const QRect ink = Ink(Render()[0]);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.left(), 200);
+        EXPECT_LE(ink.right(), 200 + 200);
+        EXPECT_LE(ink.bottom(), 150 + int(c.height));
+    }
+}
+
+// Word wrapping is decided once, with the reference metrics: a comment breaks into the same lines
+// at every resolution, whatever each device's hinted glyph widths.
+TEST_F(RenderFixture, WrappedTextHasTheSameLinesAtEveryResolution) {
+    for (double width = 300; width <= 480; width += 9) {
+        SCOPED_TRACE(width);
+        report.Clear();
+        TReportBand* band = AddBand("BAND1", 800, 1500);
+        TReportElement* e = AddElement(band, kTagLabel, 0, 0, width, 800);
+        e->layout.text = "Drivers for the network card and the sound card, with setup notes";
+        e->layout.font.size = 9;
+        std::vector<size_t> lines;
+        for (const double dpi : {72.0, 150.0, 300.0}) {
+            std::vector<QImage> pages;
+            ASSERT_TRUE(RenderReportToImages(report, data, dpi, &pages).ok());
+            // Lines: runs of inked rows with a blank row or more between them.
+            size_t runs = 0;
+            bool in_run = false;
+            const QImage& img = pages.at(0);
+            const int right = std::min(img.width(), int((100 + width) * dpi / 254) + 2);
+            for (int y = 0; y < img.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                bool ink = false;
+                for (int x = 0; x < right && !ink; ++x) ink = qGray(row[x]) < 200;
+                if (ink && !in_run) ++runs;
+                in_run = ink;
+            }
+            lines.push_back(runs);
+        }
+        EXPECT_EQ(lines, std::vector<size_t>(3, lines[0]));
+    }
+}
+
 TEST_F(RenderFixture, RotatedTextAt90StartsTextWidthBelowTheCorner) {
     TReportBand* band = AddBand("BAND1", 800, 800);
     TReportElement* e = AddElement(band, kTagDBRotateLabel, 100, 50, 300, 700);
@@ -359,9 +439,19 @@ TEST(TextPlacement, RotatedStartTable) {
     }
 }
 
+// Names are 10 px per character; shortening keeps the head of a name and adds an ellipsis.
+double TenPerCharacter(const std::string& s) {
+    return 10.0 *
+           double(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+std::string Shorten(const std::string& s, double width) {
+    std::string head = s;
+    while (!head.empty() && TenPerCharacter(head + "\u2026") >= width) head.pop_back();
+    return head + "\u2026";
+}
+
 TEST(TextPlacement, FileListColumnsSkipsAndStop) {
-    // Names are 10 px per character; the list is 100 px wide and 3 rows high.
-    auto width = [](const std::string& s) { return double(s.size()) * 10; };
+    // The list is 200 px wide and 3 rows high.
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, bool>> files;  // name, deleted
@@ -376,17 +466,39 @@ TEST(TextPlacement, FileListColumnsSkipsAndStop) {
          {{"a", false}, {"gone", true}, {"b", false}},
          {"a", "b"},
          {0, 0}},
-        // The skipped name still widens its column, so the next column starts past the edge.
-        {"a name too wide is skipped, the column continues",
-         {{"a", false}, {"wwwwwwwwwwww", false}, {"b", false}, {"c", false}},
-         {"a", "b"},
-         {0, 0}},
+        {"a name wider than the list is shortened to it",
+         {{"a", false}, {std::string(30, 'w'), false}, {"b", false}, {"c", false}},
+         {"a", std::string(18, 'w') + "\u2026", "\u2026 and 2 more"},
+         {0, 0, 0}},
+        // The deleted name is not counted.
+        {"the names not shown are counted on the last line",
+         {{"a", false},
+          {"b", false},
+          {"c", false},
+          {"eeeeeeeeeeeeeee", false},
+          {"fffffffffffffff", false},
+          {"ggggggggggggggg", false},
+          {"hhhhhhhhhhhhhhh", false},
+          {"iiiiiiiiiiiiiii", true},
+          {"jjjjjjjjjjjjjjj", false}},
+         {"a", "b", "c", "eeeeeeeeeeeeeee", "fffffffffffffff", "\u2026 and 3 more"},
+         {0, 0, 0, 20, 20, 20}},
+        {"the count goes back to the last line that holds it",
+         {{"nnnnnnnnn", false},
+          {"nnnnnnnnn", false},
+          {"nnnnnnnnn", false},
+          {"d", false},
+          {"e", false},
+          {"f", false},
+          {"ggggggggg", false}},
+         {"nnnnnnnnn", "nnnnnnnnn", "\u2026 and 5 more"},
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryDataSet files("Files");
         for (const auto& [name, deleted] : c.files) files.AddRow({{"FILENAME", name}}, deleted);
-        const auto placed = PlaceFileNames(files, width, 0, 100, 0, 40, 3);
+        const auto placed = PlaceFileNames(files, TenPerCharacter, Shorten, 0, 200, 0, 40, 3);
         std::vector<std::string> names;
         std::vector<double> xs;
         for (const auto& p : placed) {
@@ -400,23 +512,25 @@ TEST(TextPlacement, FileListColumnsSkipsAndStop) {
 
 TEST(TextPlacement, FileListStopsAtTheColumnAfterTheFifthSkip) {
     // 40-px names in a 100-px list of 3 rows: two columns fit; the third and fourth columns
-    // skip 3 names each, and the list stops when the fourth column ends.
+    // skip 3 names each, and the list stops when the fourth column ends. The last line that can
+    // hold it counts the names not shown.
     MemoryDataSet files("Files");
     for (int i = 1; i <= 20; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "n%03d", i);
         files.AddRow({{"FILENAME", name}});
     }
-    auto width = [](const std::string& s) { return double(s.size()) * 10; };
-    const auto placed = PlaceFileNames(files, width, 0, 100, 0, 40, 3);
+    const auto placed = PlaceFileNames(files, TenPerCharacter, Shorten, 0, 100, 0, 40, 3);
     std::vector<double> xs, ys;
+    std::vector<std::string> names;
     for (const auto& p : placed) {
         xs.push_back(p.x);
         ys.push_back(p.y);
+        names.push_back(p.name);
     }
     EXPECT_EQ(xs, (std::vector<double>{0, 0, 0, 50, 50, 50}));
     EXPECT_EQ(ys, (std::vector<double>{0, 40, 80, 0, 40, 80}));
-    EXPECT_EQ(files.Text("FILENAME"), "n013");  // nothing after the fourth column was read
+    EXPECT_EQ(names[2], "n003");
 }
 
 TEST_F(RenderFixture, FileListDrawsInsideItsBand) {
@@ -431,6 +545,130 @@ TEST_F(RenderFixture, FileListDrawsInsideItsBand) {
     EXPECT_LE(ink.right(), 100 + 1200);
     EXPECT_LE(ink.bottom(), 100 + 300 + 5);
     EXPECT_GT(ink.width(), 600);  // several columns
+}
+
+// One name wider than the list used to push every later column off the label.
+TEST_F(RenderFixture, OneLongNameLeavesTheOtherColumns) {
+    files.AddRow({{"FILENAME", std::string(120, 'W') + ".TXT"}});
+    for (int i = 0; i < 40; ++i) files.AddRow({{"FILENAME", "FILE" + std::to_string(i) + ".TXT"}});
+    TReportBand* band = AddBand("BAND1", 400, 1500);
+    TReportElement* e = AddElement(band, kTagDBFileRectangle, 0, 0, 1200, 300);
+    e->data_set_name = "Files";
+    e->layout.font.size = 8;
+    const QRect ink = Ink(Render()[0]);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.right(), 100 + 1200);
+    EXPECT_GT(ink.width(), 900);  // the short names fill the columns after the long one
+}
+
+// Where the ink of a file list lies: runs of inked columns (x) or rows (y) of the image,
+// separated by at least `gap` blank pixels, in points from the first run's start.
+std::vector<std::pair<double, double>> InkRuns(const QImage& img, bool along_x, int gap,
+                                               double dpi) {
+    const int n = along_x ? img.width() : img.height(), m = along_x ? img.height() : img.width();
+    std::vector<std::pair<double, double>> runs;
+    int start = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        bool ink = false;
+        for (int j = 0; j < m && !ink; ++j) ink = along_x ? Dark(img, i, j) : Dark(img, j, i);
+        if (!ink) continue;
+        if (start >= 0 && i - last > gap) {
+            runs.push_back({start * 72 / dpi, (last + 1) * 72 / dpi});
+            start = -1;
+        }
+        if (start < 0) start = i;
+        last = i;
+    }
+    if (start >= 0) runs.push_back({start * 72 / dpi, (last + 1) * 72 / dpi});
+    const double origin = runs.empty() ? 0 : runs[0].first;
+    for (auto& r : runs) {
+        r.first -= origin;
+        r.second -= origin;
+    }
+    return runs;
+}
+
+// The same label in PDF, PNG at 150 and 300 dpi and the preview's recorded pages: the file list
+// has the same columns (each name in PDF is a word of its own, in the same column and row) and
+// the gap between columns is at least 2 pt everywhere.
+TEST_F(RenderFixture, FileListIsTheSameInEveryOutput) {
+    const char* stems[] = {"README", "NE2K10", "NE2K19", "SETUP", "W", "AUTOEXEC", "CONFIG"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 33; ++i) names.push_back(stems[i % 7] + std::to_string(i) + ".SYS");
+    for (const auto& n : names) files.AddRow({{"FILENAME", n}});
+    TReportBand* band = AddBand("BAND1", 400, 1500);
+    TReportElement* e = AddElement(band, kTagDBFileRectangle, 0, 0, 1400, 300);
+    e->data_set_name = "Files";
+    e->layout.font.size = 7;
+
+    // PDF: each name a word; columns by their left edge, rows by their top.
+    TempTree tree;
+    const std::string pdf = tree.Path("label.pdf"), words = tree.Path("words.html");
+    std::ostringstream err;
+    ASSERT_EQ(RenderReportToPdf(report, data, pdf, err), 0) << err.str();
+    ASSERT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + words + "'").c_str()), 0);
+    std::ifstream in(words);
+    const std::string html((std::istreambuf_iterator<char>(in)), {});
+    const QRegularExpression word_re(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" [^>]*>([^<]*)</word>");
+    std::map<std::string, std::array<double, 3>> boxes;  // name: xmin, ymin, xmax
+    for (auto it = word_re.globalMatch(QString::fromStdString(html)); it.hasNext();) {
+        const auto m = it.next();
+        boxes[m.captured(4).toStdString()] = {m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                              m.captured(3).toDouble()};
+    }
+    std::vector<std::pair<double, double>> pdf_columns;  // left edge, right edge of the widest
+    std::vector<double> pdf_rows;
+    std::vector<std::pair<int, int>> cells;  // column, row of each name in order
+    for (const auto& n : names) {
+        if (!boxes.count(n)) break;  // names after the last column are not on the label
+        const auto& b = boxes[n];
+        if (pdf_columns.empty() || b[0] > pdf_columns.back().first + 1) {
+            pdf_columns.push_back({b[0], b[2]});
+        }
+        pdf_columns.back().second = std::max(pdf_columns.back().second, b[2]);
+        if (pdf_columns.size() == 1) pdf_rows.push_back(b[1]);
+        int row = 0;
+        while (row < int(pdf_rows.size()) && std::fabs(pdf_rows[row] - b[1]) > 1) ++row;
+        cells.push_back({int(pdf_columns.size()) - 1, row});
+    }
+    ASSERT_GE(pdf_columns.size(), 3u) << html;
+    ASSERT_LT(cells.back().second, int(pdf_rows.size()));
+    for (size_t c = 1; c < pdf_columns.size(); ++c) {
+        EXPECT_GE(pdf_columns[c].first - pdf_columns[c - 1].second, 2.0) << "column " << c;
+    }
+
+    // Images: the ink's columns start where the PDF's do (from the first), with as many rows.
+    std::vector<std::pair<std::string, QImage>> images;
+    for (const double dpi : {150.0, 300.0}) {
+        std::vector<QImage> pages;
+        ASSERT_TRUE(RenderReportToImages(report, data, dpi, &pages).ok());
+        images.push_back({std::to_string(int(dpi)) + " dpi", pages.at(0)});
+    }
+    RecordedPages recorded;
+    ASSERT_TRUE(RecordReport(report, data, &recorded).ok());
+    QImage preview(int(200 / 25.4 * 150), int(100 / 25.4 * 150), QImage::Format_RGB32);
+    preview.fill(Qt::white);
+    {
+        QPainter p(&preview);
+        p.scale(150 / RecordedPages::kRecordDpi, 150 / RecordedPages::kRecordDpi);
+        p.drawPicture(0, 0, recorded.pages.at(0));
+    }
+    images.push_back({"preview", preview});
+    for (const auto& [what, img] : images) {
+        SCOPED_TRACE(what);
+        const double dpi =
+            img.dotsPerMeterX() > 0 && what != "preview" ? img.dotsPerMeterX() * 0.0254 : 150;
+        const auto columns = InkRuns(img, true, int(dpi / 72 * 2.5), dpi);
+        ASSERT_EQ(columns.size(), pdf_columns.size());
+        for (size_t c = 0; c < columns.size(); ++c) {
+            EXPECT_NEAR(columns[c].first, pdf_columns[c].first - pdf_columns[0].first, 1.5) << c;
+            if (c) {
+                EXPECT_GE(columns[c].first - columns[c - 1].second, 2.0) << c;
+            }
+        }
+        EXPECT_EQ(InkRuns(img, false, int(dpi / 72 * 1), dpi).size(), pdf_rows.size());
+    }
 }
 
 TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
@@ -462,6 +700,40 @@ TEST_F(RenderFixture, PicturesNaturalCenteredAndStretched) {
         EXPECT_NEAR(ink.width(), c.expected.width(), 1);
         EXPECT_NEAR(ink.height(), c.expected.height(), 1);
     }
+}
+
+// An icon is pixel art: scaled up it keeps its pixels' colours (no smoothing between them), and
+// a PDF holds it losslessly (JPEG turned pure blue into navy).
+TEST_F(RenderFixture, IconsKeepTheirColours) {
+    QImage icon(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) icon.setPixel(x, y, x % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    }
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "BMP");
+    TReportBand* band = AddBand("BAND1", 400, 400);
+    TReportElement* e = AddElement(band, kTagImage, 0, 0, 300, 300);
+    e->picture = bmp.toStdString();
+    e->picture_kind = PictureKind::kBitmap;
+
+    std::vector<QImage> pages;
+    ASSERT_TRUE(RenderReportToImages(report, data, 300, &pages).ok());
+    // The icon covers 32 px at 96 dpi = 100 px at 300 dpi, from the margin (1 cm = 118 px).
+    std::set<QRgb> colours;
+    for (int y = 125; y < 210; ++y) {
+        for (int x = 125; x < 210; ++x) colours.insert(pages.at(0).pixel(x, y) & 0xFFFFFF);
+    }
+    EXPECT_EQ(colours, (std::set<QRgb>{0x0000FF, 0xFF0000}));
+
+    TempTree tree;
+    std::ostringstream err;
+    ASSERT_EQ(RenderReportToPdf(report, data, tree.Path("icon.pdf"), err), 0) << err.str();
+    std::ifstream in(tree.Path("icon.pdf"), std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(pdf.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(pdf.find("/DCTDecode"), std::string::npos);
 }
 
 TEST_F(RenderFixture, RecordedPagesPlayBackLikeDirectRendering) {
