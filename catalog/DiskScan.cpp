@@ -60,19 +60,23 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     root_ = request.root;
     if (root_.back() != '/') root_ += '/';
 
-    // The question waits for the user without the catalogue (and its lock) held.
-    CatalogueReader reader = data_.Read();
-    const bool exists = reader.Disk(request.title).has_value();
-    reader.Close();
-    if (exists) {
+    // The title is decided under the write lock that stores the disk, so two commands never
+    // both store it; the question waits for the user without the catalogue (and its lock) held,
+    // and the title is looked up again once it is answered.
+    CatalogueWriter catalogue;
+    for (bool overwrite = false;;) {
+        catalogue = data_.Write();
+        if (!catalogue.Disk(request.title).has_value()) break;
+        if (overwrite) {
+            catalogue.DeleteDisk(request.title);
+            break;
+        }
+        catalogue.Close();
         if (!messages_.Confirm("Confirm", kOverwriteQuestion)) return CatalogueResult::kKept;
-        CatalogueWriter writer = data_.Write();
-        writer.DeleteDisk(request.title);
-        writer.Close();
+        overwrite = true;
     }
 
     // On an error the records stored so far stay (the handle closes as it unwinds).
-    CatalogueWriter catalogue = data_.Write();
     if (request.write_title) WriteDiskTitle(root_, request.title, messages_);
     const DbfDate today = ToDbfDate(clock_.Today());
     DiskRow disk;

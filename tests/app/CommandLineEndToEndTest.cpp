@@ -7,6 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/CommandLine.h"
 #include "icons/IcoBmp.h"
 #include "labels/LabelCommand.h"
@@ -458,6 +461,60 @@ TEST_F(CommandLineEndToEndTest, BusyCatalogueIsWaitedFor) {
                               "): " + note + "; try again when it has finished.\n");
     EXPECT_EQ(out_.str(), "");
     lock.reset();
+}
+
+// Commands racing for one title in separate processes store it once: the title is decided
+// under the write lock, and the losers take the existing-title path (--no keeps the stored disk).
+// The test holds a shared lock while they start, so every one of them looks before any writes.
+TEST_F(CommandLineEndToEndTest, RacingCommandsStoreATitleOnce) {
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    const std::string data = home_ + "/.local/share/Brennick/data/";
+    for (int round = 0; round < 2; ++round) {
+        const std::string title = "Race " + std::to_string(round);
+        // Started before the lock is taken (a forked child would share it), they go on when
+        // the pipe says it is held.
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                char c;
+                if (::read(go[0], &c, 1) != 1) _exit(99);
+                std::ostringstream out, err;
+                _exit(
+                    RunCommandLine({"catalog", disk_, "--title", title, "--no", "--no-write-title"},
+                                   out, err, env_));
+            }
+            children.push_back(child);
+        }
+        ::close(go[0]);
+        std::unique_ptr<CatalogueLock> lock;
+        ASSERT_TRUE(CatalogueLock::Acquire(data, CatalogueLock::Mode::kShared,
+                                           std::chrono::milliseconds(0), &lock)
+                        .ok());
+        ASSERT_EQ(::write(go[1], "xxxx", 4), 4);
+        ::close(go[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.reset();
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
+        }
+    }
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    std::string listed = out_.str();
+    for (int round = 0; round < 2; ++round) {
+        const std::string title = "Race " + std::to_string(round);
+        size_t count = 0;
+        for (size_t at = listed.find(title); at != std::string::npos;
+             at = listed.find(title, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << listed;
+    }
 }
 
 TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {
