@@ -46,7 +46,12 @@ std::string LowerExtension(const std::string& name) {
 
 TDiskScan::TDiskScan(Catalogue& data, MessageService& messages, DriveService& drives, Clock& clock,
                      FileSystem& file_system)
-    : data_(data), messages_(messages), drives_(drives), clock_(clock), FileIterator1(file_system) {
+    : data_(data),
+      messages_(messages),
+      drives_(drives),
+      clock_(clock),
+      file_system_(file_system),
+      FileIterator1(file_system) {
     FileIterator1.OnProcessDir = [this](const std::string& dir) { FileIterator1ProcessDir(dir); };
     FileIterator1.OnFoundFile = [this](const std::string& path, const DirEntry& entry) {
         FileIterator1FoundFile(path, entry);
@@ -59,6 +64,20 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     }
     root_ = request.root;
     if (root_.back() != '/') root_ += '/';
+    // A disk that cannot be read is not catalogued as an empty one, nor replaces a stored disk.
+    {
+        FileSystem::Handle handle = -1;
+        Status status = file_system_.OpenDir(root_, &handle);
+        if (status.ok()) {
+            std::vector<DirEntry> entries;
+            status = file_system_.ListDir(handle, &entries);
+            file_system_.CloseDir(handle);
+        }
+        if (!status.ok()) {
+            throw ZenoltError(
+                Status::IoError("Cannot read the disk at " + root_ + ": " + status.message()));
+        }
+    }
 
     // The title is decided under the write lock that stores the disk, so two commands never
     // both store it; the question waits for the user without the catalogue (and its lock) held,
@@ -113,6 +132,11 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     RunWalkAhead(FileIterator1, "*.*", root_);
     Report(FileIterator1.CurDir(), true);
     catalogue.Close();
+    if (!FileIterator1.ReadError().ok()) {
+        throw ZenoltError(Status::IoError("Could not read the directory " +
+                                          FileIterator1.ReadErrorDir() + ": " +
+                                          FileIterator1.ReadError().message()));
+    }
     return CatalogueResult::kCatalogued;
 }
 

@@ -463,6 +463,51 @@ TEST_F(CommandLineEndToEndTest, BusyCatalogueIsWaitedFor) {
     lock.reset();
 }
 
+// A root that cannot be read fails (exit 1, naming it) and replaces no stored disk, even with
+// --yes. The command runs as an unprivileged user (root reads every directory), in a child.
+TEST_F(CommandLineEndToEndTest, UnreadableRootReplacesNothing) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    const std::string listed = out_.str();
+    const std::string root = home_ + "/locked";
+    fs::create_directories(root + "/inside");
+    for (const auto& entry : fs::recursive_directory_iterator(home_))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(home_, fs::perms::all, fs::perm_options::add);
+    fs::permissions(root, fs::perms::none);
+
+    int pipefd[2];
+    ASSERT_EQ(::pipe(pipefd), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipefd[0]);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            _exit(99);
+        std::ostringstream out, err;
+        const int code = RunCommandLine(
+            {"catalog", root, "--title", "T", "--yes", "--no-write-title"}, out, err, env_);
+        const std::string text = err.str();
+        if (::write(pipefd[1], text.data(), text.size()) < 0) _exit(98);
+        _exit(code);
+    }
+    ::close(pipefd[1]);
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(root, fs::perms::all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailure) << err;
+    EXPECT_NE(err.find("Cannot read the disk at " + root + "/: "), std::string::npos) << err;
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), listed);
+    ASSERT_EQ(Run({"search", "Report"}), kExitOk);
+    EXPECT_NE(out_.str().find("Report.doc"), std::string::npos) << out_.str();
+}
+
 // Commands racing for one title in separate processes store it once: the title is decided
 // under the write lock, and the losers take the existing-title path (--no keeps the stored disk).
 // The test holds a shared lock while they start, so every one of them looks before any writes.

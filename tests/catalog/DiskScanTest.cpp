@@ -235,6 +235,66 @@ TEST_F(DiskScanTest, NothingMountedIsAnErrorBeforeAnythingIsStored) {
     EXPECT_TRUE(data_.ListDisks().empty());
 }
 
+// A root that cannot be read (refused, or a damaged medium) fails before anything is asked,
+// deleted or stored: a stored disk of that title keeps all its records.
+TEST_F(DiskScanTest, UnreadableRootChangesNothing) {
+    TempTree good;
+    good.File("one.txt");
+    Scan(Request(good.root()));
+    const std::vector<Row> stored = Rows("Disk One");
+    struct Case {
+        const char* name;
+        void (FakeFileSystem::*fault)(const std::string&);
+        const char* reason;
+    };
+    for (const Case& c : {Case{"refused", &FakeFileSystem::SetUnreadable, "Permission denied"},
+                          Case{"damaged", &FakeFileSystem::SetFailing, "Input/output error"}}) {
+        SCOPED_TRACE(c.name);
+        FakeFileSystem fs;
+        fs.AddFile("/bad/a.txt", 1, kMtime);
+        (fs.*c.fault)("/bad");
+        messages_.answers = {true};
+        try {
+            Scan(Request("/bad"), fs);
+            ADD_FAILURE() << "no error";
+        } catch (const ZenoltError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("Cannot read the disk at /bad/: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
+        EXPECT_TRUE(messages_.asked.empty());
+        EXPECT_EQ(Rows("Disk One"), stored);
+        EXPECT_EQ(data_.ListDisks().size(), 1u);
+    }
+}
+
+// A directory that cannot be listed for a reason other than a refused permission fails the
+// scan, naming it, after the walk; what was stored stays. A refused one is skipped silently.
+TEST_F(DiskScanTest, ReadErrorInsideTheWalkFailsTheScan) {
+    FakeFileSystem fs;
+    fs.AddFile("/disk/a.txt", 1, kMtime);
+    fs.AddFile("/disk/Bad/lost.txt", 1, kMtime);
+    fs.AddFile("/disk/Locked/secret.txt", 1, kMtime);
+    fs.AddFile("/disk/Zed/z.txt", 1, kMtime);
+    fs.SetUnreadable("/disk/Locked");
+    EXPECT_EQ(Scan(Request("/disk", "Refused only"), fs), CatalogueResult::kCatalogued);
+
+    fs.SetFailing("/disk/Bad");
+    try {
+        Scan(Request("/disk"), fs);
+        FAIL() << "no error";
+    } catch (const ZenoltError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Could not read the directory /disk/Bad/: cannot list directory: "
+                     "Input/output error");
+    }
+    EXPECT_FALSE(data_.IsOpen());
+    std::vector<std::string> names;
+    for (const Row& row : Rows("Disk One")) names.push_back(row.filename);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"\\", "A.txt", "\\Bad", "\\Locked", "\\Zed", "Z.txt"}));
+}
+
 TEST_F(DiskScanTest, HiddenAndSystemFilesOfAFatMediumAreLeftOut) {
     FakeFileSystem fs;
     fs.AddFile("/fat/IO.SYS", 100, kMtime, kAttrSystem | kAttrHidden | kAttrReadOnly);
