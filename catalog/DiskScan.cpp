@@ -25,6 +25,26 @@ std::vector<std::string_view> Components(std::string_view rel) {
     return parts;
 }
 
+// A name as valid UTF-8: its valid sequences kept, each stray byte as its Windows-1252
+// character, so readers of the tables as UTF-8 never meet a broken record.
+std::string NameAsUtf8(std::string_view name) {
+    if (IsValidUtf8(name)) return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 8);
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length <= name.size() && IsValidUtf8(name.substr(i, length))) {
+            out.append(name.substr(i, length));
+            i += length;
+        } else {
+            out += Cp1252ToUtf8(name.substr(i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
+
 DbfDate ToDbfDate(const CalendarDate& date) {
     if (date.empty()) return {};
     return {date.year, date.month, date.day};
@@ -166,13 +186,13 @@ void TDiskScan::FileIterator1ProcessDir(const std::string& dir) {
         Components(std::string_view(dir).substr(std::min(root_.size(), dir.size())));
     FileRecord& r = record_;
     r.filename = "\\";
-    if (!parts.empty()) r.filename += Capitalize(parts.back());
+    if (!parts.empty()) r.filename += Capitalize(NameAsUtf8(parts.back()));
     r.attr = kAttrDirectory;
     r.type = "Sub";
     r.indentlevel = int(parts.size()) + 1;
     r.subdirectory = "\\";
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        r.subdirectory.append(parts[i]);
+        r.subdirectory.append(NameAsUtf8(parts[i]));
         r.subdirectory += '\\';
     }
     // A directory has no size and no date: both stay blank.
@@ -194,19 +214,20 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
             Components(dir_part.substr(std::min(root_.size(), dir_part.size())));
         file_subdir_ = "\\";
         for (std::string_view part : parts) {
-            file_subdir_ += AsciiUpper(part);
+            file_subdir_ += AsciiUpper(NameAsUtf8(part));
             file_subdir_ += '\\';
         }
         file_indent_ = int64_t(parts.size()) + 1;
     }
     const std::string& subdir = file_subdir_;
-    const std::string file_name = Capitalize(entry.name);
+    const std::string name = NameAsUtf8(entry.name);
+    const std::string file_name = Capitalize(name);
 
     FileRecord& r = record_;
     r.filename = file_name;
     r.datetime = ToDbfDate(ToLocalDateTime(entry.mtime).date);
     r.size = entry.size;
-    r.type = LowerExtension(entry.name);
+    r.type = LowerExtension(name);
     r.indentlevel = int(file_indent_);
     r.attr = entry.attributes;
     r.subdirectory = subdir;

@@ -295,6 +295,27 @@ TEST_F(DiskScanTest, ReadErrorInsideTheWalkFailsTheScan) {
               (std::vector<std::string>{"\\", "A.txt", "\\Bad", "\\Locked", "\\Zed", "Z.txt"}));
 }
 
+// Names that are not valid UTF-8 are stored as UTF-8: valid sequences kept, each stray byte as
+// its Windows-1252 character (0xE9 e-acute, 0xFF y-diaeresis, 0xFE thorn).
+TEST_F(DiskScanTest, NamesThatAreNotUtf8AreStoredAsUtf8) {
+    FakeFileSystem fs;
+    fs.AddFile("/disk/d\xe9j\xe0/bad\xff\xfename.t\xe9t", 1, kMtime);
+    fs.AddFile("/disk/d\xe9j\xe0/ok\xc3\xa9\xff.txt", 1, kMtime);
+    Scan(Request("/disk"), fs);
+    std::vector<std::string> names, subdirs, types;
+    for (const Row& row : Rows("Disk One")) {
+        names.push_back(row.filename);
+        subdirs.push_back(row.subdir);
+        types.push_back(row.type);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"\\", "\\D\u00e9j\u00e0", "Bad\u00ff\u00fename.t\u00e9t",
+                                        "Ok\u00e9\u00ff.txt"}));
+    EXPECT_EQ(subdirs,
+              (std::vector<std::string>{"\\", "\\", "\\D\u00e9J\u00e0\\", "\\D\u00e9J\u00e0\\"}));
+    EXPECT_EQ(types[2], "t\u00e9t");
+}
+
 TEST_F(DiskScanTest, HiddenAndSystemFilesOfAFatMediumAreLeftOut) {
     FakeFileSystem fs;
     fs.AddFile("/fat/IO.SYS", 100, kMtime, kAttrSystem | kAttrHidden | kAttrReadOnly);
