@@ -133,6 +133,9 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
         if (converter.ConvertIcon(*request.icon, &bitmap)) disk.graphic = std::move(bitmap);
     }
     catalogue.AddDisk(disk);
+    // Durable before any file record: after a crash during the walk, every file record stored
+    // belongs to a listed disk.
+    catalogue.Flush(true);
 
     ScanSubdirsOnly = request.subdirs_only;
     record_counter_ = 0;

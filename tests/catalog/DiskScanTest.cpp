@@ -448,6 +448,40 @@ TEST_F(DiskScanTest, ErrorDuringTheWalkKeepsWhatWasStoredAndClosesTheCatalogue) 
     EXPECT_LT(stored, 21u);
 }
 
+// What a kill during the walk leaves (the files as the system holds them, copied mid-walk)
+// opens with the disk listed and the file records stored so far under it.
+TEST_F(DiskScanTest, DiskRecordIsStoredBeforeTheWalk) {
+    TempTree disk;
+    for (int i = 0; i < 20; ++i) disk.File("f" + std::to_string(i));
+    TickingClock clock;
+    TDiskScan scan(data_, messages_, drives_, clock);
+    TempTree snapshot;
+    bool copied = false;
+    scan.SetObserver([&](const ScanProgress& p) {
+        if (copied || p.entries < 5) return;
+        for (const auto& entry : std::filesystem::directory_iterator(data_dir_)) {
+            if (entry.path().extension() == ".dbf" || entry.path().extension() == ".cdx" ||
+                entry.path().extension() == ".fpt")
+                std::filesystem::copy_file(entry.path(),
+                                           snapshot.Path(entry.path().filename().string()));
+        }
+        copied = true;
+    });
+    scan.CatalogueDisk(Request(disk.root()));
+    ASSERT_TRUE(copied);
+
+    TDataModule1 killed;
+    killed.SetPathParameter(snapshot.root());
+    CatalogueWriter catalogue = killed.Write();  // repairs what the kill left
+    catalogue.CheckIndexes();
+    ASSERT_TRUE(catalogue.Disk("Disk One").has_value());
+    EXPECT_EQ(catalogue.Disks().size(), 1u);
+    // The file records that reached the table (the writer buffers some) belong to it.
+    for (TableCursor f = catalogue.AllFiles(); !f.Eof(); f.Next())
+        EXPECT_EQ(f.Text(FileColumn::kDiskName), "Disk One");
+    catalogue.Close();
+}
+
 TEST_F(DiskScanTest, HundredThousandFilesInOneDirectory) {
     TempTree disk;
     const int dir = open(disk.root().c_str(), O_RDONLY | O_DIRECTORY);
