@@ -652,6 +652,29 @@ CatalogueWriter Catalogue::Write() { return CatalogueWriter(Open(true)); }
 
 namespace {
 
+// Removes what killed writers left of the tables' scratch files: index builds
+// ("Files.cdx.XXXXXX") and packed copies ("Files.dbf.pack"). Only a writer makes them, and the
+// caller holds the writer's lock.
+void RemoveLeftovers(Env& env, const std::string& dir, const std::vector<std::string>& tables) {
+    std::vector<std::string> names;
+    if (!env.GetChildren(dir, &names).ok()) return;
+    bool removed = false;
+    for (const std::string& name : names) {
+        const std::string lower = AsciiLower(name);
+        for (const std::string& table : tables) {
+            std::string stem = AsciiLower(table.substr(table.rfind('/') + 1));
+            if (stem.size() > 4) stem.resize(stem.size() - 4);  // ".dbf"
+            const bool index_build =
+                lower.size() == stem.size() + 11 && lower.starts_with(stem + ".cdx.");
+            if (index_build || lower == stem + ".dbf.pack") {
+                removed = env.RemoveFile(dir + name).ok() || removed;
+                break;
+            }
+        }
+    }
+    if (removed) (void)env.SyncDir(dir);
+}
+
 Status TryOpen(Env& env, const std::string& data_dir, bool write,
                std::chrono::milliseconds lock_wait, CatalogueReader::State* state) {
     std::string dir = WithSlash(data_dir);
@@ -679,6 +702,7 @@ Status TryOpen(Env& env, const std::string& data_dir, bool write,
         if (!s.ok()) return s;
     }
     state->env = &env;
+    if (write) RemoveLeftovers(env, dir, paths);
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (size_t i = 0; i < 3 && s.ok(); ++i) {
             s = state->areas[i].Open(paths[i], write, TagsOf(Schema(kTables[i])), env);
