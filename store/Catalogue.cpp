@@ -653,8 +653,8 @@ CatalogueWriter Catalogue::Write() { return CatalogueWriter(Open(true)); }
 namespace {
 
 // Removes what killed writers left of the tables' scratch files: index builds
-// ("Files.cdx.XXXXXX") and packed copies ("Files.dbf.pack"). Only a writer makes them, and the
-// caller holds the writer's lock.
+// ("Files.cdx.XXXXXX") and packed copies ("Files.dbf.pack", "Disks.fpt.pack"). Only a writer makes
+// them, and the caller holds the writer's lock.
 void RemoveLeftovers(Env& env, const std::string& dir, const std::vector<std::string>& tables) {
     std::vector<std::string> names;
     if (!env.GetChildren(dir, &names).ok()) return;
@@ -666,7 +666,10 @@ void RemoveLeftovers(Env& env, const std::string& dir, const std::vector<std::st
             if (stem.size() > 4) stem.resize(stem.size() - 4);  // ".dbf"
             const bool index_build =
                 lower.size() == stem.size() + 11 && lower.starts_with(stem + ".cdx.");
-            if (index_build || lower == stem + ".dbf.pack") {
+            // Copies a pack died between renaming are finished when the table opens.
+            const bool pack_copy = (lower == stem + ".dbf.pack" || lower == stem + ".fpt.pack") &&
+                                   !env.FileExists(table + ".swap");
+            if (index_build || pack_copy) {
                 removed = env.RemoveFile(dir + name).ok() || removed;
                 break;
             }

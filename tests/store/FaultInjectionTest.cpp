@@ -329,6 +329,55 @@ TEST(CatalogueFaultTest, InterruptedDeleteDiskIsFinishedByTheNextOpen) {
     }
 }
 
+// The pack rewrites the memo file too: replacing a disk again and again does not grow
+// Disks.fpt. A pack that stops between its two renames (memo file, then table) is finished by
+// the next open, which reads every memo as stored.
+TEST(CatalogueFaultTest, PackReclaimsMemoSpaceAndSurvivesAStopBetweenItsRenames) {
+    TempDir dir;
+    std::string data = dir.path() + "/data/";
+    std::filesystem::create_directories(data);
+    ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
+    TDataModule1 dm;
+    dm.SetPathParameter(data);
+    const auto add = [&](const std::string& title, int version) {
+        CatalogueWriter writer = dm.Write();
+        DiskRow disk;
+        disk.diskname = title;
+        disk.memo = title + " memo " + std::to_string(version) + std::string(700, 'm');
+        disk.graphic = std::string(630, char('a' + version % 26));
+        writer.AddDisk(disk);
+        writer.Close();
+    };
+    add("Keep", 0);
+    add("Again", 0);
+    const auto fpt_size = [&] { return std::filesystem::file_size(data + "Disks.fpt"); };
+    const uintmax_t first = fpt_size();
+    for (int version = 1; version <= 10; ++version) {
+        dm.DeleteDisk("Again");
+        add("Again", version);
+    }
+    EXPECT_LE(fpt_size(), first + 2048);
+
+    FaultInjectionEnv env(Env::Default());
+    dm.SetEnv(env);
+    env.FailAt(Op::kRename, 1, EIO, "Disks.dbf");
+    EXPECT_THROW(dm.DeleteDisk("Again"), ZenoltError);
+    EXPECT_TRUE(std::filesystem::exists(data + "Disks.dbf.swap"));
+
+    TDataModule1 again;
+    again.SetPathParameter(data);
+    CatalogueReader reader = again.Read();
+    EXPECT_NO_THROW(reader.CheckIndexes());
+    const std::optional<DiskRow> keep = reader.Disk("Keep");
+    ASSERT_TRUE(keep.has_value());
+    EXPECT_EQ(keep->memo, "Keep memo 0" + std::string(700, 'm'));
+    EXPECT_EQ(keep->graphic, std::string(630, 'a'));
+    EXPECT_FALSE(reader.Disk("Again").has_value());
+    reader.Close();
+    for (const char* name : {"Disks.dbf.swap", "Disks.dbf.pack", "Disks.fpt.pack"})
+        EXPECT_FALSE(std::filesystem::exists(data + name)) << name;
+}
+
 // The whole catalogue runs on the in-memory file layer: nothing reaches the disk.
 TEST(CatalogueFaultTest, RunsOnTheInMemoryEnv) {
     MemEnv env;
