@@ -25,6 +25,26 @@ std::vector<std::string_view> Components(std::string_view rel) {
     return parts;
 }
 
+// A name as valid UTF-8: its valid sequences kept, each stray byte as its Windows-1252
+// character, so readers of the tables as UTF-8 never meet a broken record.
+std::string NameAsUtf8(std::string_view name) {
+    if (IsValidUtf8(name)) return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 8);
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length <= name.size() && IsValidUtf8(name.substr(i, length))) {
+            out.append(name.substr(i, length));
+            i += length;
+        } else {
+            out += Cp1252ToUtf8(name.substr(i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
+
 DbfDate ToDbfDate(const CalendarDate& date) {
     if (date.empty()) return {};
     return {date.year, date.month, date.day};
@@ -46,7 +66,12 @@ std::string LowerExtension(const std::string& name) {
 
 TDiskScan::TDiskScan(Catalogue& data, MessageService& messages, DriveService& drives, Clock& clock,
                      FileSystem& file_system)
-    : data_(data), messages_(messages), drives_(drives), clock_(clock), FileIterator1(file_system) {
+    : data_(data),
+      messages_(messages),
+      drives_(drives),
+      clock_(clock),
+      file_system_(file_system),
+      FileIterator1(file_system) {
     FileIterator1.OnProcessDir = [this](const std::string& dir) { FileIterator1ProcessDir(dir); };
     FileIterator1.OnFoundFile = [this](const std::string& path, const DirEntry& entry) {
         FileIterator1FoundFile(path, entry);
@@ -59,20 +84,38 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     }
     root_ = request.root;
     if (root_.back() != '/') root_ += '/';
+    // A disk that cannot be read is not catalogued as an empty one, nor replaces a stored disk.
+    {
+        FileSystem::Handle handle = -1;
+        Status status = file_system_.OpenDir(root_, &handle);
+        if (status.ok()) {
+            std::vector<DirEntry> entries;
+            status = file_system_.ListDir(handle, &entries);
+            file_system_.CloseDir(handle);
+        }
+        if (!status.ok()) {
+            throw ZenoltError(
+                Status::IoError("Cannot read the disk at " + root_ + ": " + status.message()));
+        }
+    }
 
-    // The question waits for the user without the catalogue (and its lock) held.
-    CatalogueReader reader = data_.Read();
-    const bool exists = reader.Disk(request.title).has_value();
-    reader.Close();
-    if (exists) {
+    // The title is decided under the write lock that stores the disk, so two commands never
+    // both store it; the question waits for the user without the catalogue (and its lock) held,
+    // and the title is looked up again once it is answered.
+    CatalogueWriter catalogue;
+    for (bool overwrite = false;;) {
+        catalogue = data_.Write();
+        if (!catalogue.Disk(request.title).has_value()) break;
+        if (overwrite) {
+            catalogue.DeleteDisk(request.title);
+            break;
+        }
+        catalogue.Close();
         if (!messages_.Confirm("Confirm", kOverwriteQuestion)) return CatalogueResult::kKept;
-        CatalogueWriter writer = data_.Write();
-        writer.DeleteDisk(request.title);
-        writer.Close();
+        overwrite = true;
     }
 
     // On an error the records stored so far stay (the handle closes as it unwinds).
-    CatalogueWriter catalogue = data_.Write();
     if (request.write_title) WriteDiskTitle(root_, request.title, messages_);
     const DbfDate today = ToDbfDate(clock_.Today());
     DiskRow disk;
@@ -90,6 +133,9 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
         if (converter.ConvertIcon(*request.icon, &bitmap)) disk.graphic = std::move(bitmap);
     }
     catalogue.AddDisk(disk);
+    // Durable before any file record: after a crash during the walk, every file record stored
+    // belongs to a listed disk.
+    catalogue.Flush(true);
 
     ScanSubdirsOnly = request.subdirs_only;
     record_counter_ = 0;
@@ -109,6 +155,11 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     RunWalkAhead(FileIterator1, "*.*", root_);
     Report(FileIterator1.CurDir(), true);
     catalogue.Close();
+    if (!FileIterator1.ReadError().ok()) {
+        throw ZenoltError(Status::IoError("Could not read the directory " +
+                                          FileIterator1.ReadErrorDir() + ": " +
+                                          FileIterator1.ReadError().message()));
+    }
     return CatalogueResult::kCatalogued;
 }
 
@@ -138,13 +189,13 @@ void TDiskScan::FileIterator1ProcessDir(const std::string& dir) {
         Components(std::string_view(dir).substr(std::min(root_.size(), dir.size())));
     FileRecord& r = record_;
     r.filename = "\\";
-    if (!parts.empty()) r.filename += Capitalize(parts.back());
+    if (!parts.empty()) r.filename += Capitalize(NameAsUtf8(parts.back()));
     r.attr = kAttrDirectory;
     r.type = "Sub";
     r.indentlevel = int(parts.size()) + 1;
     r.subdirectory = "\\";
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        r.subdirectory.append(parts[i]);
+        r.subdirectory.append(NameAsUtf8(parts[i]));
         r.subdirectory += '\\';
     }
     // A directory has no size and no date: both stay blank.
@@ -166,19 +217,20 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
             Components(dir_part.substr(std::min(root_.size(), dir_part.size())));
         file_subdir_ = "\\";
         for (std::string_view part : parts) {
-            file_subdir_ += AsciiUpper(part);
+            file_subdir_ += AsciiUpper(NameAsUtf8(part));
             file_subdir_ += '\\';
         }
         file_indent_ = int64_t(parts.size()) + 1;
     }
     const std::string& subdir = file_subdir_;
-    const std::string file_name = Capitalize(entry.name);
+    const std::string name = NameAsUtf8(entry.name);
+    const std::string file_name = Capitalize(name);
 
     FileRecord& r = record_;
     r.filename = file_name;
     r.datetime = ToDbfDate(ToLocalDateTime(entry.mtime).date);
     r.size = entry.size;
-    r.type = LowerExtension(entry.name);
+    r.type = LowerExtension(name);
     r.indentlevel = int(file_indent_);
     r.attr = entry.attributes;
     r.subdirectory = subdir;

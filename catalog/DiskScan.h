@@ -80,7 +80,10 @@ public:
     // Progress reports during the walk, at most one per kProgressInterval.
     void SetObserver(ScanObserver observer) { observer_ = std::move(observer); }
 
-    // Throws ZenoltError for an empty root and for catalogue errors (the catalogue is closed).
+    // Throws ZenoltError for an empty root, a root that cannot be read (before anything is
+    // stored or asked), a directory that could not be read for a reason other than a refused
+    // permission (after the walk: what was stored stays) and catalogue errors (the catalogue is
+    // closed).
     CatalogueResult CatalogueDisk(const CatalogueRequest& request);
 
     // The walker's handlers.
@@ -98,6 +101,7 @@ private:
     MessageService& messages_;
     DriveService& drives_;
     Clock& clock_;
+    FileSystem& file_system_;
     TFileIterator FileIterator1;
     ScanObserver observer_;
     std::chrono::steady_clock::time_point last_report_{};

@@ -1,5 +1,7 @@
 #include "catalog/RunDirs.h"
 
+#include <cerrno>
+
 namespace zenolt {
 namespace {
 
@@ -18,6 +20,18 @@ std::string WithSlash(std::string dir) {
 }  // namespace
 
 TRunDirs::TRunDirs(FileSystem& file_system) : fs_(file_system) {}
+
+bool TRunDirs::Check(const Status& status, const std::string& dir) {
+    if (status.ok()) return true;
+    const int code = status.code();
+    const bool refused_or_gone =
+        code == EACCES || code == EPERM || code == ENOENT || code == ENOTDIR || code == ELOOP;
+    if (!refused_or_gone && read_error_.ok()) {
+        read_error_ = status;
+        read_error_dir_ = dir;
+    }
+    return false;
+}
 
 TRunDirs::~TRunDirs() { CloseAll(); }
 
@@ -52,7 +66,7 @@ FileSystem::Handle TRunDirs::HandleAt(size_t index) {
         const Status status =
             i == 0 ? fs_.OpenDir(start_, &level.handle)
                    : fs_.OpenSubdir(pending_.At(i - 1).handle, level.name, &level.handle);
-        if (!status.ok()) {
+        if (!Check(status, level.dir)) {
             level.handle = -1;
             return -1;
         }
@@ -81,10 +95,12 @@ void TRunDirs::Run(const std::string& mask, const std::string& start) {
     CloseAll();
     const size_t slash = mask.rfind('/');
     mask_ = slash == std::string::npos ? mask : mask.substr(slash + 1);
+    read_error_ = Status::Ok();
+    read_error_dir_.clear();
     if (start.empty()) return;
     start_ = start;
     FileSystem::Handle handle = -1;
-    if (!fs_.OpenDir(start_, &handle).ok()) return;
+    if (!Check(fs_.OpenDir(start_, &handle), WithSlash(start_))) return;
 
     std::string dir = WithSlash(start_);
     std::string name;  // dir's name in its parent
@@ -93,7 +109,7 @@ void TRunDirs::Run(const std::string& mask, const std::string& start) {
         for (;;) {
             cur_dir_ = dir;
             entries.clear();
-            if (handle >= 0 && !fs_.ListDir(handle, &entries).ok()) entries.clear();
+            if (handle >= 0 && !Check(fs_.ListDir(handle, &entries), dir)) entries.clear();
             ProcessDir(entries);
 
             auto queue = std::make_unique<TShortStack>();
@@ -117,7 +133,7 @@ void TRunDirs::Run(const std::string& mask, const std::string& start) {
             name = pending_.Top().queue->Take();
             dir = pending_.Top().dir + name + "/";
             const FileSystem::Handle parent = HandleAt(pending_.Count() - 1);
-            if (parent < 0 || !fs_.OpenSubdir(parent, name, &handle).ok()) handle = -1;
+            if (parent < 0 || !Check(fs_.OpenSubdir(parent, name, &handle), dir)) handle = -1;
         }
     } catch (...) {
         if (handle >= 0) fs_.CloseDir(handle);

@@ -41,6 +41,12 @@ public:
     // Walks the tree below start; mask is a file-name pattern with * and ? ("*.*", "*.ico").
     void Run(const std::string& mask, const std::string& start);
 
+    // The walk's first failure to open or list a directory other than a refused permission (or
+    // a directory gone meanwhile), and that directory; Ok when there was none. Such directories
+    // are skipped like refused ones; the caller decides whether the walk failed.
+    const Status& ReadError() const { return read_error_; }
+    const std::string& ReadErrorDir() const { return read_error_dir_; }
+
     // Most directory handles held open at once by a walk.
     static constexpr size_t kMaxOpenHandles = 32;
 
@@ -53,11 +59,14 @@ private:
     FileSystem::Handle HandleAt(size_t index);
     void LimitOpenHandles();
     void CloseAll();
+    bool Check(const Status& status, const std::string& dir);  // notes a read error
 
     FileSystem& fs_;
     std::string cur_dir_;
     std::string mask_;
     std::string start_;
+    Status read_error_;
+    std::string read_error_dir_;
     TBigStack pending_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/FakeFileSystem.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 
@@ -70,11 +72,12 @@ void FakeFileSystem::AddFile(const std::string& path, int64_t size, int64_t mtim
 }
 
 void FakeFileSystem::SetUnreadable(const std::string& path) { Ensure(path)->unreadable = true; }
+void FakeFileSystem::SetFailing(const std::string& path) { Ensure(path)->failing = true; }
 
 Status FakeFileSystem::Open(Node* node, const std::string& what, Handle* handle) {
     if (node == nullptr) return Status::NotFound(what + ": No such file or directory");
     if (!node->entry.is_directory) return Status::IoError(what + ": Not a directory");
-    if (node->unreadable) return Status::IoError(what + ": Permission denied");
+    if (node->unreadable) return Status::IoError(what + ": Permission denied", EACCES);
     *handle = next_handle_++;
     handles_[*handle] = node;
     max_open_ = std::max(max_open_, ++open_count_);
@@ -96,6 +99,8 @@ Status FakeFileSystem::ListDir(Handle dir, std::vector<DirEntry>* entries) {
     entries->clear();
     const auto it = handles_.find(dir);
     if (it == handles_.end()) return Status::InvalidArgument("bad handle");
+    if (it->second->failing)
+        return Status::IoError("cannot list directory: Input/output error", EIO);
     for (const auto& [name, child] : it->second->children) entries->push_back(child->entry);
     std::sort(entries->begin(), entries->end(),
               [](const DirEntry& a, const DirEntry& b) { return DirNameLess(a.name, b.name); });

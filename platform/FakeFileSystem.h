@@ -21,6 +21,8 @@ public:
                  uint32_t attributes = kAttrArchive);
     // Opening (and so entering or listing) the directory fails.
     void SetUnreadable(const std::string& path);
+    // Listing the directory fails with an I/O error (a damaged medium); opening it works.
+    void SetFailing(const std::string& path);
 
     Status OpenDir(const std::string& path, Handle* handle) override;
     Status OpenSubdir(Handle parent, const std::string& name, Handle* handle) override;
@@ -34,6 +36,7 @@ private:
     struct Node {
         DirEntry entry;
         bool unreadable = false;
+        bool failing = false;
         std::map<std::string, Node*> children;  // directories only
     };
 

@@ -107,6 +107,7 @@ DiskRow ReadDiskRow(const TWorkArea& a, const int* fields, bool with_memos) {
 
 struct CatalogueReader::State {
     std::string dir;
+    Env* env = nullptr;
     bool writable = false;
     std::unique_ptr<CatalogueLock> lock;
     std::string holder;  // for the lock's note
@@ -431,8 +432,19 @@ void CatalogueWriter::AddFile(const FileRecord& r) {
     ThrowIfError(a.Post());
 }
 
-void CatalogueWriter::DeleteDisk(std::string_view title) {
-    State& s = state();
+namespace {
+
+// A disk deletion in progress: its title, written durably before the first mark and removed
+// once both tables are packed. The next writer to open the catalogue finishes a deletion a
+// crash interrupted, so it is whole or not done at all.
+constexpr const char* kDeleteIntentFile = "zenolt.delete";
+
+std::string DeleteIntentPath(const CatalogueReader::State& s) {
+    return WithSlash(s.dir) + kDeleteIntentFile;
+}
+
+// Marks the disk's record and its files, packs both tables.
+void DeleteDiskRecords(CatalogueReader::State& s, std::string_view title) {
     const std::pair<CatalogueTable, int> targets[] = {
         {CatalogueTable::kDisks, s.F(DiskColumn::kDiskName)},
         {CatalogueTable::kFiles, s.F(FileColumn::kDiskName)},
@@ -448,6 +460,31 @@ void CatalogueWriter::DeleteDisk(std::string_view title) {
         ThrowIfError(a.LiftQuery());
         ThrowIfError(a.Pack());
     }
+}
+
+// Finishes a deletion a crash interrupted (marking again is harmless).
+void FinishDelete(CatalogueReader::State& s) {
+    const std::string intent = DeleteIntentPath(s);
+    if (!s.env->FileExists(intent)) return;
+    std::unique_ptr<RandomRWFile> file;
+    ThrowIfError(s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file));
+    uint64_t size = 0;
+    ThrowIfError(file->Size(&size));
+    std::string title;
+    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &title));
+    file.reset();
+    DeleteDiskRecords(s, title);
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+}
+
+}  // namespace
+
+void CatalogueWriter::DeleteDisk(std::string_view title) {
+    State& s = state();
+    const std::string intent = DeleteIntentPath(s);
+    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, title));
+    DeleteDiskRecords(s, title);
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
 }
 
 bool CatalogueWriter::UpdateDisk(std::string_view title, const DiskUpdate& update) {
@@ -590,6 +627,7 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
         }
         if (s.ok()) {
             state->ResolveFields();
+            if (state->writable) FinishDelete(*state);
             state->open = open_;
             state->holder = holder_;
             ++*open_;
@@ -614,6 +652,32 @@ CatalogueWriter Catalogue::Write() { return CatalogueWriter(Open(true)); }
 
 namespace {
 
+// Removes what killed writers left of the tables' scratch files: index builds
+// ("Files.cdx.XXXXXX") and packed copies ("Files.dbf.pack", "Disks.fpt.pack"). Only a writer makes
+// them, and the caller holds the writer's lock.
+void RemoveLeftovers(Env& env, const std::string& dir, const std::vector<std::string>& tables) {
+    std::vector<std::string> names;
+    if (!env.GetChildren(dir, &names).ok()) return;
+    bool removed = false;
+    for (const std::string& name : names) {
+        const std::string lower = AsciiLower(name);
+        for (const std::string& table : tables) {
+            std::string stem = AsciiLower(table.substr(table.rfind('/') + 1));
+            if (stem.size() > 4) stem.resize(stem.size() - 4);  // ".dbf"
+            const bool index_build =
+                lower.size() == stem.size() + 11 && lower.starts_with(stem + ".cdx.");
+            // Copies a pack died between renaming are finished when the table opens.
+            const bool pack_copy = (lower == stem + ".dbf.pack" || lower == stem + ".fpt.pack") &&
+                                   !env.FileExists(table + ".swap");
+            if (index_build || pack_copy) {
+                removed = env.RemoveFile(dir + name).ok() || removed;
+                break;
+            }
+        }
+    }
+    if (removed) (void)env.SyncDir(dir);
+}
+
 Status TryOpen(Env& env, const std::string& data_dir, bool write,
                std::chrono::milliseconds lock_wait, CatalogueReader::State* state) {
     std::string dir = WithSlash(data_dir);
@@ -632,6 +696,16 @@ Status TryOpen(Env& env, const std::string& data_dir, bool write,
         }
         return s;
     }
+    if (!write && env.FileExists(dir + kDeleteIntentFile)) {
+        // A deletion was interrupted: opened as the writer, which finishes it.
+        state->lock.reset();
+        write = true;
+        s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock,
+                                   env);
+        if (!s.ok()) return s;
+    }
+    state->env = &env;
+    if (write) RemoveLeftovers(env, dir, paths);
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (size_t i = 0; i < 3 && s.ok(); ++i) {
             s = state->areas[i].Open(paths[i], write, TagsOf(Schema(kTables[i])), env);

@@ -342,9 +342,17 @@ Status DbfTable::Flush(bool sync) {
     return s;
 }
 
-Status DbfTable::WritePackedCopy(const std::string& new_path, uint32_t* kept) {
+Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string& new_memo_path,
+                                 uint32_t* kept) {
     Status s = Flush(false);
     if (!s.ok()) return s;
+    std::unique_ptr<FptFile> memo;
+    if (memo_) {
+        s = FptFile::Create(new_memo_path, *env_);
+        if (s.ok()) s = FptFile::Open(new_memo_path, true, false, &memo, *env_);
+        if (!s.ok()) return s;
+    }
+    std::string bytes;
     std::unique_ptr<RandomRWFile> out;
     s = env_->NewRandomRWFile(new_path, Env::OpenMode::kCreateOrTruncate, &out);
     if (!s.ok()) return s;
@@ -356,6 +364,26 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, uint32_t* kept) {
         s = ReadRecord(r, &rec);
         if (!s.ok()) break;
         if (rec[0] == '*') continue;
+        for (const DbfField& f : fields_) {
+            if (f.type != 'M' || !memo) continue;
+            const std::string text = GetText(f, rec);
+            const size_t start = text.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            uint64_t block = 0;
+            for (size_t k = start; k < text.size() && s.ok(); ++k) {
+                if (text[k] < '0' || text[k] > '9' || block > UINT32_MAX) {
+                    s = Status::Corruption(path_ + ": memo pointer of " + f.name +
+                                           " is not a number");
+                }
+                block = block * 10 + uint64_t(text[k] - '0');
+            }
+            if (!s.ok() || block == 0) continue;
+            uint32_t type = 0, moved = 0;
+            s = memo_->Read(uint32_t(block), &bytes, &type);
+            if (s.ok()) s = memo->Write(bytes, type, &moved);
+            if (s.ok()) SetInt64(DbfField{f.name, 'N', f.width, 0, f.offset}, &rec, moved);
+        }
+        if (!s.ok()) break;
         buffer += rec;
         ++n;
         if (buffer.size() >= kAppendBufferBytes) {
@@ -372,6 +400,7 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, uint32_t* kept) {
         s = out->Write(4, std::string_view(reinterpret_cast<char*>(b), 4));
     }
     if (s.ok()) s = out->Sync();
+    if (s.ok() && memo) s = memo->Flush(true);
     if (s.ok()) *kept = n;
     return s;
 }

@@ -83,7 +83,10 @@ public:
 
     // Writes a copy of this table without the records marked as deleted to new_path (same
     // header and memo pointers; the memo file is shared and kept as it is). The copy is synced.
-    Status WritePackedCopy(const std::string& new_path, uint32_t* kept);
+    // With a memo file, new_memo_path receives the kept records' memos only (the copy points
+    // into it), so the pack reclaims the space of replaced and deleted memos.
+    Status WritePackedCopy(const std::string& new_path, const std::string& new_memo_path,
+                           uint32_t* kept);
 
     // Reads the memo of field i in the given record; empty when the field is blank.
     Status ReadMemo(std::string_view record, int i, std::string* bytes);

@@ -263,6 +263,8 @@ TWorkArea::TWorkArea(std::string name) : name_(std::move(name)) {}
 TWorkArea::~TWorkArea() { (void)Close(); }
 
 std::string TWorkArea::MarkerPath() const { return SameCaseExtension(path_, ".dirty"); }
+std::string TWorkArea::MemoPath() const { return SameCaseExtension(path_, ".fpt"); }
+std::string TWorkArea::SwapPath() const { return path_ + ".swap"; }
 std::string TWorkArea::IndexPath() const { return SameCaseExtension(path_, ".cdx"); }
 
 Status TWorkArea::Open(const std::string& dbf_path, bool writable,
@@ -281,8 +283,22 @@ Status TWorkArea::Open(const std::string& dbf_path, bool writable,
                                   ": the table was not closed cleanly and needs repair; "
                                   "open it for writing");
     }
-    // A pack that died before its rename leaves its temporary file behind.
-    if (writable) (void)env.RemoveFile(path_ + ".pack");
+    if (writable && env.FileExists(SwapPath())) {
+        // A pack died between its renames: both copies are whole, so it is finished.
+        Status s = Status::Ok();
+        if (env.FileExists(MemoPath() + ".pack"))
+            s = env.RenameFile(MemoPath() + ".pack", MemoPath());
+        if (s.ok() && env.FileExists(path_ + ".pack")) s = env.RenameFile(path_ + ".pack", path_);
+        if (s.ok()) s = fileio::SyncParentDir(env, path_);
+        if (s.ok()) s = fileio::RemoveSynced(env, SwapPath());
+        if (!s.ok()) return s;
+        stale = true;
+    }
+    // A pack that died before its renames leaves its temporary files behind.
+    if (writable) {
+        (void)env.RemoveFile(path_ + ".pack");
+        (void)env.RemoveFile(MemoPath() + ".pack");
+    }
     Status s = DbfTable::Open(dbf_path, writable, stale, &table_, env);
     if (!s.ok()) {
         table_.reset();
@@ -908,10 +924,17 @@ Status TWorkArea::Pack() {
     Status s = MarkDirty();
     if (s.ok()) s = table_->Flush(true);
     std::string tmp = path_ + ".pack";
+    const std::string memo = MemoPath();
+    const std::string memo_tmp = memo + ".pack";
+    const bool has_memo = table_->has_memo();
     uint32_t kept = 0;
-    if (s.ok()) s = table_->WritePackedCopy(tmp, &kept);
+    if (s.ok()) s = table_->WritePackedCopy(tmp, memo_tmp, &kept);
+    // Two files replace two: the swap marker says both copies are whole, so a crash between
+    // the renames is finished by the next writer's Open.
+    if (s.ok() && has_memo) s = fileio::WriteFileSynced(*env_, SwapPath(), "");
     if (!s.ok()) {
         (void)env_->RemoveFile(tmp);
+        (void)env_->RemoveFile(memo_tmp);
         return s;
     }
     source_.reset();
@@ -919,8 +942,10 @@ Status TWorkArea::Pack() {
     index_.reset();
     s = table_->Close();
     table_.reset();
+    if (s.ok() && has_memo) s = env_->RenameFile(memo_tmp, memo);
     if (s.ok()) s = env_->RenameFile(tmp, path_);
     if (s.ok()) s = fileio::SyncParentDir(*env_, path_);
+    if (s.ok() && has_memo) s = fileio::RemoveSynced(*env_, SwapPath());
     Status o = DbfTable::Open(path_, true, false, &table_, *env_);
     if (!o.ok()) return o;
     std::vector<TagSpec> tag_specs;

@@ -199,6 +199,8 @@ private:
     Status Settle();        // from the candidate on, find the first record the view accepts
     std::string MarkerPath() const;
     std::string IndexPath() const;
+    std::string MemoPath() const;
+    std::string SwapPath() const;  // a pack's two copies are whole and replace the files
 
     std::string name_;
     std::string path_;

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/CommandLine.h"
 #include "icons/IcoBmp.h"
 #include "labels/LabelCommand.h"
@@ -465,6 +468,105 @@ TEST_F(CommandLineEndToEndTest, BusyCatalogueIsWaitedFor) {
                               "): " + note + "; try again when it has finished.\n");
     EXPECT_EQ(out_.str(), "");
     lock.reset();
+}
+
+// A root that cannot be read fails (exit 1, naming it) and replaces no stored disk, even with
+// --yes. The command runs as an unprivileged user (root reads every directory), in a child.
+TEST_F(CommandLineEndToEndTest, UnreadableRootReplacesNothing) {
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    const std::string listed = out_.str();
+    const std::string root = home_ + "/locked";
+    fs::create_directories(root + "/inside");
+    for (const auto& entry : fs::recursive_directory_iterator(home_))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(home_, fs::perms::all, fs::perm_options::add);
+    fs::permissions(root, fs::perms::none);
+
+    int pipefd[2];
+    ASSERT_EQ(::pipe(pipefd), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipefd[0]);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            _exit(99);
+        std::ostringstream out, err;
+        const int code = RunCommandLine(
+            {"catalog", root, "--title", "T", "--yes", "--no-write-title"}, out, err, env_);
+        const std::string text = err.str();
+        if (::write(pipefd[1], text.data(), text.size()) < 0) _exit(98);
+        _exit(code);
+    }
+    ::close(pipefd[1]);
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(root, fs::perms::all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailure) << err;
+    EXPECT_NE(err.find("Cannot read the disk at " + root + "/: "), std::string::npos) << err;
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    EXPECT_EQ(out_.str(), listed);
+    ASSERT_EQ(Run({"search", "Report"}), kExitOk);
+    EXPECT_NE(out_.str().find("Report.doc"), std::string::npos) << out_.str();
+}
+
+// Commands racing for one title in separate processes store it once: the title is decided
+// under the write lock, and the losers take the existing-title path (--no keeps the stored disk).
+// The test holds a shared lock while they start, so every one of them looks before any writes.
+TEST_F(CommandLineEndToEndTest, RacingCommandsStoreATitleOnce) {
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    const std::string data = home_ + "/.local/share/Brennick/data/";
+    for (int round = 0; round < 2; ++round) {
+        const std::string title = "Race " + std::to_string(round);
+        // Started before the lock is taken (a forked child would share it), they go on when
+        // the pipe says it is held.
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                char c;
+                if (::read(go[0], &c, 1) != 1) _exit(99);
+                std::ostringstream out, err;
+                _exit(
+                    RunCommandLine({"catalog", disk_, "--title", title, "--no", "--no-write-title"},
+                                   out, err, env_));
+            }
+            children.push_back(child);
+        }
+        ::close(go[0]);
+        std::unique_ptr<CatalogueLock> lock;
+        ASSERT_TRUE(CatalogueLock::Acquire(data, CatalogueLock::Mode::kShared,
+                                           std::chrono::milliseconds(0), &lock)
+                        .ok());
+        ASSERT_EQ(::write(go[1], "xxxx", 4), 4);
+        ::close(go[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.reset();
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
+        }
+    }
+    ASSERT_EQ(Run({"disks"}), kExitOk);
+    std::string listed = out_.str();
+    for (int round = 0; round < 2; ++round) {
+        const std::string title = "Race " + std::to_string(round);
+        size_t count = 0;
+        for (size_t at = listed.find(title); at != std::string::npos;
+             at = listed.find(title, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << listed;
+    }
 }
 
 TEST_F(CommandLineEndToEndTest, MissingCatalogueIsReported) {

@@ -235,6 +235,87 @@ TEST_F(DiskScanTest, NothingMountedIsAnErrorBeforeAnythingIsStored) {
     EXPECT_TRUE(data_.ListDisks().empty());
 }
 
+// A root that cannot be read (refused, or a damaged medium) fails before anything is asked,
+// deleted or stored: a stored disk of that title keeps all its records.
+TEST_F(DiskScanTest, UnreadableRootChangesNothing) {
+    TempTree good;
+    good.File("one.txt");
+    Scan(Request(good.root()));
+    const std::vector<Row> stored = Rows("Disk One");
+    struct Case {
+        const char* name;
+        void (FakeFileSystem::*fault)(const std::string&);
+        const char* reason;
+    };
+    for (const Case& c : {Case{"refused", &FakeFileSystem::SetUnreadable, "Permission denied"},
+                          Case{"damaged", &FakeFileSystem::SetFailing, "Input/output error"}}) {
+        SCOPED_TRACE(c.name);
+        FakeFileSystem fs;
+        fs.AddFile("/bad/a.txt", 1, kMtime);
+        (fs.*c.fault)("/bad");
+        messages_.answers = {true};
+        try {
+            Scan(Request("/bad"), fs);
+            ADD_FAILURE() << "no error";
+        } catch (const ZenoltError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("Cannot read the disk at /bad/: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
+        EXPECT_TRUE(messages_.asked.empty());
+        EXPECT_EQ(Rows("Disk One"), stored);
+        EXPECT_EQ(data_.ListDisks().size(), 1u);
+    }
+}
+
+// A directory that cannot be listed for a reason other than a refused permission fails the
+// scan, naming it, after the walk; what was stored stays. A refused one is skipped silently.
+TEST_F(DiskScanTest, ReadErrorInsideTheWalkFailsTheScan) {
+    FakeFileSystem fs;
+    fs.AddFile("/disk/a.txt", 1, kMtime);
+    fs.AddFile("/disk/Bad/lost.txt", 1, kMtime);
+    fs.AddFile("/disk/Locked/secret.txt", 1, kMtime);
+    fs.AddFile("/disk/Zed/z.txt", 1, kMtime);
+    fs.SetUnreadable("/disk/Locked");
+    EXPECT_EQ(Scan(Request("/disk", "Refused only"), fs), CatalogueResult::kCatalogued);
+
+    fs.SetFailing("/disk/Bad");
+    try {
+        Scan(Request("/disk"), fs);
+        FAIL() << "no error";
+    } catch (const ZenoltError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Could not read the directory /disk/Bad/: cannot list directory: "
+                     "Input/output error");
+    }
+    EXPECT_FALSE(data_.IsOpen());
+    std::vector<std::string> names;
+    for (const Row& row : Rows("Disk One")) names.push_back(row.filename);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"\\", "A.txt", "\\Bad", "\\Locked", "\\Zed", "Z.txt"}));
+}
+
+// Names that are not valid UTF-8 are stored as UTF-8: valid sequences kept, each stray byte as
+// its Windows-1252 character (0xE9 e-acute, 0xFF y-diaeresis, 0xFE thorn).
+TEST_F(DiskScanTest, NamesThatAreNotUtf8AreStoredAsUtf8) {
+    FakeFileSystem fs;
+    fs.AddFile("/disk/d\xe9j\xe0/bad\xff\xfename.t\xe9t", 1, kMtime);
+    fs.AddFile("/disk/d\xe9j\xe0/ok\xc3\xa9\xff.txt", 1, kMtime);
+    Scan(Request("/disk"), fs);
+    std::vector<std::string> names, subdirs, types;
+    for (const Row& row : Rows("Disk One")) {
+        names.push_back(row.filename);
+        subdirs.push_back(row.subdir);
+        types.push_back(row.type);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"\\", "\\D\u00e9j\u00e0", "Bad\u00ff\u00fename.t\u00e9t",
+                                        "Ok\u00e9\u00ff.txt"}));
+    EXPECT_EQ(subdirs,
+              (std::vector<std::string>{"\\", "\\", "\\D\u00e9J\u00e0\\", "\\D\u00e9J\u00e0\\"}));
+    EXPECT_EQ(types[2], "t\u00e9t");
+}
+
 TEST_F(DiskScanTest, HiddenAndSystemFilesOfAFatMediumAreLeftOut) {
     FakeFileSystem fs;
     fs.AddFile("/fat/IO.SYS", 100, kMtime, kAttrSystem | kAttrHidden | kAttrReadOnly);
@@ -365,6 +446,40 @@ TEST_F(DiskScanTest, ErrorDuringTheWalkKeepsWhatWasStoredAndClosesTheCatalogue) 
     const size_t stored = Rows("Disk One").size();
     EXPECT_GE(stored, 5u);
     EXPECT_LT(stored, 21u);
+}
+
+// What a kill during the walk leaves (the files as the system holds them, copied mid-walk)
+// opens with the disk listed and the file records stored so far under it.
+TEST_F(DiskScanTest, DiskRecordIsStoredBeforeTheWalk) {
+    TempTree disk;
+    for (int i = 0; i < 20; ++i) disk.File("f" + std::to_string(i));
+    TickingClock clock;
+    TDiskScan scan(data_, messages_, drives_, clock);
+    TempTree snapshot;
+    bool copied = false;
+    scan.SetObserver([&](const ScanProgress& p) {
+        if (copied || p.entries < 5) return;
+        for (const auto& entry : std::filesystem::directory_iterator(data_dir_)) {
+            if (entry.path().extension() == ".dbf" || entry.path().extension() == ".cdx" ||
+                entry.path().extension() == ".fpt")
+                std::filesystem::copy_file(entry.path(),
+                                           snapshot.Path(entry.path().filename().string()));
+        }
+        copied = true;
+    });
+    scan.CatalogueDisk(Request(disk.root()));
+    ASSERT_TRUE(copied);
+
+    TDataModule1 killed;
+    killed.SetPathParameter(snapshot.root());
+    CatalogueWriter catalogue = killed.Write();  // repairs what the kill left
+    catalogue.CheckIndexes();
+    ASSERT_TRUE(catalogue.Disk("Disk One").has_value());
+    EXPECT_EQ(catalogue.Disks().size(), 1u);
+    // The file records that reached the table (the writer buffers some) belong to it.
+    for (TableCursor f = catalogue.AllFiles(); !f.Eof(); f.Next())
+        EXPECT_EQ(f.Text(FileColumn::kDiskName), "Disk One");
+    catalogue.Close();
 }
 
 TEST_F(DiskScanTest, HundredThousandFilesInOneDirectory) {

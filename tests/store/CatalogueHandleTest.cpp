@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <type_traits>
 
 #include "StoreTestUtil.h"
@@ -254,6 +255,24 @@ TEST_F(CatalogueHandleTest, EditsOfAShownRowCheckItIsStillThatRecord) {
     EXPECT_FALSE(writer.DeleteFile(1, shown));  // marked already
     EXPECT_FALSE(writer.UpdateFile(1, shown, edit, &stored));
     writer.Close();
+}
+
+// Scratch files of killed writers (index builds, packed copies) are removed by the next writer;
+// a reader writes nothing, and other files stay.
+TEST_F(CatalogueHandleTest, TheNextWriterRemovesLeftoverScratchFiles) {
+    const std::vector<std::string> leftovers = {"Files.cdx.a1B2c3", "Disks.cdx.ZZZZZZ",
+                                                "Files.dbf.pack", "Boxes.dbf.pack"};
+    const std::vector<std::string> others = {"Files.cdx.old", "notes.txt", "Files.dbf.bak"};
+    for (const std::string& name : leftovers) std::ofstream(data_ + name) << "x";
+    for (const std::string& name : others) std::ofstream(data_ + name) << "x";
+    catalogue_.Read().Close();
+    for (const std::string& name : leftovers)
+        EXPECT_TRUE(std::filesystem::exists(data_ + name)) << name;
+    catalogue_.Write().Close();
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(data_ + name)) << name;
+    for (const std::string& name : others)
+        EXPECT_TRUE(std::filesystem::exists(data_ + name)) << name;
 }
 
 }  // namespace

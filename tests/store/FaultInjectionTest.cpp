@@ -263,50 +263,119 @@ TEST(IndexFaultTest, AWriteFailingInsideASplitNamesTheIndex) {
     index.reset();  // its closing flush fails as well; the file is the table's to rebuild
 }
 
-// The catalogue takes the file layer too: a pack that cannot rename leaves the catalogue as it
-// was, and the next command finds it whole.
-TEST(CatalogueFaultTest, DeleteDiskWhoseRenameFailsKeepsTheCatalogue) {
+// A disk deletion that stops midway (a failing medium here; a kill leaves the same files) is
+// finished by the next command that opens the catalogue, a reader too: the disk and all its
+// files are gone, the other disk is whole, and the indexes agree with the tables.
+TEST(CatalogueFaultTest, InterruptedDeleteDiskIsFinishedByTheNextOpen) {
+    struct Case {
+        const char* what;
+        Op op;
+        const char* file;
+        bool sticky;
+    } const cases[] = {
+        {"marking the disk", Op::kWrite, "Disks.dbf", true},
+        {"packing the disks", Op::kRename, "Disks.dbf", false},
+        {"marking the files", Op::kWrite, "Files.dbf", true},
+        {"packing the files", Op::kRename, "Files.dbf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string data = dir.path() + "/data/";
+        std::filesystem::create_directories(data);
+        ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
+        TDataModule1 dm;
+        dm.SetPathParameter(data);
+        {
+            CatalogueWriter writer = dm.Write();
+            for (const char* title : {"One", "Two"}) {
+                DiskRow disk;
+                disk.diskname = title;
+                disk.boxname = "Box";
+                writer.AddDisk(disk);
+                for (int i = 1; i <= 30; ++i) {
+                    FileRecord r;
+                    r.diskname = title;
+                    r.filename = "File" + std::to_string(i) + ".txt";
+                    writer.AddFile(r);
+                }
+            }
+            writer.Close();
+        }
+
+        FaultInjectionEnv env(Env::Default());
+        dm.SetEnv(env);
+        env.FailAt(c.op, 1, EIO, c.file, c.sticky);
+        try {
+            dm.DeleteDisk("One");
+            ADD_FAILURE() << "the deletion reported no error";
+        } catch (const ZenoltError& e) {
+            EXPECT_NE(std::string(e.what()).find(data + c.file), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(dm.IsOpen());
+
+        TDataModule1 again;
+        again.SetPathParameter(data);
+        CatalogueReader reader = again.Read();
+        EXPECT_NO_THROW(reader.CheckIndexes());
+        EXPECT_FALSE(reader.Disk("One").has_value());
+        EXPECT_TRUE(reader.Disk("Two").has_value());
+        EXPECT_EQ(reader.DiskCount(), 1u);
+        EXPECT_EQ(reader.FileCount(), 30u);
+        for (TableCursor f = reader.AllFiles(); !f.Eof(); f.Next())
+            EXPECT_EQ(f.Text(FileColumn::kDiskName), "Two");
+        reader.Close();
+        EXPECT_FALSE(std::filesystem::exists(data + "zenolt.delete"));
+    }
+}
+
+// The pack rewrites the memo file too: replacing a disk again and again does not grow
+// Disks.fpt. A pack that stops between its two renames (memo file, then table) is finished by
+// the next open, which reads every memo as stored.
+TEST(CatalogueFaultTest, PackReclaimsMemoSpaceAndSurvivesAStopBetweenItsRenames) {
     TempDir dir;
     std::string data = dir.path() + "/data/";
     std::filesystem::create_directories(data);
     ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
     TDataModule1 dm;
     dm.SetPathParameter(data);
-    {
+    const auto add = [&](const std::string& title, int version) {
         CatalogueWriter writer = dm.Write();
-        for (const char* title : {"One", "Two"}) {
-            DiskRow disk;
-            disk.diskname = title;
-            disk.boxname = "Box";
-            writer.AddDisk(disk);
-            for (int i = 1; i <= 30; ++i) {
-                FileRecord r;
-                r.diskname = title;
-                r.filename = "File" + std::to_string(i) + ".txt";
-                writer.AddFile(r);
-            }
-        }
+        DiskRow disk;
+        disk.diskname = title;
+        disk.memo = title + " memo " + std::to_string(version) + std::string(700, 'm');
+        disk.graphic = std::string(630, char('a' + version % 26));
+        writer.AddDisk(disk);
         writer.Close();
+    };
+    add("Keep", 0);
+    add("Again", 0);
+    const auto fpt_size = [&] { return std::filesystem::file_size(data + "Disks.fpt"); };
+    const uintmax_t first = fpt_size();
+    for (int version = 1; version <= 10; ++version) {
+        dm.DeleteDisk("Again");
+        add("Again", version);
     }
+    EXPECT_LE(fpt_size(), first + 2048);
 
     FaultInjectionEnv env(Env::Default());
     dm.SetEnv(env);
-    env.FailAt(Op::kRename, 1, EACCES, "Files.dbf");
-    try {
-        dm.DeleteDisk("One");
-        FAIL() << "the deletion reported no error";
-    } catch (const ZenoltError& e) {
-        EXPECT_NE(std::string(e.what()).find(data + "Files.dbf"), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(dm.IsOpen());
+    env.FailAt(Op::kRename, 1, EIO, "Disks.dbf");
+    EXPECT_THROW(dm.DeleteDisk("Again"), ZenoltError);
+    EXPECT_TRUE(std::filesystem::exists(data + "Disks.dbf.swap"));
 
     TDataModule1 again;
     again.SetPathParameter(data);
     CatalogueReader reader = again.Read();
     EXPECT_NO_THROW(reader.CheckIndexes());
-    EXPECT_EQ(reader.DiskCount(), 1u);   // the Disks pack came first and went through
-    EXPECT_EQ(reader.FileCount(), 60u);  // the Files pack failed: marked, not yet removed
+    const std::optional<DiskRow> keep = reader.Disk("Keep");
+    ASSERT_TRUE(keep.has_value());
+    EXPECT_EQ(keep->memo, "Keep memo 0" + std::string(700, 'm'));
+    EXPECT_EQ(keep->graphic, std::string(630, 'a'));
+    EXPECT_FALSE(reader.Disk("Again").has_value());
     reader.Close();
+    for (const char* name : {"Disks.dbf.swap", "Disks.dbf.pack", "Disks.fpt.pack"})
+        EXPECT_FALSE(std::filesystem::exists(data + name)) << name;
 }
 
 // The whole catalogue runs on the in-memory file layer: nothing reaches the disk.

@@ -1,7 +1,8 @@
 // A child process keeps writing to a catalogue (appends, memo updates, disk deletions with their
 // pack) and reports each step once it is stored; the parent kills it with SIGKILL at random
 // moments. Every reopen must succeed, keep every reported step, never bring back a disk whose
-// deletion finished, and leave indexes that agree with their tables.
+// deletion finished, finish or leave whole an interrupted deletion (no file record without its
+// disk), and leave indexes that agree with their tables.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -135,9 +136,16 @@ TEST(KillTest, EveryReportedStepSurvivesSigkill) {
         try {
             CatalogueWriter catalogue = dm.Write();  // the writer repairs what the kill left
             catalogue.CheckIndexes();
+            // Every file record belongs to a listed disk (a deletion is whole or not done).
+            std::set<std::string> listed;
+            for (const DiskRow& row : catalogue.Disks()) listed.insert(row.diskname);
+            for (TableCursor f = catalogue.AllFiles(); !f.Eof(); f.Next()) {
+                ASSERT_TRUE(listed.count(f.Text(FileColumn::kDiskName)))
+                    << "orphan of " << f.Text(FileColumn::kDiskName);
+            }
             for (const auto& [name, d] : disks) {
-                if (d.deleting && !d.deleted) continue;  // either outcome is fine
                 const std::optional<DiskRow> row = catalogue.Disk(name);
+                if (d.deleting && !d.deleted && !row) continue;  // finished by the reopen
                 ASSERT_EQ(row.has_value(), !d.deleted) << name;
                 if (row && d.memo) {
                     EXPECT_GE(std::stoi(row->memo.substr(1)), d.memo) << name;
