@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "icons/TIcon.h"
 #include "platform/FakeFileSystem.h"
@@ -420,9 +421,15 @@ TEST_F(DiskScanTest, LockNoteSaysWhatIsCatalogued) {
     EXPECT_EQ(notes[1].rfind("zenolt catalog (process 7) is cataloguing \"Backup 3\", ", 0), 0u)
         << notes[1];
     EXPECT_TRUE(notes.back().ends_with(" entries so far")) << notes.back();
-    const std::regex grouped(".*\", 1,[0-9]{3} entries so far");  // 1000 and more: "1,000"
-    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
-                            [&](const std::string& n) { return std::regex_match(n, grouped); }));
+    // 1000 and more are grouped: "1,000"
+    const auto grouped = [](const std::string& n) {
+        const std::string tail = " entries so far";
+        const size_t at = n.find("\", 1,");
+        if (at == std::string::npos || !n.ends_with(tail)) return false;
+        const std::string digits = n.substr(at + 4, n.size() - tail.size() - at - 4);
+        return digits.size() == 3 && std::all_of(digits.begin(), digits.end(), ::isdigit);
+    };
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), grouped));
     EXPECT_EQ(CatalogueLock::ReadNote(data_dir_), "");
     EXPECT_FALSE(std::filesystem::exists(data_dir_ + CatalogueLock::kNoteFileName));
 }
