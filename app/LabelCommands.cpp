@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kNoPrinterMessage =
     "No printer is installed. Add a printer in the system's printer settings, then print again.";
 
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
 bool PrinterAvailable(const QPrinter& printer) {
     return printer.outputFormat() == QPrinter::PdfFormat ||
            !QPrinterInfo::availablePrinters().isEmpty();
@@ -102,7 +104,15 @@ void TMainForm::RunLabelCommand(bool preview) {
     WaitCursor wait;
     // Checked before anything else: with nothing mounted an empty title would otherwise match
     // the empty LastCataloguedTitle of a new run and print an empty label.
-    EnsureCatalogued(MountedRootOrThrow());
+    const std::string root = MountedRootOrThrow();
+    // A nameless disk could not be found again, and its label would be blank.
+    if (IsBlank(w_.DiskTitle->text())) {
+        services_.messages->ShowMessage("Zenolt", "Please enter a title for the disk.",
+                                        MessageKind::kWarning);
+        w_.DiskTitle->setFocus();
+        return;
+    }
+    EnsureCatalogued(root);
 
     const std::string title = w_.DiskTitle->text().toStdString();
     labels::RecordedPages pages;

@@ -565,6 +565,33 @@ TEST_F(MainForm, DriveWithNothingMountedStopsWithAMessage) {
     EXPECT_TRUE(rig.Checker().ListDisks().empty());
 }
 
+// An empty or all-blank title is refused before anything is catalogued, printed or shown, and
+// the user is sent back to the title field.
+TEST_F(MainForm, EmptyTitleIsRefusedBeforeCataloguing) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_EQ(Text(w.DiskTitle->text()), "") << "the disk has no title file";
+    rig.Form().show();
+    for (const char* title : {"", "   ", "\t "}) {
+        for (QPushButton* button : {w.OKBtn, w.BitBtn1}) {
+            SCOPED_TRACE(Text(button->text()) + " with \"" + title + "\"");
+            w.DiskTitle->setText(QString::fromUtf8(title));
+            w.Memo1->setFocus();
+            rig.messages.shown.clear();
+            button->click();
+            ASSERT_EQ(rig.messages.shown.size(), 1u);
+            EXPECT_EQ(rig.messages.shown[0], "Please enter a title for the disk.");
+            EXPECT_EQ(rig.Form().focusWidget(), w.DiskTitle);
+        }
+    }
+    EXPECT_TRUE(rig.messages.asked.empty());
+    EXPECT_EQ(rig.preview_calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+    EXPECT_EQ(rig.Form().LastCataloguedTitle, "");
+}
+
 // Print is the default button: Enter in a field prints, Enter in the memo starts a new line.
 TEST_F(MainForm, EnterPrintsExceptInTheMemo) {
     rig.WriteDiskFile("Quenmar.lbl", "Entered\n");
