@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <filesystem>
 
 #include "app/HandlerGuard.h"
 #include "app/RadioGroup.h"
@@ -57,6 +58,14 @@ std::string TMainForm::MountedRootOrThrow() {
     if (CurrentDriveRoot.empty()) {
         throw ZenoltError(Status::Kind::kNotFound,
                           "There is no disk in " + current_drive_->caption + ".");
+    }
+    // A folder removed or a medium pulled since the drive was chosen: scanning it would
+    // catalogue an empty disk.
+    std::error_code error;
+    if (!std::filesystem::is_directory(CurrentDriveRoot, error)) {
+        throw ZenoltError(Status::Kind::kNotFound,
+                          current_drive_->caption + " is no longer available: " + CurrentDriveRoot +
+                              " cannot be read.");
     }
     return CurrentDriveRoot;
 }

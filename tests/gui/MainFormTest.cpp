@@ -592,6 +592,29 @@ TEST_F(MainForm, EmptyTitleIsRefusedBeforeCataloguing) {
     EXPECT_EQ(rig.Form().LastCataloguedTitle, "");
 }
 
+// A root that goes away after the drive was chosen (a folder removed, a medium unmounted) stops
+// Print and Preview with a message naming the drive instead of cataloguing an empty disk.
+TEST_F(MainForm, VanishedRootStopsWithAMessage) {
+    rig.WriteDiskFile("Quenmar.lbl", "Gone soon\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_EQ(Text(w.DiskTitle->text()), "Gone soon");
+    std::filesystem::remove_all(rig.DiskDir());
+    for (QPushButton* button : {w.OKBtn, w.BitBtn1}) {
+        SCOPED_TRACE(Text(button->text()));
+        rig.messages.shown.clear();
+        button->click();
+        ASSERT_EQ(rig.messages.shown.size(), 1u);
+        EXPECT_NE(rig.messages.shown[0].find("sdz1 Drive"), std::string::npos)
+            << rig.messages.shown[0];
+        EXPECT_EQ(rig.messages.kinds[0], MessageKind::kError);
+    }
+    EXPECT_EQ(rig.preview_calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+}
+
 // Print is the default button: Enter in a field prints, Enter in the memo starts a new line.
 TEST_F(MainForm, EnterPrintsExceptInTheMemo) {
     rig.WriteDiskFile("Quenmar.lbl", "Entered\n");
