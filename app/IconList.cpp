@@ -1,6 +1,7 @@
 // The icon list of the Icons page, Extract Icons, and the choice of the label icon.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -55,6 +56,13 @@ void TMainForm::SpeedButton2Click() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Esc belongs to an open drop-down or menu first: claimed here, it closes only that, and
+    // Hide's shortcut acts when nothing is open.
+    if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget() != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
     if (watched != w_.ListView2->viewport()) return QMainWindow::eventFilter(watched, event);
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) {
         return false;

@@ -68,6 +68,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     // The chosen icon follows the selection: a click that changes it (some change it only as the
     // button comes up) and one that does not, which the filter reports.
     w_.ListView2->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);  // for Esc in the drop-downs' popups, see eventFilter
     connect(w_.ListView2, &QListWidget::itemSelectionChanged, this,
             guard(&TMainForm::ListView2Click));
     connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));

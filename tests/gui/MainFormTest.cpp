@@ -703,6 +703,27 @@ TEST_F(MainForm, MainWindowAndAboutBoxAreCentred) {
     EXPECT_TRUE(centred) << text(about);
 }
 
+// Esc closes an open drop-down and nothing else; with nothing open it is Hide's key.
+TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    TMainForm& form = rig.Form();
+    QComboBox* layouts = rig.W().LabelComboBox;
+    QApplication::setActiveWindow(&form);
+    layouts->setFocus();
+    layouts->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+    QTest::qWait(200);  // the button's shortcut clicks after a short delay
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list closes";
+    EXPECT_TRUE(form.isVisible()) << "the window stays";
+
+    QTest::keyClick(layouts, Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_FALSE(form.isVisible()) << "Hide";
+}
+
 TEST_F(MainForm, HideButtonAndWebAddress) {
     rig.StartRun();
     rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
