@@ -25,17 +25,26 @@
 namespace zenolt {
 namespace {
 
-constexpr const char* kNoPrinterMessage =
-    "No printer is installed. Add a printer in the system's printer settings, then print again.";
-
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
+constexpr const char* kNoPrinterMessage =
+    "Report printer not ready\n"
+    "No printer is installed. Preview still works, and so does the command line's PDF output "
+    "(zenolt label TITLE --output FILE.pdf).";
+
 bool PrinterAvailable(const QPrinter& printer) {
-    return printer.outputFormat() == QPrinter::PdfFormat ||
-           !QPrinterInfo::availablePrinters().isEmpty();
+    // With no printer installed the toolkit falls back to a PDF device without a file.
+    if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+    return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 }  // namespace
+
+bool TMainForm::SaidNoPrinter() {
+    if (services_.printer != nullptr && PrinterAvailable(*services_.printer)) return false;
+    services_.messages->ShowMessage("Zenolt", kNoPrinterMessage, MessageKind::kError);
+    return true;
+}
 
 void TMainForm::LabelComboBoxChange() {
     WaitCursor wait;
@@ -106,10 +115,7 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
 }
 
 void TMainForm::RunLabelCommand(bool preview) {
-    if (!preview && !PrinterAvailable(*services_.printer)) {
-        services_.messages->ShowMessage("Zenolt", kNoPrinterMessage, MessageKind::kError);
-        return;
-    }
+    if (!preview && SaidNoPrinter()) return;
     WaitCursor wait;
     // Checked before anything else: with nothing mounted an empty title would otherwise match
     // the empty LastCataloguedTitle of a new run and print an empty label.

@@ -179,7 +179,9 @@ void TMainForm::Help1Click() {
 }
 
 void TMainForm::Printer1Click() {
-    if (services_.printer_setup && services_.printer) services_.printer_setup(*services_.printer);
+    // An empty list of printers would leave the user guessing why.
+    if (!services_.printer_setup || SaidNoPrinter()) return;
+    services_.printer_setup(*services_.printer);
 }
 
 void TMainForm::About1Click() {

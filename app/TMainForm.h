@@ -131,6 +131,8 @@ private:
     std::string MountedRootOrThrow();
     // Both label commands; preview shows the pages instead of printing them.
     void RunLabelCommand(bool preview);
+    // Shows the no-printer message when nothing can be printed; true then.
+    bool SaidNoPrinter();
     // Catalogues the disk at root, or stores the description of the last one catalogued.
     void EnsureCatalogued(const std::string& root);
     void ShowScanProgress(const ScanProgress& progress);

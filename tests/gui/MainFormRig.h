@@ -64,6 +64,7 @@ public:
     QPrinter printer;
     int previews = 0;  // pages shown by show_preview, added up
     int preview_calls = 0;
+    int printer_setups = 0;  // calls of printer_setup
     std::string opened_address;
 
 private:

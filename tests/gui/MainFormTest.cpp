@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -613,6 +614,40 @@ TEST_F(MainForm, VanishedRootStopsWithAMessage) {
     EXPECT_EQ(rig.preview_calls, 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
     EXPECT_TRUE(rig.Checker().ListDisks().empty());
+}
+
+// With no printer installed the toolkit's printer falls back to a PDF device without a file:
+// Print says so before anything is catalogued, and so does the Printer command.
+TEST_F(MainForm, NoPrinterStopsPrintBeforeCataloguing) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    rig.printer.setOutputFileName(QString());
+    rig.WriteDiskFile("Quenmar.lbl", "Unprinted\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.Autohide->setChecked(true);
+    w.OKBtn->click();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    const std::string& said = rig.messages.shown[0];
+    EXPECT_EQ(said.rfind("Report printer not ready\n", 0), 0u) << said;
+    for (const char* part : {"No printer is installed", "Preview", "PDF"}) {
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+    }
+    EXPECT_TRUE(rig.Checker().ListDisks().empty()) << "nothing catalogued";
+    EXPECT_TRUE(rig.Form().isVisible()) << "not hidden";
+    EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
+
+    rig.messages.shown.clear();
+    w.Printer1->trigger();
+    EXPECT_EQ(rig.printer_setups, 0) << "no empty printer list";
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0], said);
+
+    // Preview still works.
+    rig.messages.shown.clear();
+    w.BitBtn1->click();
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_EQ(rig.preview_calls, 1);
 }
 
 // Print is the default button: Enter in a field prints, Enter in the memo starts a new line.
