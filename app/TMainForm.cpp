@@ -42,8 +42,11 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     Drive1_ = PopupMenu1_->addMenu(tr("Drive"));
     Drive1_->setObjectName(QStringLiteral("Drive1"));
     // The drives are asked for each time the menu opens: a stick appears when it is plugged in.
+    // The tray menu enables or disables its Drive item; the submenu fills itself wherever it is
+    // shown from (the fallback window shows it without the tray menu).
     connect(PopupMenu1_, &QMenu::aboutToShow, this,
             [this] { Guard([this] { RebuildDriveMenu(); }); });
+    connect(Drive1_, &QMenu::aboutToShow, this, [this] { Guard([this] { RebuildDriveMenu(); }); });
     QAction* search = PopupMenu1_->addAction(tr("Search"));
     search->setObjectName(QStringLiteral("QuickSearch1"));
     QAction* help = PopupMenu1_->addAction(tr("Help"));

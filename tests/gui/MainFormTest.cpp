@@ -29,6 +29,7 @@
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
 #include "tests/gui/MainFormRig.h"
+#include "tray/QtTrayHost.h"
 #include "usecases/LabelLayouts.h"
 
 namespace zenolt::testing {
@@ -757,6 +758,32 @@ TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
     QTest::keyClick(layouts, Qt::Key_Escape);
     QTest::qWait(200);
     EXPECT_FALSE(form.isVisible()) << "Hide";
+}
+
+// Started before any notification area: the fallback window's Drive button opens the Drive
+// submenu, which lists the drives as it does from the tray menu, and choosing one opens the
+// main window.
+TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
+    rig.StartRun();
+    rig.drives.drives = {FakeDevice(kDriveRemovable, dkZip)};
+    tray::QtTrayHost host(&rig.Form(), rig.Form().PopupMenu1());
+    host.Start(0);
+    ASSERT_NE(host.FallbackWindow(), nullptr) << "the offscreen platform has no tray";
+    QToolButton* button = nullptr;
+    for (auto* b : host.FallbackWindow()->findChildren<QToolButton*>()) {
+        if (b->text() == QStringLiteral("Drive")) button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    QStringList listed;
+    QTimer::singleShot(100, [&] {
+        QMenu* menu = rig.Form().DriveMenu();
+        for (QAction* item : menu->actions()) listed << item->text();
+        if (!menu->actions().isEmpty()) menu->actions().front()->trigger();
+        menu->close();
+    });
+    button->showMenu();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("sdz1 Drive")});
+    EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
 }
 
 TEST_F(MainForm, HideButtonAndWebAddress) {
