@@ -70,6 +70,7 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenolt"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(tray::ProgramIcon());  // every window's, and the About box's
 
     QtSearchDialogs dialogs;
     std::optional<Settings> stored;

@@ -69,6 +69,15 @@ void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint) {
     icon.SetState(TTrayIconState::tsAnimated);
 }
 
+QIcon ProgramIcon() {
+    InitTrayResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/tray/zenolt-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 void InitTrayResources() {
     static const bool registered = [] {
         RegisterTrayResources();

@@ -8,6 +8,7 @@
 //   tray.Start();   // docks now, or when a notification area appears
 //   tray.Icon().ShowApplication();  // bring the main window back
 
+#include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -72,6 +73,9 @@ private:
 // The program's tray icon: its picture, the two frames "ZENOLT1" and "ZENOLT2" built into the
 // program, a frame a second, the hint, and a click or double-click opening the menu.
 void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint);
+
+// The program's icon for its windows: the tray picture's art at 16 to 256 px.
+QIcon ProgramIcon();
 
 // Registers the built-in tray pictures (":/tray/..."); QtTrayHost does it itself. Repeats are
 // harmless.

@@ -786,6 +786,26 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
     EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
 }
 
+// The program's icon exists at the theme's sizes, and the About box shows the one the program
+// sets for its windows.
+TEST_F(MainForm, ProgramIconAtEverySizeAndInTheAboutBox) {
+    const QIcon icon = tray::ProgramIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 0) << "drawn, not blank";
+    }
+    QApplication::setWindowIcon(icon);  // as the program does at its start
+    TAboutBox box(QString(), [](const QString&) {});
+    auto* place = box.findChild<QLabel*>(QStringLiteral("ProgramIcon"));
+    ASSERT_NE(place, nullptr);
+    EXPECT_FALSE(place->pixmap().isNull());
+    EXPECT_EQ(place->pixmap().toImage().size(), QSize(32, 32));
+    QApplication::setWindowIcon(QIcon());
+}
+
 TEST_F(MainForm, HideButtonAndWebAddress) {
     rig.StartRun();
     rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
