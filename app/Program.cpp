@@ -82,6 +82,14 @@ QString HandedDriveValue(const Drive& drive) {
            QLatin1String(kKinds[drive.kind]);
 }
 
+// How long to wait for a notification area before showing the fallback window. The end-to-end
+// tests shorten the wait with ZENOLT_FALLBACK_WAIT_MS.
+int FallbackWaitMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZENOLT_FALLBACK_WAIT_MS", &ok);
+    return ok && ms >= 0 ? ms : tray::QtTrayHost::kFallbackAfterMs;
+}
+
 }  // namespace
 
 bool PrepareStart(const ProgramOptions& options, const std::string& settings_path,
@@ -166,7 +174,8 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
 
     tray::QtTrayHost tray(&form, form.PopupMenu1());
     tray::ApplyProgramTraySettings(tray.Icon(), kTrayHint);
-    tray.Start();
+    tray.SetQuitAction(form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Quit1")));
+    tray.Start(FallbackWaitMs());
 
     QObject::connect(&form, &TMainForm::closing, &app, &QApplication::quit);
     return app.exec();
