@@ -23,6 +23,7 @@
 #include "platform/MessageService.h"
 #include "search/QuickSearch.h"
 #include "search/SearchInput.h"
+#include "search/TFastFindForm.h"
 #include "store/Catalogue.h"
 #include "zenolt_config.h"
 
@@ -204,6 +205,10 @@ void TMainForm::QuickSearch1Click() {
     if (DataModule1 == nullptr || FastFindForm == nullptr || services_.search_input == nullptr) {
         return;
     }
+    // Before any drive was chosen the catalogue is still the built-in place, not this install's.
+    if (!CatalogueReady) DataModule1->SetPathParameter(DataDir);
+    // In the middle of the screen like the main window, which may never have been shown.
+    CentreOnScreen(FastFindForm);
     zenolt::QuickSearch1Click(*FastFindForm, *services_.search_input);
 }
 

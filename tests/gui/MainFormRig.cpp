@@ -79,6 +79,7 @@ void MainFormRig::StartRun() {
     services.drives = &drives;
     services.messages = &messages;
     services.printer = &printer;
+    services.search_input = search_input;
     services.open_address = [this](const std::string& address) { opened_address = address; };
     services.printer_setup = [this](QPrinter&) {
         ++printer_setups;

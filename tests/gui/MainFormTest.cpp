@@ -28,6 +28,8 @@
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
+#include "search/FoundFilesModel.h"
+#include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
 #include "tray/QtTrayHost.h"
 #include "usecases/LabelLayouts.h"
@@ -737,6 +739,45 @@ TEST_F(MainForm, MainWindowAndAboutBoxAreCentred) {
     rig.W().About1->trigger();
     ASSERT_FALSE(about.isEmpty()) << "no About box shown";
     EXPECT_TRUE(centred) << text(about);
+}
+
+// A search started from the tray before any drive was chosen reads the install's catalogue
+// and its results window stands in the middle of the screen.
+TEST_F(MainForm, SearchBeforeAnyDriveReadsTheCatalogueAndIsCentred) {
+    rig.WriteDiskFile("Quenmar.lbl", "Searched\n");
+    rig.WriteDiskFile("readme.txt", "hello");
+    rig.WriteSettingsFile("[Radio]\nFilesToCat=1\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().OKBtn->click();  // catalogued in an earlier run
+    ASSERT_EQ(rig.Checker().ListDisks().size(), 1u);
+    struct Answer : SearchInput {
+        bool InputQuery(const std::string&, const std::string&, std::string* text) override {
+            *text = "Read";
+            return true;
+        }
+    } answer;
+    rig.search_input = &answer;
+    rig.StartRun();
+    TFastFindForm results(rig.Data(), rig.messages, &rig.Form());
+    rig.Form().SetFastFindForm(&results);
+    ASSERT_FALSE(rig.Form().isVisible());
+    QRect frame, screen;
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        rows = results.Model()->rowCount();
+        frame = results.frameGeometry();
+        screen = results.screen()->availableGeometry();
+        results.accept();
+    });
+    rig.Form().findChild<QAction*>(QStringLiteral("QuickSearch1"))->trigger();
+    ASSERT_FALSE(frame.isEmpty()) << "no results window shown";
+    EXPECT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_EQ(rows, 1) << "Readme.txt";
+    const QPoint off = frame.center() - screen.center();
+    const QSize border = frame.size() - results.geometry().size();
+    EXPECT_LE(std::abs(off.x()), border.width() + 1) << off.x();
+    EXPECT_LE(std::abs(off.y()), border.height() + 1) << off.y();
 }
 
 // Esc closes an open drop-down and nothing else; with nothing open it is Hide's key.

@@ -26,6 +26,7 @@ from gui_xvfb_test import (Failure, docked_icon, run, trayer_panel, visible_wind
                            wait_until, window_geometry)
 
 FALLBACK_WAIT_MS = 1000
+SCREEN_W, SCREEN_H = 1024, 768  # start_xvfb's screen
 # The fallback window's buttons below its note, as offsets from its top.
 DRIVE_BUTTON_Y, SEARCH_BUTTON_Y = 41, 69
 
@@ -115,6 +116,30 @@ def main():
         time.sleep(0.5)
         shoot(env, fallback, os.path.join(artifacts, "fallback-window.png"))
 
+        # Search from the fallback window before any main window was shown: the question, then
+        # the results window in the middle of the screen.
+        x, y, w, _ = window_geometry(env, fallback)
+        known = visible_windows(env, "--pid", pid)
+        click(env, x + w // 2, y + SEARCH_BUTTON_Y)
+        question = new_window(env, pid, known, "the Quick Search question")
+        time.sleep(0.3)
+        run(env, "xdotool", "windowfocus", "--sync", question, check=False)
+        run(env, "xdotool", "type", "Alpha")
+        time.sleep(0.3)
+        qx, qy, qw, qh = window_geometry(env, question)
+        click(env, qx + qw * 3 // 8, qy + qh - 23)  # OK
+        results = wait_until("the results window", lambda: visible_windows(
+            env, "--all", "--pid", pid, "--name", "^Alpha$"), 10)[0]
+        time.sleep(1.0)
+        shoot(env, results, os.path.join(artifacts, "results-window.png"))
+        rx, ry, rw, rh = window_geometry(env, results)
+        if abs(rx + rw // 2 - SCREEN_W // 2) > 40 or abs(ry + rh // 2 - SCREEN_H // 2) > 40:
+            raise Failure("the results window is not centred: %d,%d %dx%d" % (rx, ry, rw, rh))
+        run(env, "xdotool", "windowfocus", "--sync", results, check=False)
+        run(env, "xdotool", "key", "Escape")
+        wait_until("the results window to close", lambda: not visible_windows(
+            env, "--all", "--pid", pid, "--name", "^Alpha$"), 5)
+
         # The Drive button lists the drive.
         menu, (_, _, _, one_high) = open_drive_list(env, pid, fallback)
         run(env, "xdotool", "key", "Escape")
@@ -149,26 +174,6 @@ def main():
         run(env, "xdotool", "windowfocus", "--sync", main, check=False)
         run(env, "xdotool", "key", "Escape")  # Hide
         wait_until("the main window to hide", lambda: not main_window(env, pid), 5)
-
-        # Search from the fallback window: the question, then the results window.
-        x, y, w, _ = window_geometry(env, fallback)
-        known = visible_windows(env, "--pid", pid)
-        click(env, x + w // 2, y + SEARCH_BUTTON_Y)
-        question = new_window(env, pid, known, "the Quick Search question")
-        time.sleep(0.3)
-        run(env, "xdotool", "windowfocus", "--sync", question, check=False)
-        run(env, "xdotool", "type", "Alpha")
-        time.sleep(0.3)
-        qx, qy, qw, qh = window_geometry(env, question)
-        click(env, qx + qw * 3 // 8, qy + qh - 23)  # OK
-        results = wait_until("the results window", lambda: visible_windows(
-            env, "--all", "--pid", pid, "--name", "^Alpha$"), 10)[0]
-        time.sleep(1.0)
-        shoot(env, results, os.path.join(artifacts, "results-window.png"))
-        run(env, "xdotool", "windowfocus", "--sync", results, check=False)
-        run(env, "xdotool", "key", "Escape")
-        wait_until("the results window to close", lambda: not visible_windows(
-            env, "--all", "--pid", pid, "--name", "^Alpha$"), 5)
 
         # A notification area appears: the icon docks and the fallback window goes.
         trayer = subprocess.Popen(
