@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStatusBar>
 
 #include "app/HandlerGuard.h"
 #include "app/TMainForm.h"
@@ -52,6 +53,11 @@ void TMainForm::SpeedButton2Click() {
         FileIterator2FoundFile(path);
     };
     for (const char* mask : {"*.exe", "*.dll", "*.ico"}) FileIterator2.Run(mask, root);
+    if (filler_.IconCount() == 0) {
+        statusBar()->showMessage(
+            QStringLiteral("No programs, libraries or icon files with icons were found on %1.")
+                .arg(QString::fromStdString(current_drive_->caption)));
+    }
     repaint();
 }
 

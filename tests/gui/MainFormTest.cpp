@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -778,6 +779,23 @@ TEST_F(MainForm, SearchBeforeAnyDriveReadsTheCatalogueAndIsCentred) {
     const QSize border = frame.size() - results.geometry().size();
     EXPECT_LE(std::abs(off.x()), border.width() + 1) << off.x();
     EXPECT_LE(std::abs(off.y()), border.height() + 1) << off.y();
+}
+
+// Extract Icons is a button one can see and understand, and says so when the drive has
+// nothing to take icons from.
+TEST_F(MainForm, ExtractIconsButtonShowsAndTellsWhenNothingIsFound) {
+    rig.WriteDiskFile("readme.txt", "no icons here");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    EXPECT_FALSE(w.SpeedButton2->icon().isNull()) << "not a blank square";
+    EXPECT_FALSE(w.SpeedButton2->toolTip().isEmpty());
+    const int before = w.ListView2->count();
+    w.SpeedButton2->click();
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_EQ(w.ListView2->count(), before);
+    EXPECT_EQ(Text(rig.Form().statusBar()->currentMessage()),
+              "No programs, libraries or icon files with icons were found on sdz1 Drive.");
 }
 
 // Esc closes an open drop-down and nothing else; with nothing open it is Hide's key.
