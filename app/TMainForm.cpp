@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -66,6 +67,9 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.About1, &QAction::triggered, this, guard(&TMainForm::About1Click));
     connect(w_.CancelBtn, &QPushButton::clicked, this, guard(&TMainForm::CancelBtnClick));
     connect(w_.HelpBtn, &QPushButton::clicked, this, guard(&TMainForm::HelpBtnClick));
+    // F1, as everywhere on the desktop: the help of the page showing.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            guard(&TMainForm::HelpBtnClick));
     connect(w_.OKBtn, &QPushButton::clicked, this, guard(&TMainForm::PrintBtn1Click));
     connect(w_.BitBtn1, &QPushButton::clicked, this, guard(&TMainForm::PreviewBtnClick));
     connect(w_.SpeedButton2, &QToolButton::clicked, this, guard(&TMainForm::SpeedButton2Click));

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -796,6 +797,29 @@ TEST_F(MainForm, ExtractIconsButtonShowsAndTellsWhenNothingIsFound) {
     EXPECT_EQ(w.ListView2->count(), before);
     EXPECT_EQ(Text(rig.Form().statusBar()->currentMessage()),
               "No programs, libraries or icon files with icons were found on sdz1 Drive.");
+}
+
+// F1 opens the help page of the page showing, wherever the focus is in the window.
+TEST_F(MainForm, F1OpensTheHelpOfThePageShowing) {
+    rig.StartRun();
+    THelpWindow help;
+    rig.Form().SetHelpWindow(&help);
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    QApplication::setActiveWindow(&rig.Form());
+    const std::pair<QWidget*, int> pages[] = {{w.LabelSheet, kHelpContextLabel},
+                                              {w.IconSheet, kHelpContextIcons},
+                                              {w.OptionSheet, kHelpContextOptions},
+                                              {w.TabSheet1, kHelpContextMemo}};
+    for (const auto& [page, context] : pages) {
+        SCOPED_TRACE(context);
+        help.hide();
+        w.PageControl1->setCurrentWidget(page);
+        w.DiskTitle->setFocus();
+        QTest::keyClick(w.DiskTitle, Qt::Key_F1);
+        EXPECT_TRUE(help.isVisible());
+        EXPECT_EQ(help.Browser()->source(), THelpWindow::ContextUrl(context));
+    }
 }
 
 // Esc closes an open drop-down and nothing else; with nothing open it is Hide's key.
