@@ -124,7 +124,14 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     w.Label4->setBuddy(w.DefaultBox);
     group_layout->addWidget(w.WriteLabel);
     group_layout->addWidget(w.Label4);
-    group_layout->addWidget(w.DefaultBox);
+    // A new install has no boxes: they are made here as well as on the command line.
+    w.AddBoxBtn = Named(new QPushButton(QObject::tr("Add...")), "AddBoxBtn");
+    w.RemoveBoxBtn = Named(new QPushButton(QObject::tr("Remove")), "RemoveBoxBtn");
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(w.DefaultBox, 1);
+    boxes->addWidget(w.AddBoxBtn);
+    boxes->addWidget(w.RemoveBoxBtn);
+    group_layout->addLayout(boxes);
     layout->addWidget(group);
     layout->addStretch(1);
     return page;

@@ -73,6 +73,8 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.OKBtn, &QPushButton::clicked, this, guard(&TMainForm::PrintBtn1Click));
     connect(w_.BitBtn1, &QPushButton::clicked, this, guard(&TMainForm::PreviewBtnClick));
     connect(w_.SpeedButton2, &QToolButton::clicked, this, guard(&TMainForm::SpeedButton2Click));
+    connect(w_.AddBoxBtn, &QPushButton::clicked, this, guard(&TMainForm::AddBoxBtnClick));
+    connect(w_.RemoveBoxBtn, &QPushButton::clicked, this, guard(&TMainForm::RemoveBoxBtnClick));
     // The chosen icon follows the selection: a click that changes it (some change it only as the
     // button comes up) and one that does not, which the filter reports.
     w_.ListView2->viewport()->installEventFilter(this);

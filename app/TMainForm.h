@@ -93,6 +93,10 @@ public:
     void QuickSearch1Click();
 
     void RebuildDriveMenu();
+    // The storage box list of the Options page, from the catalogue; selects selected when listed.
+    void FillBoxList(const std::string& selected);
+    void AddBoxBtnClick();
+    void RemoveBoxBtnClick();
     void DriveItemClick(const Drive& drive);
     void FileIterator3FoundFile(const std::string& path);  // adds a layout to the label list
 

@@ -822,6 +822,53 @@ TEST_F(MainForm, F1OpensTheHelpOfThePageShowing) {
     }
 }
 
+// The Options page manages the storage boxes: Add asks for a name and selects the new box,
+// Remove asks first and keeps the box when the answer is no.
+TEST_F(MainForm, OptionsPageAddsAndRemovesStorageBoxes) {
+    struct Answer : SearchInput {
+        std::string name;
+        bool InputQuery(const std::string&, const std::string&, std::string* text) override {
+            *text = name;
+            return !name.empty();
+        }
+    } answer;
+    rig.search_input = &answer;
+    rig.Checker().AddBox("Attic");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_NE(w.AddBoxBtn, nullptr);
+    ASSERT_NE(w.RemoveBoxBtn, nullptr);
+    const auto listed = [&w] {
+        QStringList names;
+        for (int i = 0; i < w.DefaultBox->count(); ++i) names << w.DefaultBox->itemText(i);
+        return names;
+    };
+
+    answer.name = "  Garage ";
+    w.AddBoxBtn->click();
+    EXPECT_EQ(listed(), (QStringList{"Attic", "Garage"}));
+    EXPECT_EQ(Text(w.DefaultBox->currentText()), "Garage");
+    EXPECT_EQ(rig.Checker().ListBoxes(), (std::vector<std::string>{"Attic", "Garage"}));
+    answer.name.clear();  // cancelled
+    w.AddBoxBtn->click();
+    answer.name = "Garage";  // already there: chosen, not added twice
+    w.DefaultBox->setCurrentIndex(0);
+    w.AddBoxBtn->click();
+    EXPECT_EQ(listed(), (QStringList{"Attic", "Garage"}));
+    EXPECT_EQ(Text(w.DefaultBox->currentText()), "Garage");
+
+    rig.messages.answers = {false};
+    w.RemoveBoxBtn->click();
+    EXPECT_EQ(rig.messages.asked.size(), 1u);
+    EXPECT_EQ(listed(), (QStringList{"Attic", "Garage"}));
+    rig.messages.answers = {true};
+    w.RemoveBoxBtn->click();
+    EXPECT_EQ(listed(), (QStringList{"Attic"}));
+    EXPECT_EQ(rig.Checker().ListBoxes(), (std::vector<std::string>{"Attic"}));
+    EXPECT_TRUE(rig.messages.shown.empty());
+}
+
 // Esc closes an open drop-down and nothing else; with nothing open it is Hide's key.
 TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
     rig.StartRun();
