@@ -885,6 +885,8 @@ TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list closes";
     EXPECT_TRUE(form.isVisible()) << "the window stays";
 
+    QApplication::setActiveWindow(&form);  // the closed popup leaves no window active here
+    layouts->setFocus();
     QTest::keyClick(layouts, Qt::Key_Escape);
     QTest::qWait(200);
     EXPECT_FALSE(form.isVisible()) << "Hide";
