@@ -207,7 +207,8 @@ int Catalog(CommandContext& c) {
          {"--archives", "--no-archives", "--write-title", "--no-write-title", "--yes", "--no"}});
     if (p.positional.size() != 1) throw UsageError{"catalog needs exactly one ROOT directory"};
     const std::optional<std::string> title = p.Value("--title");
-    if (!title || title->empty()) throw UsageError{"catalog needs --title TITLE"};
+    if (!title || title->find_first_not_of(" \t\r\n") == std::string::npos)
+        throw UsageError{"catalog needs --title TITLE"};
     if (p.Has("--yes") && p.Has("--no")) throw UsageError{"--yes and --no exclude each other"};
 
     DriveKind kind = dkZip;

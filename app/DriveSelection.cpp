@@ -14,6 +14,7 @@
 #include "catalog/DiskTitle.h"
 #include "catalog/FileIterator.h"
 #include "platform/Text.h"
+#include "search/SearchInput.h"
 #include "store/Catalogue.h"
 #include "usecases/LabelLayouts.h"
 
@@ -78,6 +79,43 @@ void TMainForm::FirstUsePreparation() {
     // The command line chooses from the same list: the stored label setting indexes it.
     for (const std::string& path : ListLabelLayoutFiles(LabelsDir)) FileIterator3FoundFile(path);
     CatalogueReady = true;
+}
+
+void TMainForm::FillBoxList(const std::string& selected) {
+    w_.DefaultBox->clear();
+    for (const std::string& box : DataModule1->ListBoxes()) {
+        w_.DefaultBox->addItem(QString::fromStdString(box));
+    }
+    const int index = w_.DefaultBox->findText(QString::fromStdString(selected));
+    w_.DefaultBox->setCurrentIndex(index >= 0 ? index : (w_.DefaultBox->count() > 0 ? 0 : -1));
+}
+
+void TMainForm::AddBoxBtnClick() {
+    if (services_.search_input == nullptr || DataModule1 == nullptr) return;
+    std::string name;
+    if (!services_.search_input->InputQuery("Storage Box", "Name of the new storage box", &name)) {
+        return;
+    }
+    name = QString::fromStdString(name).trimmed().toStdString();
+    if (name.empty()) return;
+    if (w_.DefaultBox->findText(QString::fromStdString(name)) < 0) {
+        WaitCursor wait;
+        DataModule1->AddBox(name);
+    }
+    FillBoxList(name);
+}
+
+void TMainForm::RemoveBoxBtnClick() {
+    const std::string name = w_.DefaultBox->currentText().toStdString();
+    if (name.empty() || DataModule1 == nullptr) return;
+    if (!services_.messages->Confirm(
+            "Zenolt", "Remove the storage box \"" + name +
+                          "\"? Disks stored in it keep the box's name in their records.")) {
+        return;
+    }
+    WaitCursor wait;
+    DataModule1->RemoveBox(name);
+    FillBoxList(std::string());
 }
 
 void TMainForm::FileIterator3FoundFile(const std::string& path) {

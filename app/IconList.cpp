@@ -1,9 +1,11 @@
 // The icon list of the Icons page, Extract Icons, and the choice of the label icon.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStatusBar>
 
 #include "app/HandlerGuard.h"
 #include "app/TMainForm.h"
@@ -51,10 +53,22 @@ void TMainForm::SpeedButton2Click() {
         FileIterator2FoundFile(path);
     };
     for (const char* mask : {"*.exe", "*.dll", "*.ico"}) FileIterator2.Run(mask, root);
+    if (filler_.IconCount() == 0) {
+        statusBar()->showMessage(
+            QStringLiteral("No programs, libraries or icon files with icons were found on %1.")
+                .arg(QString::fromStdString(current_drive_->caption)));
+    }
     repaint();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Esc belongs to an open drop-down or menu first: claimed here, it closes only that, and
+    // Hide's shortcut acts when nothing is open.
+    if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget() != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
     if (watched != w_.ListView2->viewport()) return QMainWindow::eventFilter(watched, event);
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) {
         return false;

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <filesystem>
 
 #include "app/HandlerGuard.h"
 #include "app/RadioGroup.h"
@@ -24,15 +25,26 @@
 namespace zenolt {
 namespace {
 
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
 constexpr const char* kNoPrinterMessage =
-    "No printer is installed. Add a printer in the system's printer settings, then print again.";
+    "Report printer not ready\n"
+    "No printer is installed. Preview still works, and so does the command line's PDF output "
+    "(zenolt label TITLE --output FILE.pdf).";
 
 bool PrinterAvailable(const QPrinter& printer) {
-    return printer.outputFormat() == QPrinter::PdfFormat ||
-           !QPrinterInfo::availablePrinters().isEmpty();
+    // With no printer installed the toolkit falls back to a PDF device without a file.
+    if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+    return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 }  // namespace
+
+bool TMainForm::SaidNoPrinter() {
+    if (services_.printer != nullptr && PrinterAvailable(*services_.printer)) return false;
+    services_.messages->ShowMessage("Zenolt", kNoPrinterMessage, MessageKind::kError);
+    return true;
+}
 
 void TMainForm::LabelComboBoxChange() {
     WaitCursor wait;
@@ -55,6 +67,14 @@ std::string TMainForm::MountedRootOrThrow() {
     if (CurrentDriveRoot.empty()) {
         throw ZenoltError(Status::Kind::kNotFound,
                           "There is no disk in " + current_drive_->caption + ".");
+    }
+    // A folder removed or a medium pulled since the drive was chosen: scanning it would
+    // catalogue an empty disk.
+    std::error_code error;
+    if (!std::filesystem::is_directory(CurrentDriveRoot, error)) {
+        throw ZenoltError(Status::Kind::kNotFound,
+                          current_drive_->caption + " is no longer available: " + CurrentDriveRoot +
+                              " cannot be read.");
     }
     return CurrentDriveRoot;
 }
@@ -95,14 +115,19 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
 }
 
 void TMainForm::RunLabelCommand(bool preview) {
-    if (!preview && !PrinterAvailable(*services_.printer)) {
-        services_.messages->ShowMessage("Zenolt", kNoPrinterMessage, MessageKind::kError);
-        return;
-    }
+    if (!preview && SaidNoPrinter()) return;
     WaitCursor wait;
     // Checked before anything else: with nothing mounted an empty title would otherwise match
     // the empty LastCataloguedTitle of a new run and print an empty label.
-    EnsureCatalogued(MountedRootOrThrow());
+    const std::string root = MountedRootOrThrow();
+    // A nameless disk could not be found again, and its label would be blank.
+    if (IsBlank(w_.DiskTitle->text())) {
+        services_.messages->ShowMessage("Zenolt", "Please enter a title for the disk.",
+                                        MessageKind::kWarning);
+        w_.DiskTitle->setFocus();
+        return;
+    }
+    EnsureCatalogued(root);
 
     const std::string title = w_.DiskTitle->text().toStdString();
     labels::RecordedPages pages;

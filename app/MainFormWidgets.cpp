@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,7 +89,12 @@ QWidget* BuildIconPage(MainFormWidgets& w) {
     layout->addWidget(w.ListView2, 1);
     auto* row = new QHBoxLayout;
     w.SpeedButton2 = Named(new QToolButton, "SpeedButton2");
-    w.SpeedButton2->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    // The style's own picture where no icon theme is installed: never a blank square.
+    w.SpeedButton2->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-open"),
+                         w.SpeedButton2->style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    w.SpeedButton2->setToolTip(
+        QObject::tr("Extract the icons of the drive's programs, libraries and icon files"));
     w.StaticText2 = Named(new QLabel(QObject::tr("Extract Icons")), "StaticText2");
     w.StaticText2->setBuddy(w.SpeedButton2);
     row->addWidget(w.SpeedButton2);
@@ -118,7 +124,14 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     w.Label4->setBuddy(w.DefaultBox);
     group_layout->addWidget(w.WriteLabel);
     group_layout->addWidget(w.Label4);
-    group_layout->addWidget(w.DefaultBox);
+    // A new install has no boxes: they are made here as well as on the command line.
+    w.AddBoxBtn = Named(new QPushButton(QObject::tr("Add...")), "AddBoxBtn");
+    w.RemoveBoxBtn = Named(new QPushButton(QObject::tr("Remove")), "RemoveBoxBtn");
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(w.DefaultBox, 1);
+    boxes->addWidget(w.AddBoxBtn);
+    boxes->addWidget(w.RemoveBoxBtn);
+    group_layout->addLayout(boxes);
     layout->addWidget(group);
     layout->addStretch(1);
     return page;

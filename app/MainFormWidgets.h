@@ -53,8 +53,10 @@ struct MainFormWidgets {
     QCheckBox* WriteLabel = nullptr;
     QLabel* Label4 = nullptr;  // caption "Storage Box" of DefaultBox
     QComboBox* DefaultBox = nullptr;
-    QWidget* TabSheet1 = nullptr;     // page "Memo"
-    QPlainTextEdit* Memo1 = nullptr;  // the disk's memo text
+    QPushButton* AddBoxBtn = nullptr;     // "Add...": a new storage box
+    QPushButton* RemoveBoxBtn = nullptr;  // "Remove": the chosen storage box
+    QWidget* TabSheet1 = nullptr;         // page "Memo"
+    QPlainTextEdit* Memo1 = nullptr;      // the disk's memo text
 
     // Status bar panels.
     QLabel* StatusPanel0 = nullptr;  // "Disks: N"

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include "app/BuiltinDefaults.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
+#include "app/SingleInstance.h"
 #include "app/TMainForm.h"
 #include "help/HelpWindow.h"
 #include "labels/RunPrinter.h"
@@ -42,6 +44,52 @@ bool AskForCatalogue(QWidget* parent, std::string* chosen_file) {
            QMessageBox::Yes;
 }
 
+// The system's drives, then the --drive directories of this start and of later starts, which
+// hand theirs to this program.
+class ProgramDrives : public DriveService {
+public:
+    explicit ProgramDrives(std::vector<Drive> extra) : system_(std::move(extra)) {}
+
+    void Add(const Drive& drive) {
+        for (const Drive& known : system_.ListDrives()) {
+            if (!known.directory.empty() && known.directory == drive.directory) return;
+        }
+        for (const Drive& known : handed_) {
+            if (known.directory == drive.directory) return;
+        }
+        handed_.push_back(drive);
+    }
+
+    std::vector<Drive> ListDrives() override {
+        std::vector<Drive> drives = system_.ListDrives();
+        drives.insert(drives.end(), handed_.begin(), handed_.end());
+        return drives;
+    }
+    std::string MountRoot(const Drive& drive) override { return system_.MountRoot(drive); }
+    std::string VolumeLabel(const Drive& drive) override { return system_.VolumeLabel(drive); }
+    int64_t FreeSpace(const std::string& root) override { return system_.FreeSpace(root); }
+
+private:
+    LinuxDriveService system_;
+    std::vector<Drive> handed_;
+};
+
+// A --drive value the running program reads as this start meant it: its working folder may
+// differ.
+QString HandedDriveValue(const Drive& drive) {
+    static const char* const kKinds[] = {"floppy", "zip", "cdrom"};
+    return QDir(QString::fromStdString(drive.directory)).absolutePath() + QLatin1Char(':') +
+           QLatin1String(kKinds[drive.kind]);
+}
+
+// How long to wait for a notification area before showing the fallback window. The end-to-end
+// tests shorten the wait with ZENOLT_FALLBACK_WAIT_MS.
+int FallbackWaitMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZENOLT_FALLBACK_WAIT_MS", &ok);
+    return ok && ms >= 0 ? ms : tray::QtTrayHost::kFallbackAfterMs;
+}
+
 }  // namespace
 
 bool PrepareStart(const ProgramOptions& options, const std::string& settings_path,
@@ -70,6 +118,14 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenolt"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(tray::ProgramIcon());  // every window's, and the About box's
+
+    // A second tray icon on the same catalogue would only confuse: the running program takes
+    // this start's drives.
+    SingleInstance instance;
+    QStringList handed;
+    for (const Drive& drive : options.extra_drives) handed << HandedDriveValue(drive);
+    if (instance.HandToRunning(handed)) return 0;
 
     QtSearchDialogs dialogs;
     std::optional<Settings> stored;
@@ -77,7 +133,17 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     if (!PrepareStart(options, Settings::DefaultPath(), dialogs, &stored, &dirs)) return 1;
     Settings& settings = *stored;
 
-    LinuxDriveService drives(options.extra_drives);
+    ProgramDrives drives(options.extra_drives);
+    if (!instance.Listen([&drives](const QStringList& values) {
+            for (const QString& value : values) {
+                Drive drive;
+                if (ParseDriveOption(value.toStdString(), &drive).ok()) drives.Add(drive);
+            }
+        })) {
+        std::cerr << "zenolt: cannot listen on "
+                  << SingleInstance::DefaultSocketPath().toStdString()
+                  << "; a later start will run a second program\n";
+    }
     labels::RunPrinter& run_printer = labels::RunPrinter::Instance();
 
     MainFormServices services;
@@ -108,7 +174,8 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
 
     tray::QtTrayHost tray(&form, form.PopupMenu1());
     tray::ApplyProgramTraySettings(tray.Icon(), kTrayHint);
-    tray.Start();
+    tray.SetQuitAction(form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Quit1")));
+    tray.Start(FallbackWaitMs());
 
     QObject::connect(&form, &TMainForm::closing, &app, &QApplication::quit);
     return app.exec();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -23,6 +24,7 @@
 #include "platform/MessageService.h"
 #include "search/QuickSearch.h"
 #include "search/SearchInput.h"
+#include "search/TFastFindForm.h"
 #include "store/Catalogue.h"
 #include "zenolt_config.h"
 
@@ -42,8 +44,11 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     Drive1_ = PopupMenu1_->addMenu(tr("Drive"));
     Drive1_->setObjectName(QStringLiteral("Drive1"));
     // The drives are asked for each time the menu opens: a stick appears when it is plugged in.
+    // The tray menu enables or disables its Drive item; the submenu fills itself wherever it is
+    // shown from (the fallback window shows it without the tray menu).
     connect(PopupMenu1_, &QMenu::aboutToShow, this,
             [this] { Guard([this] { RebuildDriveMenu(); }); });
+    connect(Drive1_, &QMenu::aboutToShow, this, [this] { Guard([this] { RebuildDriveMenu(); }); });
     QAction* search = PopupMenu1_->addAction(tr("Search"));
     search->setObjectName(QStringLiteral("QuickSearch1"));
     QAction* help = PopupMenu1_->addAction(tr("Help"));
@@ -62,12 +67,18 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(w_.About1, &QAction::triggered, this, guard(&TMainForm::About1Click));
     connect(w_.CancelBtn, &QPushButton::clicked, this, guard(&TMainForm::CancelBtnClick));
     connect(w_.HelpBtn, &QPushButton::clicked, this, guard(&TMainForm::HelpBtnClick));
+    // F1, as everywhere on the desktop: the help of the page showing.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            guard(&TMainForm::HelpBtnClick));
     connect(w_.OKBtn, &QPushButton::clicked, this, guard(&TMainForm::PrintBtn1Click));
     connect(w_.BitBtn1, &QPushButton::clicked, this, guard(&TMainForm::PreviewBtnClick));
     connect(w_.SpeedButton2, &QToolButton::clicked, this, guard(&TMainForm::SpeedButton2Click));
+    connect(w_.AddBoxBtn, &QPushButton::clicked, this, guard(&TMainForm::AddBoxBtnClick));
+    connect(w_.RemoveBoxBtn, &QPushButton::clicked, this, guard(&TMainForm::RemoveBoxBtnClick));
     // The chosen icon follows the selection: a click that changes it (some change it only as the
     // button comes up) and one that does not, which the filter reports.
     w_.ListView2->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);  // for Esc in the drop-downs' popups, see eventFilter
     connect(w_.ListView2, &QListWidget::itemSelectionChanged, this,
             guard(&TMainForm::ListView2Click));
     connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));
@@ -178,7 +189,9 @@ void TMainForm::Help1Click() {
 }
 
 void TMainForm::Printer1Click() {
-    if (services_.printer_setup && services_.printer) services_.printer_setup(*services_.printer);
+    // An empty list of printers would leave the user guessing why.
+    if (!services_.printer_setup || SaidNoPrinter()) return;
+    services_.printer_setup(*services_.printer);
 }
 
 void TMainForm::About1Click() {
@@ -198,6 +211,10 @@ void TMainForm::QuickSearch1Click() {
     if (DataModule1 == nullptr || FastFindForm == nullptr || services_.search_input == nullptr) {
         return;
     }
+    // Before any drive was chosen the catalogue is still the built-in place, not this install's.
+    if (!CatalogueReady) DataModule1->SetPathParameter(DataDir);
+    // In the middle of the screen like the main window, which may never have been shown.
+    CentreOnScreen(FastFindForm);
     zenolt::QuickSearch1Click(*FastFindForm, *services_.search_input);
 }
 

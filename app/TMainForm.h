@@ -93,6 +93,10 @@ public:
     void QuickSearch1Click();
 
     void RebuildDriveMenu();
+    // The storage box list of the Options page, from the catalogue; selects selected when listed.
+    void FillBoxList(const std::string& selected);
+    void AddBoxBtnClick();
+    void RemoveBoxBtnClick();
     void DriveItemClick(const Drive& drive);
     void FileIterator3FoundFile(const std::string& path);  // adds a layout to the label list
 
@@ -131,6 +135,8 @@ private:
     std::string MountedRootOrThrow();
     // Both label commands; preview shows the pages instead of printing them.
     void RunLabelCommand(bool preview);
+    // Shows the no-printer message when nothing can be printed; true then.
+    bool SaidNoPrinter();
     // Catalogues the disk at root, or stores the description of the last one catalogued.
     void EnsureCatalogued(const std::string& root);
     void ShowScanProgress(const ScanProgress& progress);

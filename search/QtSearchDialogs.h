@@ -3,12 +3,17 @@
 // QMessageBox for messages and confirmations.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include "platform/MessageService.h"
 #include "search/SearchInput.h"
 
 namespace zenolt {
+
+// A message as a message box shows it: a long path wraps after a "/" instead of in the middle
+// of a folder's name (a zero-width space follows each separator, a word joiner each hyphen).
+QString WrappableMessage(const std::string& text);
 
 class QtSearchDialogs : public SearchInput, public MessageService {
 public:

@@ -1,6 +1,7 @@
 #include "tray/QtTrayHost.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 // Q_INIT_RESOURCE declares the resource's initialiser in the enclosing namespace: global here.
@@ -22,6 +23,7 @@ QtTrayHost::QtTrayHost(QWidget* mainWindow, QMenu* menu, QObject* parent)
     if (menu) {
         connect(menu, &QObject::destroyed, this, [this] { icon_->Notification(&popup_); });
     }
+    available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &QtTrayHost::Poll);
 }
@@ -36,22 +38,45 @@ void QtTrayHost::Start(int fallbackAfterMs) {
     fallbackAfterMs_ = fallbackAfterMs;
     waitedMs_ = 0;
     Poll();
-    if (!docked_) poll_.start();
+    // Polled for the whole run: a panel that exits takes the icon with it.
+    poll_.start();
+}
+
+void QtTrayHost::SetQuitAction(QAction* quit, std::function<bool()> ask) {
+    quit_ = quit;
+    ask_quit_ = std::move(ask);
 }
 
 void QtTrayHost::Poll() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        poll_.stop();
+    if (available_()) {
+        waitedMs_ = 0;
+        if (docked_) return;
         docked_ = true;
-        icon_->SetActive(true);
+        if (!icon_->Active()) icon_->SetActive(true);
         if (fallback_) fallback_->deleteLater();
         emit docked();
         return;
+    }
+    if (docked_) {
+        // The icon re-docks by itself when a notification area returns; until then the user
+        // needs the window, after the same wait as at start (a panel restarting is quick).
+        docked_ = false;
+        waitedMs_ = 0;
     }
     if (fallback_ || menu_.isNull()) return;
     if (waitedMs_ >= fallbackAfterMs_) {
         fallback_ = new TrayFallbackWindow(menu_);
         fallback_->setAttribute(Qt::WA_DeleteOnClose);
+        if (quit_) {
+            std::function<bool()> ask = ask_quit_;
+            if (!ask) {
+                ask = [window = fallback_.data()] {
+                    return QMessageBox::question(window, QStringLiteral("Zenolt"),
+                                                 QObject::tr("Quit Zenolt?")) == QMessageBox::Yes;
+                };
+            }
+            fallback_->SetQuitQuestion(quit_, std::move(ask));
+        }
         fallback_->show();
         emit fallbackShown();
         return;
@@ -67,6 +92,15 @@ void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint) {
     icon.OnClick = [](TTrayIcon& sender) { sender.PopupAtCursor(); };
     icon.OnDblClick = icon.OnClick;
     icon.SetState(TTrayIconState::tsAnimated);
+}
+
+QIcon ProgramIcon() {
+    InitTrayResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/tray/zenolt-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 void InitTrayResources() {

@@ -8,11 +8,14 @@
 //   tray.Start();   // docks now, or when a notification area appears
 //   tray.Icon().ShowApplication();  // bring the main window back
 
+#include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "tray/QtApplicationWindows.h"
@@ -45,6 +48,11 @@ public:
     // into the notification area if one appears later.
     void Start(int fallbackAfterMs = kFallbackAfterMs);
     bool Docked() const { return docked_; }
+    // Replaces the check for a notification area (tests).
+    void SetTrayAvailableProbe(std::function<bool()> probe) { available_ = std::move(probe); }
+    // The fallback window's close box asks (ask; a question box when empty) whether to quit,
+    // and quits with this action; without one the window just closes and comes back.
+    void SetQuitAction(QAction* quit, std::function<bool()> ask = {});
     // The fallback window while it exists.
     TrayFallbackWindow* FallbackWindow() const { return fallback_; }
 
@@ -67,11 +75,17 @@ private:
     int fallbackAfterMs_ = kFallbackAfterMs;
     bool docked_ = false;
     QPointer<TrayFallbackWindow> fallback_;
+    std::function<bool()> available_;
+    QPointer<QAction> quit_;
+    std::function<bool()> ask_quit_;
 };
 
 // The program's tray icon: its picture, the two frames "ZENOLT1" and "ZENOLT2" built into the
 // program, a frame a second, the hint, and a click or double-click opening the menu.
 void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint);
+
+// The program's icon for its windows: the tray picture's art at 16 to 256 px.
+QIcon ProgramIcon();
 
 // Registers the built-in tray pictures (":/tray/..."); QtTrayHost does it itself. Repeats are
 // harmless.

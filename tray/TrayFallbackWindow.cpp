@@ -1,5 +1,6 @@
 #include "tray/TrayFallbackWindow.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -32,6 +33,25 @@ TrayFallbackWindow::TrayFallbackWindow(QMenu* menu, QWidget* parent) : QWidget(p
     }
     layout->addStretch();
     setFixedSize(sizeHint());
+}
+
+void TrayFallbackWindow::SetQuitQuestion(QAction* quit, std::function<bool()> ask) {
+    quit_ = quit;
+    ask_ = std::move(ask);
+}
+
+void TrayFallbackWindow::closeEvent(QCloseEvent* event) {
+    // Closed, the window would only come back: it is the program's one presence on the screen.
+    if (!quit_ || !ask_) {
+        event->accept();
+        return;
+    }
+    if (!ask_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    quit_->trigger();
 }
 
 }  // namespace zenolt::tray

@@ -79,7 +79,12 @@ void MainFormRig::StartRun() {
     services.drives = &drives;
     services.messages = &messages;
     services.printer = &printer;
+    services.search_input = search_input;
     services.open_address = [this](const std::string& address) { opened_address = address; };
+    services.printer_setup = [this](QPrinter&) {
+        ++printer_setups;
+        return false;
+    };
     services.show_preview = [this](labels::RecordedPages& pages) {
         ++preview_calls;
         previews += int(pages.pages.size());

@@ -13,6 +13,7 @@
 #include "app/TMainForm.h"
 #include "labels/ReportOutput.h"
 #include "platform/Drives.h"
+#include "search/SearchInput.h"
 #include "store/Catalogue.h"
 #include "tests/catalog/RecordingMessages.h"
 
@@ -52,6 +53,7 @@ public:
     void EndRun();  // destroys the window without closing it
     TMainForm& Form() { return *form_; }
     MainFormWidgets& W() { return form_->Widgets(); }
+    TDataModule1& Data() { return *data_; }  // the window's own data module
 
     // Chooses the drive through the tray menu's Drive submenu, as a user would.
     void ChooseDrive(const Drive& drive);
@@ -64,6 +66,8 @@ public:
     QPrinter printer;
     int previews = 0;  // pages shown by show_preview, added up
     int preview_calls = 0;
+    int printer_setups = 0;  // calls of printer_setup
+    SearchInput* search_input = nullptr;
     std::string opened_address;
 
 private:

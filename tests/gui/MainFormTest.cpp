@@ -13,11 +13,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -27,7 +30,10 @@
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
+#include "search/FoundFilesModel.h"
+#include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
+#include "tray/QtTrayHost.h"
 #include "usecases/LabelLayouts.h"
 
 namespace zenolt::testing {
@@ -565,6 +571,90 @@ TEST_F(MainForm, DriveWithNothingMountedStopsWithAMessage) {
     EXPECT_TRUE(rig.Checker().ListDisks().empty());
 }
 
+// An empty or all-blank title is refused before anything is catalogued, printed or shown, and
+// the user is sent back to the title field.
+TEST_F(MainForm, EmptyTitleIsRefusedBeforeCataloguing) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_EQ(Text(w.DiskTitle->text()), "") << "the disk has no title file";
+    rig.Form().show();
+    for (const char* title : {"", "   ", "\t "}) {
+        for (QPushButton* button : {w.OKBtn, w.BitBtn1}) {
+            SCOPED_TRACE(Text(button->text()) + " with \"" + title + "\"");
+            w.DiskTitle->setText(QString::fromUtf8(title));
+            w.Memo1->setFocus();
+            rig.messages.shown.clear();
+            button->click();
+            ASSERT_EQ(rig.messages.shown.size(), 1u);
+            EXPECT_EQ(rig.messages.shown[0], "Please enter a title for the disk.");
+            EXPECT_EQ(rig.Form().focusWidget(), w.DiskTitle);
+        }
+    }
+    EXPECT_TRUE(rig.messages.asked.empty());
+    EXPECT_EQ(rig.preview_calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+    EXPECT_EQ(rig.Form().LastCataloguedTitle, "");
+}
+
+// A root that goes away after the drive was chosen (a folder removed, a medium unmounted) stops
+// Print and Preview with a message naming the drive instead of cataloguing an empty disk.
+TEST_F(MainForm, VanishedRootStopsWithAMessage) {
+    rig.WriteDiskFile("Quenmar.lbl", "Gone soon\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_EQ(Text(w.DiskTitle->text()), "Gone soon");
+    std::filesystem::remove_all(rig.DiskDir());
+    for (QPushButton* button : {w.OKBtn, w.BitBtn1}) {
+        SCOPED_TRACE(Text(button->text()));
+        rig.messages.shown.clear();
+        button->click();
+        ASSERT_EQ(rig.messages.shown.size(), 1u);
+        EXPECT_NE(rig.messages.shown[0].find("sdz1 Drive"), std::string::npos)
+            << rig.messages.shown[0];
+        EXPECT_EQ(rig.messages.kinds[0], MessageKind::kError);
+    }
+    EXPECT_EQ(rig.preview_calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    EXPECT_TRUE(rig.Checker().ListDisks().empty());
+}
+
+// With no printer installed the toolkit's printer falls back to a PDF device without a file:
+// Print says so before anything is catalogued, and so does the Printer command.
+TEST_F(MainForm, NoPrinterStopsPrintBeforeCataloguing) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    rig.printer.setOutputFileName(QString());
+    rig.WriteDiskFile("Quenmar.lbl", "Unprinted\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.Autohide->setChecked(true);
+    w.OKBtn->click();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    const std::string& said = rig.messages.shown[0];
+    EXPECT_EQ(said.rfind("Report printer not ready\n", 0), 0u) << said;
+    for (const char* part : {"No printer is installed", "Preview", "PDF"}) {
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+    }
+    EXPECT_TRUE(rig.Checker().ListDisks().empty()) << "nothing catalogued";
+    EXPECT_TRUE(rig.Form().isVisible()) << "not hidden";
+    EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
+
+    rig.messages.shown.clear();
+    w.Printer1->trigger();
+    EXPECT_EQ(rig.printer_setups, 0) << "no empty printer list";
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0], said);
+
+    // Preview still works.
+    rig.messages.shown.clear();
+    w.BitBtn1->click();
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_EQ(rig.preview_calls, 1);
+}
+
 // Print is the default button: Enter in a field prints, Enter in the memo starts a new line.
 TEST_F(MainForm, EnterPrintsExceptInTheMemo) {
     rig.WriteDiskFile("Quenmar.lbl", "Entered\n");
@@ -651,6 +741,201 @@ TEST_F(MainForm, MainWindowAndAboutBoxAreCentred) {
     rig.W().About1->trigger();
     ASSERT_FALSE(about.isEmpty()) << "no About box shown";
     EXPECT_TRUE(centred) << text(about);
+}
+
+// A search started from the tray before any drive was chosen reads the install's catalogue
+// and its results window stands in the middle of the screen.
+TEST_F(MainForm, SearchBeforeAnyDriveReadsTheCatalogueAndIsCentred) {
+    rig.WriteDiskFile("Quenmar.lbl", "Searched\n");
+    rig.WriteDiskFile("readme.txt", "hello");
+    rig.WriteSettingsFile("[Radio]\nFilesToCat=1\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().OKBtn->click();  // catalogued in an earlier run
+    ASSERT_EQ(rig.Checker().ListDisks().size(), 1u);
+    struct Answer : SearchInput {
+        bool InputQuery(const std::string&, const std::string&, std::string* text) override {
+            *text = "Read";
+            return true;
+        }
+    } answer;
+    rig.search_input = &answer;
+    rig.StartRun();
+    TFastFindForm results(rig.Data(), rig.messages, &rig.Form());
+    rig.Form().SetFastFindForm(&results);
+    ASSERT_FALSE(rig.Form().isVisible());
+    QRect frame, screen;
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        rows = results.Model()->rowCount();
+        frame = results.frameGeometry();
+        screen = results.screen()->availableGeometry();
+        results.accept();
+    });
+    rig.Form().findChild<QAction*>(QStringLiteral("QuickSearch1"))->trigger();
+    ASSERT_FALSE(frame.isEmpty()) << "no results window shown";
+    EXPECT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_EQ(rows, 1) << "Readme.txt";
+    const QPoint off = frame.center() - screen.center();
+    const QSize border = frame.size() - results.geometry().size();
+    EXPECT_LE(std::abs(off.x()), border.width() + 1) << off.x();
+    EXPECT_LE(std::abs(off.y()), border.height() + 1) << off.y();
+}
+
+// Extract Icons is a button one can see and understand, and says so when the drive has
+// nothing to take icons from.
+TEST_F(MainForm, ExtractIconsButtonShowsAndTellsWhenNothingIsFound) {
+    rig.WriteDiskFile("readme.txt", "no icons here");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    EXPECT_FALSE(w.SpeedButton2->icon().isNull()) << "not a blank square";
+    EXPECT_FALSE(w.SpeedButton2->toolTip().isEmpty());
+    const int before = w.ListView2->count();
+    w.SpeedButton2->click();
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_EQ(w.ListView2->count(), before);
+    EXPECT_EQ(Text(rig.Form().statusBar()->currentMessage()),
+              "No programs, libraries or icon files with icons were found on sdz1 Drive.");
+}
+
+// F1 opens the help page of the page showing, wherever the focus is in the window.
+TEST_F(MainForm, F1OpensTheHelpOfThePageShowing) {
+    rig.StartRun();
+    THelpWindow help;
+    rig.Form().SetHelpWindow(&help);
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    QApplication::setActiveWindow(&rig.Form());
+    const std::pair<QWidget*, int> pages[] = {{w.LabelSheet, kHelpContextLabel},
+                                              {w.IconSheet, kHelpContextIcons},
+                                              {w.OptionSheet, kHelpContextOptions},
+                                              {w.TabSheet1, kHelpContextMemo}};
+    for (const auto& [page, context] : pages) {
+        SCOPED_TRACE(context);
+        help.hide();
+        w.PageControl1->setCurrentWidget(page);
+        w.DiskTitle->setFocus();
+        QTest::keyClick(w.DiskTitle, Qt::Key_F1);
+        EXPECT_TRUE(help.isVisible());
+        EXPECT_EQ(help.Browser()->source(), THelpWindow::ContextUrl(context));
+    }
+}
+
+// The Options page manages the storage boxes: Add asks for a name and selects the new box,
+// Remove asks first and keeps the box when the answer is no.
+TEST_F(MainForm, OptionsPageAddsAndRemovesStorageBoxes) {
+    struct Answer : SearchInput {
+        std::string name;
+        bool InputQuery(const std::string&, const std::string&, std::string* text) override {
+            *text = name;
+            return !name.empty();
+        }
+    } answer;
+    rig.search_input = &answer;
+    rig.Checker().AddBox("Attic");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    ASSERT_NE(w.AddBoxBtn, nullptr);
+    ASSERT_NE(w.RemoveBoxBtn, nullptr);
+    const auto listed = [&w] {
+        QStringList names;
+        for (int i = 0; i < w.DefaultBox->count(); ++i) names << w.DefaultBox->itemText(i);
+        return names;
+    };
+
+    answer.name = "  Garage ";
+    w.AddBoxBtn->click();
+    EXPECT_EQ(listed(), (QStringList{"Attic", "Garage"}));
+    EXPECT_EQ(Text(w.DefaultBox->currentText()), "Garage");
+    EXPECT_EQ(rig.Checker().ListBoxes(), (std::vector<std::string>{"Attic", "Garage"}));
+    answer.name.clear();  // cancelled
+    w.AddBoxBtn->click();
+    answer.name = "Garage";  // already there: chosen, not added twice
+    w.DefaultBox->setCurrentIndex(0);
+    w.AddBoxBtn->click();
+    EXPECT_EQ(listed(), (QStringList{"Attic", "Garage"}));
+    EXPECT_EQ(Text(w.DefaultBox->currentText()), "Garage");
+
+    rig.messages.answers = {false};
+    w.RemoveBoxBtn->click();
+    EXPECT_EQ(rig.messages.asked.size(), 1u);
+    EXPECT_EQ(listed(), (QStringList{"Attic", "Garage"}));
+    rig.messages.answers = {true};
+    w.RemoveBoxBtn->click();
+    EXPECT_EQ(listed(), (QStringList{"Attic"}));
+    EXPECT_EQ(rig.Checker().ListBoxes(), (std::vector<std::string>{"Attic"}));
+    EXPECT_TRUE(rig.messages.shown.empty());
+}
+
+// Esc closes an open drop-down and nothing else; with nothing open it is Hide's key.
+TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    TMainForm& form = rig.Form();
+    QComboBox* layouts = rig.W().LabelComboBox;
+    QApplication::setActiveWindow(&form);
+    layouts->setFocus();
+    layouts->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+    QTest::qWait(200);  // the button's shortcut clicks after a short delay
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list closes";
+    EXPECT_TRUE(form.isVisible()) << "the window stays";
+
+    QApplication::setActiveWindow(&form);  // the closed popup leaves no window active here
+    layouts->setFocus();
+    QTest::keyClick(layouts, Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_FALSE(form.isVisible()) << "Hide";
+}
+
+// Started before any notification area: the fallback window's Drive button opens the Drive
+// submenu, which lists the drives as it does from the tray menu, and choosing one opens the
+// main window.
+TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
+    rig.StartRun();
+    rig.drives.drives = {FakeDevice(kDriveRemovable, dkZip)};
+    tray::QtTrayHost host(&rig.Form(), rig.Form().PopupMenu1());
+    host.Start(0);
+    ASSERT_NE(host.FallbackWindow(), nullptr) << "the offscreen platform has no tray";
+    QToolButton* button = nullptr;
+    for (auto* b : host.FallbackWindow()->findChildren<QToolButton*>()) {
+        if (b->text() == QStringLiteral("Drive")) button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    QStringList listed;
+    QTimer::singleShot(100, [&] {
+        QMenu* menu = rig.Form().DriveMenu();
+        for (QAction* item : menu->actions()) listed << item->text();
+        if (!menu->actions().isEmpty()) menu->actions().front()->trigger();
+        menu->close();
+    });
+    button->showMenu();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("sdz1 Drive")});
+    EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
+}
+
+// The program's icon exists at the theme's sizes, and the About box shows the one the program
+// sets for its windows.
+TEST_F(MainForm, ProgramIconAtEverySizeAndInTheAboutBox) {
+    const QIcon icon = tray::ProgramIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 0) << "drawn, not blank";
+    }
+    QApplication::setWindowIcon(icon);  // as the program does at its start
+    TAboutBox box(QString(), [](const QString&) {});
+    auto* place = box.findChild<QLabel*>(QStringLiteral("ProgramIcon"));
+    ASSERT_NE(place, nullptr);
+    EXPECT_FALSE(place->pixmap().isNull());
+    EXPECT_EQ(place->pixmap().toImage().size(), QSize(32, 32));
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(MainForm, HideButtonAndWebAddress) {

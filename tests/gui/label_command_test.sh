@@ -41,4 +41,6 @@ expect_exit 2 "$zenolt" label "Label Test"
 expect_exit 2 "$zenolt" label "Label Test" --output "$work/x.txt"
 expect_exit 1 "$zenolt" label "Label Test" --layout "Zip disk" --position 99 --output "$work/x.pdf"
 expect_exit 2 "$zenolt" layout frobnicate
+# A blank title would store a disk that cannot be found again.
+expect_exit 2 "$zenolt" catalog "$work/disk" --title "   "
 echo "label command: all cases passed"

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "help/HelpWindow.h"
@@ -49,6 +50,15 @@ TEST_F(HelpWindowTest, EachCommandOpensItsOwnPage) {
         EXPECT_TRUE(window.Browser()->toPlainText().startsWith(c.heading));
         EXPECT_EQ(window.windowTitle(), c.heading);
     }
+}
+
+TEST_F(HelpWindowTest, EscClosesTheWindow) {
+    THelpWindow window;
+    window.ShowContents();
+    QApplication::setActiveWindow(&window);
+    window.Browser()->setFocus();
+    QTest::keyClick(window.Browser(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(HelpWindowTest, UnknownContextShowsTheContents) {

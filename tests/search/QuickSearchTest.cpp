@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <cstdlib>
@@ -21,6 +24,7 @@
 
 #include "platform/MessageService.h"
 #include "search/FoundFilesModel.h"
+#include "search/QtSearchDialogs.h"
 #include "search/QuickSearch.h"
 #include "search/SearchInput.h"
 #include "search/TFastFindForm.h"
@@ -485,6 +489,45 @@ TEST_F(QuickSearchTest, MissingCatalogueStopsBeforeTheWindow) {
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(form.shown, 0);
     EXPECT_FALSE(module.IsOpen());
+}
+
+// A message naming a long data folder (the lock message) wraps after a "/", never in the middle
+// of a folder's name.
+TEST_F(QuickSearchTest, LongPathInAMessageWrapsAtSeparators) {
+    const std::string text =
+        "The catalogue is in use by another Zenolt command (/home/somebody/.local/share/"
+        "Brennick/catalogues-of-the-household/removable-disks-and-sticks/data/)";
+    QtSearchDialogs dialogs;
+    std::vector<QString> pieces;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QString shown = label->text();
+        QTextLayout layout(shown, label->font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            pieces.push_back(shown.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        box->accept();
+    });
+    dialogs.ShowMessage("Zenolt", text, MessageKind::kError);
+    ASSERT_GE(pieces.size(), 2u) << "the message is longer than a line";
+    QString joined;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        QString piece = pieces[i];
+        piece.remove(QChar(0x200B));
+        piece.remove(QChar(0x2060));
+        joined += piece;
+        if (i + 1 == pieces.size()) break;
+        const QChar last = piece.trimmed().back();
+        EXPECT_TRUE(piece.endsWith(QLatin1Char(' ')) || last == QLatin1Char('/'))
+            << "line " << i << " ends in a name: " << piece.toStdString();
+    }
+    EXPECT_EQ(joined.toStdString(), text) << "the text itself is unchanged";
 }
 
 TEST_F(QuickSearchTest, ResultsWindowLayout) {

@@ -196,6 +196,57 @@ TEST(QtTrayTest, WithoutNotificationAreaTheMenuCommandsGetAWindow) {
     EXPECT_TRUE(host.FallbackWindow()->isVisible());
 }
 
+// A notification area that goes away brings the fallback window back after the same wait as at
+// start; the icon's return hides it again. Its close box asks whether to quit.
+TEST(QtTrayTest, FallbackWindowReturnsWhenTheNotificationAreaGoes) {
+    App();
+    QWidget main;
+    QMenu menu;
+    menu.addMenu(QStringLiteral("Drive"));
+    int quits = 0;
+    QAction* quit = menu.addAction(QStringLiteral("Quit"));
+    QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+    bool area = true;
+    QtTrayHost host(&main, &menu);
+    host.SetTrayAvailableProbe([&area] { return area; });
+    std::vector<bool> answers;
+    int asked = 0;
+    host.SetQuitAction(quit, [&] {
+        ++asked;
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    host.Start(1000);
+    ASSERT_TRUE(host.Docked());
+
+    area = false;  // the panel exits
+    ProcessFor(1200);
+    EXPECT_FALSE(host.Docked());
+    EXPECT_EQ(host.FallbackWindow(), nullptr) << "the same wait as at start";
+    ProcessFor(1000);
+    ASSERT_NE(host.FallbackWindow(), nullptr);
+    EXPECT_TRUE(host.FallbackWindow()->isVisible());
+
+    // The close box: "No" keeps the window, "Yes" quits.
+    answers = {false};
+    EXPECT_FALSE(host.FallbackWindow()->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(quits, 0);
+    ASSERT_NE(host.FallbackWindow(), nullptr);
+    EXPECT_TRUE(host.FallbackWindow()->isVisible());
+    answers = {true};
+    host.FallbackWindow()->close();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(quits, 1);
+    ProcessFor(20);
+
+    area = true;  // a panel starts again
+    ProcessFor(700);
+    EXPECT_TRUE(host.Docked());
+    EXPECT_EQ(host.FallbackWindow(), nullptr);
+}
+
 TEST(QtTrayTest, ProgramSettings) {
     App();
     QWidget main;
