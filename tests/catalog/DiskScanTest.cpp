@@ -424,9 +424,11 @@ TEST_F(DiskScanTest, LockNoteSaysWhatIsCatalogued) {
     // 1000 and more are grouped: "1,000"
     const auto grouped = [](const std::string& n) {
         const std::string tail = " entries so far";
-        const size_t at = n.find("\", 1,");
+        const std::string lead = "\", 1,";
+        const size_t at = n.find(lead);
         if (at == std::string::npos || !n.ends_with(tail)) return false;
-        const std::string digits = n.substr(at + 4, n.size() - tail.size() - at - 4);
+        const size_t from = at + lead.size();
+        const std::string digits = n.substr(from, n.size() - tail.size() - from);
         return digits.size() == 3 && std::all_of(digits.begin(), digits.end(), ::isdigit);
     };
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), grouped));
