@@ -36,22 +36,23 @@ namespace {
 // The option's name: "--title" of "--title=x".
 std::string OptionName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
 
-bool IsOptionOf(const OptionSpec& spec, const std::string& arg) {
+bool IsOptionOf(const AcceptedOptions& accepted, const std::string& arg) {
     if (arg.rfind("--", 0) != 0) return false;
     const std::string name = OptionName(arg);
-    return std::find(spec.values.begin(), spec.values.end(), name) != spec.values.end() ||
-           std::find(spec.flags.begin(), spec.flags.end(), name) != spec.flags.end();
+    return std::find(accepted.values.begin(), accepted.values.end(), name) !=
+               accepted.values.end() ||
+           std::find(accepted.flags.begin(), accepted.flags.end(), name) != accepted.flags.end();
 }
 
 }  // namespace
 
-ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec) {
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const AcceptedOptions& accepted) {
     ParsedOptions parsed;
     bool options_done = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_done || arg.size() < 2 || arg.rfind("--", 0) != 0) {
-            if (parsed.positional.size() >= spec.max_positional) {
+            if (parsed.positional.size() >= accepted.max_positional) {
                 throw UsageError{"unexpected argument '" + arg + "'"};
             }
             parsed.positional.push_back(arg);
@@ -63,11 +64,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpe
         }
         const std::string name = OptionName(arg);
         bool known = false;
-        for (const std::string& option : spec.values) {
+        for (const std::string& option : accepted.values) {
             std::string value;
             // "--title --yes" forgot the title; "--title=--yes" means it.
             if (option == name && arg == name && i + 1 < args.size() &&
-                IsOptionOf(spec, args[i + 1])) {
+                IsOptionOf(accepted, args[i + 1])) {
                 throw UsageError{name + " needs a value"};
             }
             if (option == name && TakeValue(args, &i, option, &value)) {
@@ -76,7 +77,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpe
                 break;
             }
         }
-        for (const std::string& flag : spec.flags) {
+        for (const std::string& flag : accepted.flags) {
             if (known || flag != name) continue;
             if (name != arg) throw UsageError{name + " takes no value"};
             parsed.flags.push_back(name);

@@ -25,7 +25,7 @@ bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::strin
                std::string* value);
 
 // What one command accepts.
-struct OptionSpec {
+struct AcceptedOptions {
     std::vector<std::string> values;                             // options that take a value
     std::vector<std::string> flags;                              // options that take none
     size_t max_positional = std::numeric_limits<size_t>::max();  // more: "unexpected argument"
@@ -43,7 +43,7 @@ struct ParsedOptions {
 // Arguments starting with "--" are options until "--", which makes the rest positional; "-x"
 // and "-" are positional. A value-taking option followed by another of the command's options
 // ("--title --yes") lacks its value; "--title=--yes" gives it.
-ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec);
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const AcceptedOptions& accepted);
 
 // --kind floppy|zip|cdrom as the stored disk kind.
 DriveKind ParseDiskKind(const std::string& name);

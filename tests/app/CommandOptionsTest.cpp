@@ -16,7 +16,7 @@ struct ParseCase {
 };
 
 TEST(CommandOptions, ParsesOrReportsTheFirstMistake) {
-    const OptionSpec spec{{"--title"}, {"--yes"}, 2};
+    const AcceptedOptions accepted{{"--title"}, {"--yes"}, 2};
     const ParseCase cases[] = {
         {{"--title", "a", "ROOT"}, "", "a", {"ROOT"}},
         {{"ROOT", "--title=a"}, "", "a", {"ROOT"}},
@@ -31,7 +31,7 @@ TEST(CommandOptions, ParsesOrReportsTheFirstMistake) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         try {
-            const ParsedOptions parsed = ParseOptions(c.args, spec);
+            const ParsedOptions parsed = ParseOptions(c.args, accepted);
             EXPECT_EQ(c.error, "");
             EXPECT_EQ(parsed.Value("--title").value_or(""), c.title);
             EXPECT_EQ(parsed.positional, c.positional);
