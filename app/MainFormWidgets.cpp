@@ -1,6 +1,7 @@
 #include "app/MainFormWidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +79,42 @@ QWidget* BuildLabelPage(MainFormWidgets& w, const QString& web_address) {
     return page;
 }
 
+// An icon of the list drawn on its whole cell, highlighted when selected like an icon on the
+// desktop: the style's own drawing marks only the caption, and the icons have none.
+class IconCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(kIconCell, kIconCell);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QSize side = option.decorationSize;
+        const QRect place(option.rect.center() - QPoint(side.width() / 2, side.height() / 2), side);
+        icon.paint(painter, place, Qt::AlignCenter, QIcon::Normal);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
+private:
+    static constexpr int kIconCell = 38;  // the 32-pixel icon and a highlight around it
+};
+
 QWidget* BuildIconPage(MainFormWidgets& w) {
     auto* page = Named(new QWidget, "IconSheet");
     auto* layout = new QVBoxLayout(page);
@@ -86,6 +125,7 @@ QWidget* BuildIconPage(MainFormWidgets& w) {
     w.ListView2->setResizeMode(QListView::Adjust);
     w.ListView2->setMovement(QListView::Snap);
     w.ListView2->setUniformItemSizes(true);
+    w.ListView2->setItemDelegate(new IconCellDelegate(w.ListView2));
     layout->addWidget(w.ListView2, 1);
     auto* row = new QHBoxLayout;
     w.SpeedButton2 = Named(new QToolButton, "SpeedButton2");

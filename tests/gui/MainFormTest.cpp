@@ -379,6 +379,39 @@ TEST_F(MainForm, IconListClickFollowsTheSelection) {
     EXPECT_EQ(shown(), item_image(2));
 }
 
+// The chosen icon is shown as selected: its whole cell in the list is highlighted, not a mark
+// under the picture. Counted as the part of the cell around the picture that is not the list's
+// background.
+TEST_F(MainForm, ChosenIconIsHighlightedInTheList) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.PageControl1->setCurrentWidget(w.IconSheet);
+    ASSERT_GE(w.ListView2->count(), 2);
+    QTest::mouseClick(w.ListView2->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w.ListView2->visualItemRect(w.ListView2->item(1)).center());
+    ASSERT_EQ(w.ListView2->selectedItems().size(), 1);
+    const QImage shot =
+        w.ListView2->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = w.ListView2->viewport()->palette().color(QPalette::Base).rgb();
+    const auto marked_share = [&](int row) {
+        const QRect cell = w.ListView2->visualItemRect(w.ListView2->item(row));
+        const QRect picture(cell.center() - QPoint(16, 16), QSize(32, 32));
+        int around = 0, marked = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (picture.contains(x, y) || !shot.rect().contains(x, y)) continue;
+                ++around;
+                marked += shot.pixel(x, y) != background;
+            }
+        }
+        return around == 0 ? 0.0 : double(marked) / around;
+    };
+    EXPECT_GT(marked_share(1), 0.5) << "the chosen icon's cell is highlighted";
+    EXPECT_LT(marked_share(0), 0.05) << "another icon's cell is not";
+    EXPECT_TRUE(w.ListView2->item(1)->text().trimmed().isEmpty()) << "no caption under icons";
+}
+
 // The window's label list and the command line's choice read one list: a layout in a subfolder
 // is offered, a hidden one is not, and the stored index names the same layout in both.
 TEST_F(MainForm, LabelListIsTheCommandLinesList) {
