@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -73,7 +74,7 @@ QWidget* BuildLabelPage(MainFormWidgets& w, const QString& web_address) {
     w.StaticText3->setText(QStringLiteral("<a href=\"%1\" style=\"color: purple\">%1</a>")
                                .arg(web_address.toHtmlEscaped()));
     w.StaticText3->setTextFormat(Qt::RichText);
-    w.StaticText3->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Reached with Tab and opened by keys as well: TMainForm makes it a keyboard link.
     w.StaticText3->setCursor(Qt::PointingHandCursor);
     layout->addWidget(w.StaticText3);
     return page;
@@ -135,7 +136,7 @@ QWidget* BuildIconPage(MainFormWidgets& w) {
                          w.SpeedButton2->style()->standardIcon(QStyle::SP_DialogOpenButton)));
     w.SpeedButton2->setToolTip(
         QObject::tr("Extract the icons of the drive's programs, libraries and icon files"));
-    w.StaticText2 = Named(new QLabel(QObject::tr("Extract Icons")), "StaticText2");
+    w.StaticText2 = Named(new QLabel(QObject::tr("E&xtract Icons")), "StaticText2");
     w.StaticText2->setBuddy(w.SpeedButton2);
     row->addWidget(w.SpeedButton2);
     row->addWidget(w.StaticText2, 1);
@@ -165,8 +166,8 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     group_layout->addWidget(w.WriteLabel);
     group_layout->addWidget(w.Label4);
     // A new install has no boxes: they are made here as well as on the command line.
-    w.AddBoxBtn = Named(new QPushButton(QObject::tr("Add...")), "AddBoxBtn");
-    w.RemoveBoxBtn = Named(new QPushButton(QObject::tr("Remove")), "RemoveBoxBtn");
+    w.AddBoxBtn = Named(new QPushButton(QObject::tr("A&dd...")), "AddBoxBtn");
+    w.RemoveBoxBtn = Named(new QPushButton(QObject::tr("Re&move")), "RemoveBoxBtn");
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(w.DefaultBox, 1);
     boxes->addWidget(w.AddBoxBtn);
@@ -192,16 +193,21 @@ QWidget* BuildLeftPanel(MainFormWidgets& w) {
     w.DiskComments->setToolTip(QObject::tr("Enter Disk Comments"));
     layout->addWidget(w.DiskTitle);
     layout->addWidget(w.DiskComments);
-    w.OKBtn = Named(new QPushButton(QObject::tr("Print")), "OKBtn");
+    w.OKBtn = Named(new QPushButton(QObject::tr("&Print")), "OKBtn");
     QFont bold = w.OKBtn->font();
     bold.setBold(true);
     w.OKBtn->setFont(bold);
     w.OKBtn->setDefault(true);
     w.OKBtn->setAutoDefault(true);
-    w.BitBtn1 = Named(new QPushButton(QObject::tr("Preview")), "BitBtn1");
-    w.CancelBtn = Named(new QPushButton(QObject::tr("Hide")), "CancelBtn");
+    w.BitBtn1 = Named(new QPushButton(QObject::tr("Pre&view")), "BitBtn1");
+    w.CancelBtn = Named(new QPushButton(QObject::tr("&Hide")), "CancelBtn");
+    // A button has one shortcut: Esc; its letter gets a shortcut of its own.
     w.CancelBtn->setShortcut(QKeySequence(Qt::Key_Escape));
-    w.HelpBtn = Named(new QPushButton(QObject::tr("Help")), "HelpBtn");
+    QObject::connect(new QShortcut(QKeySequence::mnemonic(w.CancelBtn->text()), panel),
+                     &QShortcut::activated, w.CancelBtn, [button = w.CancelBtn] {
+                         if (button->isVisible() && button->isEnabled()) button->animateClick();
+                     });
+    w.HelpBtn = Named(new QPushButton(QObject::tr("He&lp")), "HelpBtn");
     auto* buttons = new QGridLayout;
     buttons->addWidget(w.OKBtn, 0, 0);
     buttons->addWidget(w.BitBtn1, 0, 1);
@@ -229,6 +235,7 @@ MainFormWidgets BuildMainFormWidgets(QMainWindow* window, const QString& web_add
     w.TabSheet1 = Named(new QWidget, "TabSheet1");
     auto* memo_layout = new QVBoxLayout(w.TabSheet1);
     w.Memo1 = Named(new QPlainTextEdit, "Memo1");
+    w.Memo1->setTabChangesFocus(true);  // Tab leaves the memo instead of trapping the focus
     memo_layout->addWidget(w.Memo1);
     w.PageControl1->addTab(w.LabelSheet, QObject::tr("Label"));
     w.PageControl1->addTab(w.IconSheet, QObject::tr("Icons"));
@@ -249,8 +256,8 @@ MainFormWidgets BuildMainFormWidgets(QMainWindow* window, const QString& web_add
 
     QMenuBar* menu = window->menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
-    w.Printer1 = Named(menu->addAction(QObject::tr("Printer")), "Printer1");
-    w.About1 = Named(menu->addAction(QObject::tr("About")), "About1");
+    w.Printer1 = Named(menu->addAction(QObject::tr("P&rinter")), "Printer1");
+    w.About1 = Named(menu->addAction(QObject::tr("&About")), "About1");
 
     window->setWindowTitle(QStringLiteral("Zenolt"));
     // Fixed size: the original client size, grown to whatever the platform's font needs.

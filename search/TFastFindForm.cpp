@@ -38,7 +38,7 @@ TFastFindForm::TFastFindForm(Catalogue& module, MessageService& messages, QWidge
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    BitBtn1 = new QPushButton("OK", Panel1);
+    BitBtn1 = new QPushButton(tr("&OK"), Panel1);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setDefault(true);
     auto* panel_layout = new QVBoxLayout(Panel1);

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "app/AboutBox.h"
@@ -49,6 +50,13 @@ constexpr int kZipDisk = 9;        // 3 x 5
 constexpr int kLayoutCount = 10;
 
 std::string Text(const QString& text) { return text.toStdString(); }
+
+// A caption as the user reads it: without its accelerator's "&".
+QString Plain(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
 
 std::optional<std::string> StoredValue(const std::string& path, const char* section,
                                        const char* name) {
@@ -83,7 +91,7 @@ TEST_F(MainForm, ControlsAtCreation) {
                                                  {"HelpBtn", "Help", ""}}) {
         auto* button = form.findChild<QPushButton*>(c.name);
         ASSERT_NE(button, nullptr) << c.name;
-        EXPECT_EQ(Text(button->text()), c.text);
+        EXPECT_EQ(Text(Plain(button->text())), c.text);
     }
     EXPECT_TRUE(w.OKBtn->isDefault());
     EXPECT_TRUE(w.OKBtn->font().bold());
@@ -105,7 +113,7 @@ TEST_F(MainForm, ControlsAtCreation) {
     EXPECT_EQ(w.RG->Count(), 4);
     EXPECT_EQ(Text(w.RG->title()), "Position");
     EXPECT_EQ(Text(w.StaticText1->text()), "Order Labels from");
-    EXPECT_EQ(Text(w.StaticText2->text()), "Extract Icons");
+    EXPECT_EQ(Text(Plain(w.StaticText2->text())), "Extract Icons");
     EXPECT_EQ(Text(w.FilestoCat->title()), "Files to Catalog");
     EXPECT_EQ(w.FilestoCat->Count(), 3);
     EXPECT_EQ(Text(w.GroupBox1->property("title").toString()), "Quenmar Interface");
@@ -123,11 +131,11 @@ TEST_F(MainForm, ControlsAtCreation) {
     EXPECT_FALSE(w.WriteLabel->isChecked());
 
     QStringList main_menu;
-    for (QAction* a : form.menuBar()->actions()) main_menu << a->text();
+    for (QAction* a : form.menuBar()->actions()) main_menu << Plain(a->text());
     EXPECT_EQ(main_menu, (QStringList{"Printer", "About"}));
     QStringList tray_menu;
     for (QAction* a : form.PopupMenu1()->actions()) {
-        tray_menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        tray_menu << (a->isSeparator() ? QStringLiteral("-") : Plain(a->text()));
     }
     EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Help", "-", "Quit"}));
     for (const char* name : {"Drive1", "QuickSearch1", "Help1", "N1", "Quit1"}) {
@@ -925,6 +933,79 @@ TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
     EXPECT_FALSE(form.isVisible()) << "Hide";
 }
 
+// Every button and the web link are reached with Tab on the page that shows them; Enter or
+// Space on the link opens it; the buttons and menu items have accelerators, no two alike.
+TEST_F(MainForm, KeyboardReachesEveryButtonTheLinkAndTheAccelerators) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    TMainForm& form = rig.Form();
+    MainFormWidgets& w = rig.W();
+    QApplication::setActiveWindow(&form);
+    const std::vector<QWidget*> everywhere = {w.DiskTitle, w.DiskComments, w.OKBtn,
+                                              w.BitBtn1,   w.CancelBtn,    w.HelpBtn};
+    const std::pair<QWidget*, std::vector<QWidget*>> pages[] = {
+        {w.LabelSheet, {w.LabelComboBox, w.StaticText3}},
+        {w.IconSheet, {w.ListView2, w.SpeedButton2}},
+        {w.OptionSheet, {w.Autohide, w.DefaultBox, w.AddBoxBtn, w.RemoveBoxBtn}},
+        {w.TabSheet1, {w.Memo1}},
+    };
+    for (const auto& [page, own] : pages) {
+        SCOPED_TRACE(Text(page->objectName()));
+        w.PageControl1->setCurrentWidget(page);
+        w.DiskTitle->setFocus();
+        std::set<QWidget*> reached;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        std::vector<QWidget*> expected = everywhere;
+        expected.insert(expected.end(), own.begin(), own.end());
+        for (QWidget* widget : expected) {
+            EXPECT_TRUE(reached.count(widget)) << Text(widget->objectName()) << " by Tab";
+        }
+    }
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        w.PageControl1->setCurrentWidget(w.LabelSheet);
+        rig.opened_address.clear();
+        w.LabelComboBox->setFocus();
+        QTest::keyClick(w.LabelComboBox, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.StaticText3);
+        QTest::keyClick(w.StaticText3, key);
+        EXPECT_EQ(rig.opened_address.rfind("http", 0), 0u) << "the link opened";
+        EXPECT_TRUE(rig.messages.shown.empty()) << "nothing printed";
+        EXPECT_EQ(rig.preview_calls, 0);
+    }
+
+    // Accelerators: one letter each, no letter twice among what shows together.
+    const auto letter = [](const QString& text) { return QKeySequence::mnemonic(text).toString(); };
+    const std::vector<QString> window_captions = {
+        w.OKBtn->text(),       w.BitBtn1->text(),   w.CancelBtn->text(),
+        w.HelpBtn->text(),     w.Printer1->text(),  w.About1->text(),
+        w.StaticText2->text(), w.AddBoxBtn->text(), w.RemoveBoxBtn->text()};
+    std::vector<QString> tray_captions;
+    for (QAction* a : form.PopupMenu1()->actions()) {
+        if (!a->isSeparator()) tray_captions.push_back(a->text());
+    }
+    for (const auto& captions : {window_captions, tray_captions}) {
+        std::set<QString> letters;
+        for (const QString& caption : captions) {
+            EXPECT_FALSE(letter(caption).isEmpty()) << Text(caption);
+            EXPECT_TRUE(letters.insert(letter(caption)).second) << Text(caption) << " repeats";
+        }
+    }
+    // Alt and the letter presses the button; Hide keeps Esc and has its letter too.
+    w.PageControl1->setCurrentWidget(w.LabelSheet);
+    w.DiskTitle->setText(QStringLiteral("Keyed"));
+    w.DiskComments->setFocus();
+    QTest::keyClick(w.DiskComments, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.preview_calls == 1; }, 1000)) << "Alt+V: Preview";
+    EXPECT_EQ(w.CancelBtn->shortcut(), QKeySequence(Qt::Key_Escape));
+    QTest::keyClick(w.DiskComments, Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 1000)) << "Alt+H: Hide";
+}
+
 // Started before any notification area: the fallback window's Drive button opens the Drive
 // submenu, which lists the drives as it does from the tray menu, and choosing one opens the
 // main window.
@@ -936,7 +1017,7 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
     ASSERT_NE(host.FallbackWindow(), nullptr) << "the offscreen platform has no tray";
     QToolButton* button = nullptr;
     for (auto* b : host.FallbackWindow()->findChildren<QToolButton*>()) {
-        if (b->text() == QStringLiteral("Drive")) button = b;
+        if (Plain(b->text()) == QStringLiteral("Drive")) button = b;
     }
     ASSERT_NE(button, nullptr);
     QStringList listed;
