@@ -151,6 +151,10 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     w.CatalogArch = Named(new QCheckBox(QObject::tr("Include Archived Files")), "CatalogArch");
     layout->addWidget(w.Autohide);
     layout->addWidget(w.CatalogArch);
+    w.AnnounceDisks = Named(new QCheckBox(QObject::tr("Announce Inserted Disks")), "AnnounceDisks");
+    w.AnnounceDisks->setToolTip(
+        QObject::tr("A notification offers to catalogue each disk mounted while Zenolt runs"));
+    layout->addWidget(w.AnnounceDisks);
     w.FilestoCat = Named(new RadioGroup(QObject::tr("Files to Catalog")), "FilestoCat");
     w.FilestoCat->SetItems({QObject::tr("Automatic"), QObject::tr("Files and Subdirectories"),
                             QObject::tr("Subdirectories Only")});

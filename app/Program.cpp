@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/BuiltinDefaults.h"
+#include "app/MountWatcher.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "app/SingleInstance.h"
@@ -16,6 +17,7 @@
 #include "labels/RunPrinter.h"
 #include "labels/TPreviewWindow.h"
 #include "platform/LinuxDriveService.h"
+#include "platform/LinuxMountWatch.h"
 #include "search/QtSearchDialogs.h"
 #include "search/TFastFindForm.h"
 #include "store/Catalogue.h"
@@ -26,6 +28,7 @@ namespace zenolt {
 namespace {
 
 constexpr const char* kTrayHint = "Zenolt - Click to Print Label";
+constexpr int kNotificationMs = 10000;  // how long an inserted disk's notification stays
 
 // The catalogue-open recovery: the message, then the choice of a table file; cancelling the
 // choice offers to stop looking.
@@ -68,6 +71,10 @@ public:
     std::string MountRoot(const Drive& drive) override { return system_.MountRoot(drive); }
     std::string VolumeLabel(const Drive& drive) override { return system_.VolumeLabel(drive); }
     int64_t FreeSpace(const std::string& root) override { return system_.FreeSpace(root); }
+    // Watches the whole list, handed drives included.
+    std::unique_ptr<MountWatch> WatchMounts() override {
+        return std::make_unique<LinuxMountWatch>(*this);
+    }
 
 private:
     LinuxDriveService system_;
@@ -162,6 +169,13 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
         preview.SetPages(std::move(pages));
         preview.exec();
     };
+    tray::QtTrayHost* tray_host = nullptr;  // made after the window, which owns its menu
+    services.show_notification = [&tray_host](const std::string& caption, const std::string& text) {
+        if (tray_host == nullptr) return;
+        tray_host->Backend().SystemTrayIcon().showMessage(
+            QString::fromStdString(caption), QString::fromStdString(text),
+            QSystemTrayIcon::Information, kNotificationMs);
+    };
     TMainForm form(services);
 
     TDataModule1 data;
@@ -176,6 +190,11 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     tray::ApplyProgramTraySettings(tray.Icon(), kTrayHint);
     tray.SetQuitAction(form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Quit1")));
     tray.Start(FallbackWaitMs());
+    tray_host = &tray;
+    QObject::connect(&tray.Backend().SystemTrayIcon(), &QSystemTrayIcon::messageClicked, &form,
+                     [&form] { form.NotificationClicked(); });
+    // Media mounted from now on are announced (the Options page can turn it off).
+    MountWatcher mounts(drives, [&form](const Drive& drive) { form.DriveMounted(drive); });
 
     QObject::connect(&form, &TMainForm::closing, &app, &QApplication::quit);
     return app.exec();

@@ -122,6 +122,8 @@ void TMainForm::FormCreate() {
     w_.CatalogArch->setChecked(options.catalog_arch);
     w_.FilestoCat->SetItemIndex(int(options.files_to_cat));
     w_.WriteLabel->setChecked(options.write_label);
+    w_.AnnounceDisks->setChecked(
+        services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true));
 
     LayoutLoader1->Report = LabelReport1.get();
     LayoutLoader1->UseDataModules = true;
@@ -145,6 +147,11 @@ void TMainForm::FormClose() {
     options.write_label = w_.WriteLabel->isChecked();
     options.files_to_cat = FilesToCatalog(w_.FilestoCat->ItemIndex());
     WriteShellOptions(*services_.settings, options, w_.DefaultBox->currentIndex());
+    // Written only when changed: a file that never mentions it keeps the default.
+    const bool announce = w_.AnnounceDisks->isChecked();
+    if (announce != services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true)) {
+        services_.settings->WriteBool(kDefaultsSection, kAnnounceDisksValue, announce);
+    }
     ThrowIfError(services_.settings->Flush());
 }
 

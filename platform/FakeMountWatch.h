@@ -16,6 +16,8 @@ public:
     FakeMountWatch& operator=(const FakeMountWatch&) = delete;
 
     void Announce(const Drive& drive);
+    // True until TakeMounted has taken what was announced.
+    bool Pending() const { return !pending_.empty(); }
 
     std::vector<WatchHandle> Handles() const override;
     std::vector<Drive> TakeMounted() override;

@@ -28,9 +28,11 @@
 #include <vector>
 
 #include "app/AboutBox.h"
+#include "app/MountWatcher.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
+#include "platform/FakeMountWatch.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
@@ -1030,6 +1032,105 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
     button->showMenu();
     EXPECT_EQ(listed, QStringList{QStringLiteral("sdz1 Drive")});
     EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
+}
+
+// A disk mounted while the program runs is announced with the title the drive selection would
+// propose; the notification's click chooses the drive as the Drive submenu does, or opens a disk
+// already catalogued in the catalogue window when one is connected. The Options page turns it off.
+TEST_F(MainForm, InsertedDiskIsAnnouncedAndTheClickSelectsIt) {
+    struct Case {
+        const char* what;
+        const char* title_file;  // nullptr: none on the disk
+        const char* label;       // the volume label
+        const char* stored;      // a disk catalogued before under this title, nullptr: none
+        DriveKind stored_kind;
+        bool catalogue_window;  // something connected to openDiskInCatalogue
+        const char* settings;
+        const char* notice;       // nullptr: no notification
+        const char* title_shown;  // the main window's title after the click; nullptr: not shown
+    };
+    const Case cases[] = {
+        {"title file", "Holiday 2026\r\n", "", nullptr, dkZip, false, "",
+         "Disk Holiday 2026 inserted: click to catalogue", "Holiday 2026"},
+        {"volume label", nullptr, "MYDISK", nullptr, dkZip, false, "",
+         "Disk Mydisk inserted: click to catalogue", "Mydisk"},
+        {"nothing names it", nullptr, "", nullptr, dkZip, false, "",
+         "Disk inserted in sdz1 Drive: click to catalogue", ""},
+        {"catalogued, no catalogue window", "Kept 4\n", "", "Kept 4", dkZip, false, "",
+         "Disk Kept 4 inserted: already catalogued, click to catalogue it again", "Kept 4"},
+        {"catalogued, catalogue window", "Kept 5\n", "", "Kept 5", dkZip, true, "",
+         "Disk Kept 5 inserted: already catalogued, click to open it in the catalogue", nullptr},
+        {"same title, another kind of disk", "Kept 6\n", "", "Kept 6", dkCDRom, true, "",
+         "Disk Kept 6 inserted: click to catalogue", "Kept 6"},
+        {"turned off", "Holiday 2026\n", "", nullptr, dkZip, false, "[Defaults]\nAnnounceDisks=0\n",
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(rig.DiskDir() + "Quenmar.lbl");
+        if (c.title_file) rig.WriteDiskFile("Quenmar.lbl", c.title_file);
+        rig.drives.label = c.label;
+        if (c.stored) {
+            CatalogueWriter writer = rig.Checker().Write();
+            DiskRow disk;
+            disk.diskname = c.stored;
+            disk.disktype = c.stored_kind;
+            writer.AddDisk(disk);
+            writer.Close();
+        }
+        rig.WriteSettingsFile(c.settings);
+        rig.StartRun();
+        rig.notifications.clear();
+        EXPECT_EQ(rig.W().AnnounceDisks->isChecked(), c.notice != nullptr);
+        QStringList opened;
+        if (c.catalogue_window) {
+            QObject::connect(&rig.Form(), &TMainForm::openDiskInCatalogue,
+                             [&opened](const QString& title) { opened << title; });
+        }
+        MountWatcher watcher(rig.drives, [&](const Drive& d) { rig.Form().DriveMounted(d); });
+        ASSERT_TRUE(watcher.Watching());
+        const Drive stick = FakeDevice(kDriveRemovable, dkZip);
+        rig.drives.drives = {stick};
+        rig.drives.watch->Announce(stick);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.drives.watch->Pending(); }, 5000))
+            << "the mount reached the window through the event loop";
+        if (!c.notice) {
+            EXPECT_TRUE(rig.notifications.empty());
+            continue;
+        }
+        ASSERT_EQ(rig.notifications.size(), 1u);
+        EXPECT_EQ(rig.notifications[0], c.notice);
+
+        rig.Form().NotificationClicked();
+        EXPECT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+        if (c.title_shown) {
+            EXPECT_TRUE(rig.Form().isVisible());
+            EXPECT_EQ(Text(rig.W().DiskTitle->text()), c.title_shown);
+            EXPECT_EQ(rig.Form().CurrentDriveRoot, rig.DiskDir());
+            EXPECT_TRUE(opened.isEmpty());
+        } else {
+            EXPECT_FALSE(rig.Form().isVisible());
+            EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.stored)});
+        }
+    }
+}
+
+// The check box is on by default and nothing is stored for it until the user turns it off;
+// turned off it silences the next insertion at once and is remembered.
+TEST_F(MainForm, AnnounceCheckBoxTakesEffectAtOnceAndIsStoredWhenOff) {
+    rig.StartRun();
+    MountWatcher watcher(rig.drives, [&](const Drive& d) { rig.Form().DriveMounted(d); });
+    ASSERT_TRUE(rig.W().AnnounceDisks->isChecked());
+    rig.W().AnnounceDisks->setChecked(false);
+    const Drive stick = FakeDevice(kDriveRemovable, dkZip);
+    rig.drives.drives = {stick};
+    rig.drives.watch->Announce(stick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.drives.watch->Pending(); }, 5000));
+    EXPECT_TRUE(rig.notifications.empty());
+    rig.Form().close();
+    EXPECT_EQ(StoredValue(rig.SettingsPath(), kDefaultsSection, "AnnounceDisks").value_or(""), "0");
+    rig.StartRun();
+    EXPECT_FALSE(rig.W().AnnounceDisks->isChecked());
 }
 
 // The program's icon exists at the theme's sizes, and the About box shows the one the program
