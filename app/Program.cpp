@@ -172,9 +172,8 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     tray::QtTrayHost* tray_host = nullptr;  // made after the window, which owns its menu
     services.show_notification = [&tray_host](const std::string& caption, const std::string& text) {
         if (tray_host == nullptr) return;
-        tray_host->Backend().SystemTrayIcon().showMessage(
-            QString::fromStdString(caption), QString::fromStdString(text),
-            QSystemTrayIcon::Information, kNotificationMs);
+        tray_host->ShowMessage(QString::fromStdString(caption), QString::fromStdString(text),
+                               kNotificationMs);
     };
     TMainForm form(services);
 
@@ -191,7 +190,7 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     tray.SetQuitAction(form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Quit1")));
     tray.Start(FallbackWaitMs());
     tray_host = &tray;
-    QObject::connect(&tray.Backend().SystemTrayIcon(), &QSystemTrayIcon::messageClicked, &form,
+    QObject::connect(&tray, &tray::QtTrayHost::messageClicked, &form,
                      [&form] { form.NotificationClicked(); });
     // Media mounted from now on are announced (the Options page can turn it off).
     MountWatcher mounts(drives, [&form](const Drive& drive) { form.DriveMounted(drive); });
