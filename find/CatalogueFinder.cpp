@@ -295,11 +295,15 @@ void Candidates(const NameIndex& index, const std::string& needle, const std::at
     }
     uint32_t hint = 0;
     uint32_t seen = 0;
-    ForEachNameHolding(index.names_begin(), index.names_end(), needle, [&](const char* hit) {
-        if ((++seen & 0xFFF) == 0 && Cancelled(cancel)) return false;
-        hint = index.EntryAt(hit, hint);
-        return visit(hint);
-    });
+    bool going = true;
+    for (const auto& [begin, end] : index.RangesFor(needle)) {
+        ForEachNameHolding(begin, end, needle, [&](const char* hit) {
+            if ((++seen & 0xFFF) == 0 && Cancelled(cancel)) return going = false;
+            hint = index.EntryAt(hit, hint);
+            return going = visit(hint);
+        });
+        if (!going) return;
+    }
 }
 
 // The entry of index entry i, read from its record.

@@ -58,6 +58,11 @@ public:
     const std::string& disk_title(uint32_t d) const;  // empty for a bad number
     bool racy() const { return racy_; }
 
+    // The byte ranges of names that may hold needle (at least 3 bytes; shorter ones: the whole
+    // names section), in order, adjacent blocks merged. Each range starts at an entry's kind
+    // byte and ends after a NUL.
+    std::vector<std::pair<const char*, const char*>> RangesFor(std::string_view needle) const;
+
 private:
     bool Attach(const char* data, size_t bytes, const TableStamp* want);
 
@@ -75,6 +80,8 @@ private:
     const uint32_t* disk_ = nullptr;
     const int64_t* size_ = nullptr;
     const uint32_t* date_ = nullptr;
+    const uint64_t* filter_ = nullptr;  // kFilterRows rows of filter_words_ words
+    uint64_t filter_words_ = 0;
     std::vector<std::string> disks_;
 };
 

@@ -180,9 +180,8 @@ int main(int argc, char** argv) {
     }
     const std::string zenolt = ZENOLT_PROGRAM;
     std::string out;
-    std::cout << "entries: " << Trim(out) << std::flush;
     RunProcess({zenolt, "--install-dir", install, "find", "", "-c"}, &out);
-    std::cout << "\rentries: " << Trim(out) << " (" << FileSize(paths) / 1000000.0
+    std::cout << "entries: " << Trim(out) << " (" << FileSize(paths) / 1000000.0
               << " MB of paths; Files.dbf " << FileSize(data + "Files.dbf") / 1000000 << " MB)\n";
 
     // The first find after the table changed rebuilds the index (touching the table makes it
@@ -205,10 +204,13 @@ int main(int argc, char** argv) {
                   << " ms (whole find process)\n";
     }
 
-    const double start_zenolt = Best({zenolt, "--version"}, &out);
-    const double start_true = Best({"/bin/true"}, &out);
-    std::cout << "start: zenolt --version " << start_zenolt * 1000 << " ms, /bin/true "
-              << start_true * 1000 << " ms\n";
+    // The floor: a process that does nothing; and what loading Qt costs (the Qt program).
+    const std::string gui = zenolt.substr(0, zenolt.rfind('/') + 1) + "zenolt-gui";
+    const double start_zenolt = Best({zenolt, "--version"}, &out, 30);
+    const double start_gui = Best({gui, "--version"}, &out, 30);
+    const double start_true = Best({"/bin/true"}, &out, 30);
+    std::cout << "start: zenolt --version " << start_zenolt * 1000 << " ms, zenolt-gui --version "
+              << start_gui * 1000 << " ms, /bin/true " << start_true * 1000 << " ms\n";
     printf("%-28s %10s %10s %8s %8s %7s\n", "case", "zenolt ms", "plocate ms", "zenolt", "plocate",
            "ratio");
     for (const char* text : {"s012", "file07", "FILE07", "nothing-here"}) {

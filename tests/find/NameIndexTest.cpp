@@ -63,6 +63,43 @@ TEST(NameScanTest, FindsTheFirstMatchOfEachNameLikeTheModel) {
     EXPECT_EQ(FindBytes(tail.data(), tail.data() + tail.size(), "ends"), nullptr);
 }
 
+// Counts through the index (its trigram filter over many blocks, the scan, the entry lookup)
+// against the plain walk of the table, for random names and needles.
+TEST(NameIndexModelTest, CountsLikeTheWalk) {
+    test_support::CatalogueDir dir;
+    Catalogue catalogue(dir.data());
+    std::mt19937 random(11);
+    const auto word = [&](int max) {
+        std::string w;
+        const int n = 1 + int(random() % unsigned(max));
+        for (int k = 0; k < n; ++k) w += "abcAB"[random() % 5];
+        return w;
+    };
+    {
+        CatalogueWriter w = catalogue.Write();
+        for (int i = 0; i < 1500; ++i) {
+            FileRecord r;
+            r.diskname = "D" + std::to_string(i % 3);
+            r.subdirectory = "\\";
+            r.filename = i % 7 == 0 ? "\\" + word(12) : word(12) + ".x";
+            r.attr = i % 7 == 0 ? 16 : 32;
+            r.size = i;
+            w.AddFile(r);
+        }
+        w.Close();
+    }
+    for (int round = 0; round < 60; ++round) {
+        FindQuery q;
+        q.text = round % 10 == 9 ? "*" + word(3) + "?" + word(2) + "*" : word(7);
+        if (round % 4 == 1) q.kinds = kFolderEntry;
+        if (round % 5 == 2) q.disk = "D1";
+        uint64_t indexed = 0, walked = 0;
+        ASSERT_TRUE(CatalogueFinder(catalogue, true).Count(q, &indexed).ok());
+        ASSERT_TRUE(CatalogueFinder(catalogue, false).Count(q, &walked).ok());
+        EXPECT_EQ(indexed, walked) << q.text;
+    }
+}
+
 // The index beside the tables: kept while the table stays as it was, rebuilt when it changed
 // (whoever changed it), damaged or racy, and not needed on disk at all.
 class NameIndexStateTest : public ::testing::Test {
