@@ -62,7 +62,8 @@ double RunProcess(const std::vector<std::string>& args, std::string* out) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(pipefd[0]);
     posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    // plocate exits 1 when it finds nothing.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > (args[0] == "plocate" ? 1 : 0)) {
         std::cerr << args[0] << " failed: " << *out << "\n";
         std::exit(1);
     }
