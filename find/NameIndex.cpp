@@ -170,32 +170,34 @@ NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     std::vector<int64_t> size;
     std::vector<std::string> titles;
     std::unordered_map<std::string, uint32_t> disk_ids;
-    FileRecord r;
+    // Only the columns the index keeps are read (a whole row costs twice as much).
     uint32_t archive = 0;
     std::string archive_disk;
     for (TableCursor f = reader.AllFiles(); !f.Eof(); f.Next()) {
         if (f.Deleted()) continue;
-        f.ReadFile(&r);
-        const EntryKind kind = KindOf(r.filename, r.attr, r.comments);
+        const std::string filename = f.Text(FileColumn::kFileName);
+        const std::string diskname = f.Text(FileColumn::kDiskName);
+        const int attr = int(f.Int(FileColumn::kAttr));
+        const EntryKind kind = KindOf(filename, attr, f.Text(FileColumn::kComments));
         offset.push_back(uint32_t(names.size()));
         names.push_back(char(kind));
-        AppendFolded(kind == kFolderEntry ? std::string_view(r.filename).substr(1)
-                                          : std::string_view(r.filename),
+        AppendFolded(kind == kFolderEntry ? std::string_view(filename).substr(1)
+                                          : std::string_view(filename),
                      &names);
         names.push_back('\0');
         recno.push_back(f.RecNo());
         if (kind == kFileEntry) {
             archive = f.RecNo();
-            archive_disk = r.diskname;
+            archive_disk = diskname;
         }
-        owner.push_back(kind == kArchivedEntry && archive_disk == r.diskname ? archive : 0);
-        auto [it, added] = disk_ids.try_emplace(r.diskname, uint32_t(titles.size()));
-        if (added) titles.push_back(r.diskname);
+        owner.push_back(kind == kArchivedEntry && archive_disk == diskname ? archive : 0);
+        auto [it, added] = disk_ids.try_emplace(diskname, uint32_t(titles.size()));
+        if (added) titles.push_back(diskname);
         disk.push_back(it->second);
-        size.push_back(kind != kFolderEntry && r.size ? *r.size : -1);
-        date.push_back(r.datetime.IsEmpty() ? 0
-                                            : uint32_t(r.datetime.year * 10000 +
-                                                       r.datetime.month * 100 + r.datetime.day));
+        size.push_back(
+            kind == kFolderEntry || f.IsBlank(FileColumn::kSize) ? -1 : f.Int(FileColumn::kSize));
+        const DbfDate d = f.Date(FileColumn::kDateTime);
+        date.push_back(d.IsEmpty() ? 0 : uint32_t(d.year * 10000 + d.month * 100 + d.day));
     }
     if (names.size() > UINT32_MAX) throw ZenoltError(Status::Limit("too many names to index"));
 
