@@ -164,6 +164,14 @@ bool NameIndex::Attach(const char* data, size_t bytes, const TableStamp* want) {
     return true;
 }
 
+bool NameIndex::Adopt(std::string bytes) {
+    *this = NameIndex();
+    owned_ = std::move(bytes);
+    if (Attach(owned_.data(), owned_.size(), nullptr)) return true;
+    data_ = nullptr;
+    return false;
+}
+
 NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     std::string names;
     std::vector<uint32_t> offset, recno, owner, disk, date;

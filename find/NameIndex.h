@@ -36,6 +36,9 @@ public:
     // the records are read (under the reader's lock).
     static NameIndex Build(CatalogueReader& reader, const TableStamp& stamp);
 
+    // An index from bytes, checked as a loaded one is but without a stamp to compare (fuzzing).
+    bool Adopt(std::string bytes);
+
     // Written to path through a temporary file renamed over it.
     Status Save(const std::string& path) const;
 
@@ -47,7 +50,9 @@ public:
     // hint on (the entry of an earlier position).
     uint32_t EntryAt(const char* p, uint32_t hint = 0) const;
 
-    uint8_t kind(uint32_t i) const { return uint8_t(names_[offset_[i]]); }
+    uint8_t kind(uint32_t i) const {  // 0 for a damaged offset
+        return offset_[i] < names_bytes_ ? uint8_t(names_[offset_[i]]) : 0;
+    }
     std::string_view name(uint32_t i) const;  // folded
     uint32_t recno(uint32_t i) const { return recno_[i]; }
     uint32_t owner(uint32_t i) const { return owner_[i]; }
