@@ -75,23 +75,28 @@ TEST(NameIndexModelTest, CountsLikeTheWalk) {
         for (int k = 0; k < n; ++k) w += "abcAB"[random() % 5];
         return w;
     };
-    {
+    const auto add = [&](int count) {
         CatalogueWriter w = catalogue.Write();
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < count; ++i) {
             FileRecord r;
             r.diskname = "D" + std::to_string(i % 3);
             r.subdirectory = "\\";
             r.filename = i % 7 == 0 ? "\\" + word(12) : word(12) + ".x";
             r.attr = i % 7 == 0 ? 16 : 32;
+            if (i % 11 == 3) r.comments = "Archived within X.zip";
             r.size = i;
             w.AddFile(r);
         }
         w.Close();
-    }
+    };
+    add(1500);
+    // Then more records appended between finds: the index reads only those.
     for (int round = 0; round < 60; ++round) {
+        if (round % 20 == 19) add(150);
         FindQuery q;
         q.text = round % 10 == 9 ? "*" + word(3) + "?" + word(2) + "*" : word(7);
         if (round % 4 == 1) q.kinds = kFolderEntry;
+        if (round % 6 == 5) q.kinds = kArchivedEntry;
         if (round % 5 == 2) q.disk = "D1";
         uint64_t indexed = 0, walked = 0;
         ASSERT_TRUE(CatalogueFinder(catalogue, true).Count(q, &indexed).ok());
@@ -190,6 +195,27 @@ TEST_F(NameIndexStateTest, RebuiltAfterOurOwnWriteAndWhenRacy) {
     const ino_t trusted = IndexInode();
     EXPECT_EQ(Count("alpha"), 3u);
     EXPECT_EQ(IndexInode(), trusted);
+}
+
+TEST_F(NameIndexStateTest, AppendedAndChangedInPlaceAtOnce) {
+    EXPECT_EQ(Count("alpha"), 2u);
+    {
+        CatalogueWriter w = catalogue_.Write();
+        FileRecord r;
+        r.diskname = "D";
+        r.filename = "Alpha3.txt";
+        w.AddFile(r);
+        w.Close();
+    }
+    // Another tool marks the first record as well: the old records no longer hash as before.
+    {
+        std::fstream f(table_, std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char header[10];
+        f.read(reinterpret_cast<char*>(header), 10);
+        f.seekp(header[8] | header[9] << 8);
+        f.put('*');
+    }
+    EXPECT_EQ(Count("alpha"), 2u);  // Alphabet.doc and Alpha3.txt
 }
 
 TEST_F(NameIndexStateTest, DamagedIndexIsRebuilt) {
