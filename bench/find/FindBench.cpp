@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "find/CatalogueFinder.h"
 #include "store/Catalogue.h"
 
 extern char** environ;
@@ -220,6 +221,40 @@ int main(int argc, char** argv) {
         const double p = Best({"plocate", "-d", db, "-b", "-c", "-i", text}, &pout);
         printf("%-28s %10.2f %10.2f %8s %8s %7.2f\n", (std::string("find -c ") + text).c_str(),
                z * 1000, p * 1000, Trim(zout).c_str(), Trim(pout).c_str(), z / p);
+    }
+
+    // In the process, as the catalogue window calls it: a count, and the time to the first
+    // result of a find (the window shows results as they come).
+    zenolt::Catalogue catalogue(data);
+    zenolt::find::CatalogueFinder finder(catalogue);
+    printf("%-28s %10s %10s\n", "in process", "ms", "count");
+    for (const char* text : {"s012", "file07"}) {
+        zenolt::find::FindQuery q;
+        q.text = text;
+        uint64_t count = 0;
+        double best = 1e9;
+        for (int i = 0; i < 15; ++i) {
+            const auto start = Clock::now();
+            zenolt::ThrowIfError(finder.Count(q, &count));
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        printf("%-28s %10.2f %10llu\n", (std::string("Count ") + text).c_str(), best * 1000,
+               static_cast<unsigned long long>(count));
+        double first = 1e9, all = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            zenolt::ThrowIfError(finder.Find(q, [&](const zenolt::find::FoundEntry&) {
+                first =
+                    std::min(first, std::chrono::duration<double>(Clock::now() - start).count());
+                return false;
+            }));
+            const auto whole = Clock::now();
+            zenolt::ThrowIfError(
+                finder.Find(q, [](const zenolt::find::FoundEntry&) { return true; }));
+            all = std::min(all, std::chrono::duration<double>(Clock::now() - whole).count());
+        }
+        printf("%-28s %10.2f\n%-28s %10.2f\n", (std::string("Find first result ") + text).c_str(),
+               first * 1000, (std::string("Find every result ") + text).c_str(), all * 1000);
     }
     if (!keep) fs::remove_all(dir);
     return 0;
