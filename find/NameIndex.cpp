@@ -1,6 +1,8 @@
 #include "find/NameIndex.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,8 +268,35 @@ NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     return index;
 }
 
+namespace {
+
+// Removes the temporary files of builders that died before renaming theirs (path + ".tmp" +
+// process number); a living builder's file stays.
+void RemoveDeadBuilders(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        const std::string digits(name.substr(prefix.size()));
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
+            continue;
+        }
+        if (::kill(pid_t(std::stol(digits)), 0) != 0 && errno == ESRCH) {
+            ::unlink((dir + "/" + std::string(name)).c_str());
+        }
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 Status NameIndex::Save(const std::string& path) const {
     if (data_ == nullptr) return Status::InvalidArgument("no index to save");
+    RemoveDeadBuilders(path);
     const size_t bytes = data_ == owned_.data() ? owned_.size() : map_bytes_;
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -244,6 +246,22 @@ TEST_F(NameIndexStateTest, DamagedIndexIsRebuilt) {
         EXPECT_EQ(Count("alpha"), 2u) << c.what;
         EXPECT_EQ(test_support::ReadFile(index_), good) << c.what;
     }
+}
+
+// A builder killed before its rename leaves its temporary file; the next build removes it, but
+// not the file of a builder still at work.
+TEST_F(NameIndexStateTest, TemporaryFilesOfDeadBuildersAreRemoved) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = index_ + ".tmp" + std::to_string(child);
+    const std::string alive = index_ + ".tmp" + std::to_string(getppid());  // still running
+    test_support::WriteFile(dead, "half an index");
+    test_support::WriteFile(alive, "being written");
+    EXPECT_EQ(Count("alpha"), 2u);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
 }
 
 TEST_F(NameIndexStateTest, WorksWhenTheIndexCannotBeSaved) {
