@@ -180,7 +180,9 @@ NameIndex CurrentIndex(Catalogue& catalogue, CatalogueReader& reader) {
     NameIndex index;
     if (index.Load(path, stamp)) return index;
     index = NameIndex::Build(reader, stamp);
-    index.Save(path);  // a cache: failing to keep it costs the next call a rebuild
+    // A cache: failing to keep it costs the next call a rebuild. A racy one would not be
+    // trusted by the next call, so it is not written at all.
+    if (!index.racy()) index.Save(path);
     return index;
 }
 

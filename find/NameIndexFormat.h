@@ -9,7 +9,8 @@
 //   0      8     magic "ZNNAMES1"
 //   8      4     version of the content rules (kNameIndexVersion)
 //   12     4     flags: bit 0 "racy", the table changed within kRacySeconds before the build
-//                (its time stamp may not show a later change): trusted only by its builder
+//                (its time stamp may not show a later change): used only by its builder, which
+//                does not save it; a reader refuses an index file with this flag
 //   16     48    the table's stamp (TableStamp: size, mtime ns, ctime ns, inode, device, and
 //                the record count of its header)
 //   64     4     N: entries (the table's records not marked as deleted, in record order)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "find/CatalogueFinder.h"
+#include "find/NameIndex.h"
 #include "find/NameIndexFormat.h"
 #include "find/NameScan.h"
 #include "store/Catalogue.h"
@@ -186,14 +187,19 @@ TEST_F(NameIndexStateTest, RebuiltAfterOurOwnWriteAndWhenRacy) {
         w.AddFile(r);
         w.Close();
     }
-    // Changed just now: the index built now may miss a change within the same clock tick, so
-    // the next call builds again instead of trusting it.
+    // Changed just now: an index built now may miss a change within the same clock tick, so
+    // none is kept that a later call would trust.
+    const auto trusted_on_disk = [&] {
+        TableStamp stamp;
+        EXPECT_TRUE(StampTable(table_, &stamp).ok());
+        return NameIndex().Load(index_, stamp);
+    };
     EXPECT_EQ(Count("alpha"), 3u);
-    const ino_t racy = IndexInode();
+    EXPECT_FALSE(trusted_on_disk());
     EXPECT_EQ(Count("alpha"), 3u);
-    EXPECT_NE(IndexInode(), racy);
     AgeTable();
     EXPECT_EQ(Count("alpha"), 3u);
+    EXPECT_TRUE(trusted_on_disk());
     const ino_t trusted = IndexInode();
     EXPECT_EQ(Count("alpha"), 3u);
     EXPECT_EQ(IndexInode(), trusted);
