@@ -433,10 +433,12 @@ Status CatalogueFinder::Duplicates(int64_t min_size, const DuplicateCallback& fo
         for (uint32_t i = 0; i < index.size(); ++i) {
             if (index.kind(i) != kFolderEntry && index.file_size(i) >= min_size) order.push_back(i);
         }
+        std::vector<std::string_view> names(index.size());  // each found once, not per compare
+        for (const uint32_t i : order) names[i] = index.name(i);
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             if (index.file_size(a) != index.file_size(b))
                 return index.file_size(a) > index.file_size(b);
-            return index.name(a) < index.name(b);
+            return names[a] < names[b];
         });
         EntryReader entries(reader);
         std::vector<DuplicateGroup> groups;  // of one size, to be put in name order
@@ -457,7 +459,7 @@ Status CatalogueFinder::Duplicates(int64_t min_size, const DuplicateCallback& fo
             bool two_disks = false;
             while (end < order.size() &&
                    index.file_size(order[end]) == index.file_size(order[start]) &&
-                   index.name(order[end]) == index.name(order[start])) {
+                   names[order[end]] == names[order[start]]) {
                 two_disks = two_disks || index.disk(order[end]) != index.disk(order[start]);
                 ++end;
             }
