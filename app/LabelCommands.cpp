@@ -99,6 +99,7 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
     input.write_title = w_.WriteLabel->isChecked();
     input.include_archives = w_.CatalogArch->isChecked();
     input.disk_kind = CurrentDriveKind;
+    input.archive_limits = ReadArchiveLimits(*services_.settings);
 
     MessageService& messages = *services_.messages;
     const CatalogueServices services{
