@@ -26,6 +26,7 @@ class QPrinter;
 
 namespace zenolt {
 
+class ImageFileSystem;
 class MessageService;
 class SearchInput;
 class Settings;
@@ -54,6 +55,9 @@ struct MainFormServices {
     std::function<void(labels::RecordedPages& pages)> show_preview;
     // Asks for a printer and sets it up; false when cancelled.
     std::function<bool(QPrinter& printer)> printer_setup;
+    // Asks for a disk image file ("Disk image..." of the Drive submenu); empty when cancelled.
+    // Unset: a file dialog.
+    std::function<std::string()> choose_disk_image;
 };
 
 class TMainForm : public QMainWindow {
@@ -98,6 +102,8 @@ public:
     void AddBoxBtnClick();
     void RemoveBoxBtnClick();
     void DriveItemClick(const Drive& drive);
+    // "Disk image...": an ISO image chosen as if it were a mounted disk.
+    void DiskImageClick();
     void FileIterator3FoundFile(const std::string& path);  // adds a layout to the label list
 
     void FileIterator2FoundFile(const std::string& path);  // adds a file's icons to ListView2
@@ -150,6 +156,7 @@ private:
     THelpWindow* help_ = nullptr;
 
     std::optional<Drive> current_drive_;
+    std::shared_ptr<ImageFileSystem> image_;  // the chosen disk image; null for a drive
     IconListFiller filler_;
     size_t icons_shown_ = 0;  // items of the filler already in ListView2
     TIcon sel_icon_;

@@ -50,8 +50,10 @@ void FuzzArchive(std::string_view bytes) {
         Check(e.name.size() <= zenolt::kModernNameLimit);
         Check(e.comment.empty());
         Check(e.datetime == 0 || !e.Date().empty());
-        if (e.attr & zenolt::kAttrDirectory) Check(e.name.empty() || e.name.back() == '/' ||
-                                                   e.name.size() == zenolt::kModernNameLimit);
+        if (e.attr & zenolt::kAttrDirectory) {
+            Check(e.name.empty() || e.name.back() == '/' ||
+                  e.name.size() == zenolt::kModernNameLimit);
+        }
         name_bytes += e.name.size();
     }
     Check(name_bytes <= limits.name_budget);

@@ -89,6 +89,7 @@ void MainFormRig::StartRun() {
         ++preview_calls;
         previews += int(pages.pages.size());
     };
+    services.choose_disk_image = [this] { return disk_image; };
     form_ = std::make_unique<TMainForm>(services);
     data_ = std::make_unique<TDataModule1>();
     form_->SetDataModule(data_.get());

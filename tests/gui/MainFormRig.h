@@ -69,6 +69,7 @@ public:
     int printer_setups = 0;  // calls of printer_setup
     SearchInput* search_input = nullptr;
     std::string opened_address;
+    std::string disk_image;  // what "Disk image..." is answered; empty: cancelled
 
 private:
     QTemporaryDir dir_;
