@@ -185,6 +185,64 @@ TEST(ModernArchiveTest, DamageAfterTheFirstEntryIsReported) {
     EXPECT_EQ(messages.shown[0].second, "x is corrupted, not all file info available");
 }
 
+uint32_t Crc32(std::string_view bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string Le(uint64_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += char(v >> (8 * i) & 0xFF);
+    return out;
+}
+
+// A 7z whose encoded header unpacks (by the Copy coder) from a packed stream holding that very
+// header: decoding it yields it again, for ever if nothing stops it.
+std::string Looping7z() {
+    // kEncodedHeader; PackInfo: pos 0, 1 stream, size 18; UnPackInfo: 1 folder, 1 coder, Copy
+    // (id 00), unpacked size 18; end.
+    const std::string header(
+        "\x17\x06\x00\x01\x09\x12\x00\x07\x0B\x01\x00\x01\x01\x00\x0C\x12\x00\x00", 18);
+    const std::string start = Le(header.size(), 8) + Le(header.size(), 8) + Le(Crc32(header), 4);
+    return std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + Le(Crc32(start), 4) + start + header +
+           header;
+}
+
+// A cpio (newc) symlink whose target claims nearly 4 GiB: the library reserves the claim and
+// reads what is there.
+std::string CpioHugeSymlink() {
+    std::string header = "070701";
+    for (uint32_t field :
+         {1u, 0120777u, 0u, 0u, 1u, 1234567890u, 0xF0000000u, 0u, 0u, 0u, 0u, 5u, 0u}) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X", field);
+        header += hex;
+    }
+    header += std::string("link\0", 5);
+    header.resize((header.size() + 3) / 4 * 4, '\0');
+    return header + "target";
+}
+
+TEST(ModernArchiveBoundsTest, HostileHeadersEndWithoutEntries) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"7z header that decodes to itself", Looping7z()},
+        {"cpio symlink claiming 4 GiB", CpioHugeSymlink()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RecordingMessages messages;
+        EXPECT_TRUE(ReadModern(c.bytes, &messages).empty());
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
 TEST(ModernArchiveBoundsTest, TarBombStopsAtTheEntryCap) {
     GeneratedTar bomb(ArchiveReadContext::kMaxEntries + 5000);
     std::vector<TArchiveObject> list;
