@@ -26,12 +26,8 @@ void TMainForm::RebuildDriveMenu() {
     for (const Drive& drive : services_.drives->ListDrives()) {
         QAction* item = Drive1_->addAction(QString::fromStdString(drive.caption));
         item->setObjectName(QStringLiteral("DriveItem"));
-        connect(item, &QAction::triggered, this, [this, drive] {
-            Guard([this, &drive] {
-                image_.reset();
-                DriveItemClick(drive);
-            });
-        });
+        connect(item, &QAction::triggered, this,
+                [this, drive] { Guard([this, &drive] { DriveItemClick(drive); }); });
     }
     // A disk image is catalogued as the disk it holds, drive or none.
     Drive1_->addSeparator();
@@ -63,16 +59,16 @@ void TMainForm::DiskImageClick() {
     drive.caption = (slash == std::string::npos ? path : path.substr(slash + 1)) + " (image)";
     drive.type = kDriveCdRom;
     drive.kind = dkCDRom;
-    image_ = std::move(image);
-    DriveItemClick(drive);
+    DriveItemClick(drive, std::move(image));
 }
 
-void TMainForm::DriveItemClick(const Drive& drive) {
+void TMainForm::DriveItemClick(const Drive& drive, std::shared_ptr<ImageFileSystem> image) {
     // What the selection reads is the file as it is now: it may have been edited meanwhile.
     services_.settings->Reload();
     if (!CatalogueReady) FirstUsePreparation();
 
     current_drive_ = drive;
+    image_ = std::move(image);
     // An image proposes its volume label, as a mounted disk without a title file does.
     CurrentDriveRoot = image_ ? "/" : services_.drives->MountRoot(drive);
     w_.DiskTitle->setText(QString::fromStdString(image_ ? image_->volume_label()

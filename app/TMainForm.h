@@ -101,7 +101,8 @@ public:
     void FillBoxList(const std::string& selected);
     void AddBoxBtnClick();
     void RemoveBoxBtnClick();
-    void DriveItemClick(const Drive& drive);
+    // image: the disk image chosen as this drive (DiskImageClick); null for a real drive.
+    void DriveItemClick(const Drive& drive, std::shared_ptr<ImageFileSystem> image = nullptr);
     // "Disk image...": an ISO image chosen as if it were a mounted disk.
     void DiskImageClick();
     void FileIterator3FoundFile(const std::string& path);  // adds a layout to the label list
