@@ -24,12 +24,9 @@ bool StartsWith(const uint8_t* p, size_t n, std::string_view magic, size_t at = 
 }
 
 bool IsCompressedStream(const uint8_t* head, size_t n) {
+    static constexpr std::string_view kXz("\xFD\x37\x7A\x58\x5A\x00", 6);  // FD "7zXZ" 00
     return StartsWith(head, n, "\x1F\x8B") || StartsWith(head, n, "BZh") ||
-           StartsWith(head, n,
-                      std::string_view("\xFD"
-                                       "7zXZ\0",
-                                       6)) ||
-           StartsWith(head, n, "\x28\xB5\x2F\xFD");
+           StartsWith(head, n, kXz) || StartsWith(head, n, "\x28\xB5\x2F\xFD");
 }
 
 // An LZH header: its method at offset 2 ("-lh5-", "-lz4-", "-lhd-" ...).
@@ -137,7 +134,9 @@ void ReadModernArchive(ArchiveReadContext& context, const ModernArchiveLimits& l
     ByteSource& source = context.source();
     std::array<uint8_t, 8> head{};
     const size_t n = source.ReadAt(0, head.size(), head.data());
-    if (IsCompressedStream(head.data(), n) && source.size() > limits.compressed_limit) return;
+    // Only a compressed stream costs what it decodes: the data of the others is skipped.
+    const bool compressed = IsCompressedStream(head.data(), n);
+    if (compressed && source.size() > limits.compressed_limit) return;
 
     const Utf8Locale utf8;
     std::unique_ptr<struct archive, ArchiveFree> a(archive_read_new());
@@ -160,10 +159,16 @@ void ReadModernArchive(ArchiveReadContext& context, const ModernArchiveLimits& l
     SourceCursor cursor{&source};
     if (OpenFromSource(ar, &cursor) != ARCHIVE_OK) return;
 
-    // A header libarchive asks to retry is given a few chances, never a loop.
+    // A header libarchive asks to retry is given a few chances, never a loop; headers that give
+    // no entry (an image's root) count toward the bounds like the others.
     int retries = 0;
     uint64_t name_bytes = 0;
+    size_t headers = 0;
     for (;;) {
+        if (++headers > ArchiveReadContext::kMaxEntries + 1 ||
+            (compressed && uint64_t(archive_filter_bytes(ar, 0)) > limits.decoded_budget)) {
+            break;
+        }
         struct archive_entry* entry = nullptr;
         const int r = archive_read_next_header(ar, &entry);
         if (r == ARCHIVE_EOF) break;
@@ -191,7 +196,6 @@ void ReadModernArchive(ArchiveReadContext& context, const ModernArchiveLimits& l
         }
         name_bytes += item.name.size();
         if (name_bytes > limits.name_budget || !context.Add(std::move(item))) break;
-        if (uint64_t(archive_filter_bytes(ar, 0)) > limits.decoded_budget) break;
     }
 }
 

@@ -14,8 +14,9 @@
 // the mode has no write bit. Encrypted entries are listed by name when the headers can be read;
 // an archive whose headers are encrypted gives no entries and no message.
 //
-// Bounds, per archive: at most ArchiveReadContext::kMaxEntries entries, and at most
-// ModernArchiveLimits::decoded_budget bytes decompressed to reach the headers (a tar bomb of
+// Bounds, per archive: at most ArchiveReadContext::kMaxEntries entries (and headers, also those
+// that give no entry), and at most ModernArchiveLimits::decoded_budget bytes decompressed to
+// reach the headers of a compressed tar (a tar bomb of
 // millions of entries in a small gzip file stops there) and name_budget bytes of names. Reaching a
 // bound ends the listing with the entries so far, without a message; damage after the first entry
 // shows the "is corrupted" message of the old readers, damage before it nothing (the bytes were not

@@ -36,6 +36,11 @@ std::vector<TArchiveObject> ReadModern(const std::string& bytes, test::Recording
 class GeneratedTar : public ByteSource {
 public:
     GeneratedTar(uint64_t count, size_t pad = 0) : count_(count), pad_(pad) {}
+    // Every header the archive's own directory "./", which gives no entry.
+    GeneratedTar& RootsOnly() {
+        roots_only_ = true;
+        return *this;
+    }
     uint64_t size() const override { return (count_ + 2) * 512; }
     size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) override {
         size_t done = 0;
@@ -63,12 +68,13 @@ private:
         if (block >= count_) return;  // the two closing zero blocks
         std::snprintf(header_, 100, "%07llu%s", static_cast<unsigned long long>(block),
                       std::string(pad_, 'p').c_str());
+        if (roots_only_) std::snprintf(header_, 100, "./");
         std::memcpy(header_ + 100, "0000644", 7);
         std::memcpy(header_ + 108, "0000000", 7);
         std::memcpy(header_ + 116, "0000000", 7);
         std::memcpy(header_ + 124, "00000000000", 11);
         std::memcpy(header_ + 136, "11145401322", 11);  // 2009-02-13
-        header_[156] = '0';
+        header_[156] = roots_only_ ? '5' : '0';
         std::memcpy(header_ + 257,
                     "ustar\0"
                     "00",
@@ -81,6 +87,7 @@ private:
 
     uint64_t count_;
     size_t pad_;
+    bool roots_only_ = false;
     char header_[512];
 };
 
@@ -253,13 +260,63 @@ TEST(ModernArchiveBoundsTest, TarBombStopsAtTheEntryCap) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST(ModernArchiveBoundsTest, CompressedBombAndLongNamesStopAtTheirBudgets) {
+// The generated tar, gzip-compressed by the real tool.
+std::string Gzipped(GeneratedTar& tar) {
     test::TempDir dir;
     const std::string tar_path = dir.path() + "/bomb.tar";
-    GeneratedTar tar(20000, 90);
     test::WriteBytes(tar_path, tar.Bytes());
-    ASSERT_EQ(std::system(("gzip -n '" + tar_path + "'").c_str()), 0);
-    const std::string gz = test::ReadBytes(tar_path + ".gz");
+    EXPECT_EQ(std::system(("gzip -n '" + tar_path + "'").c_str()), 0);
+    return test::ReadBytes(tar_path + ".gz");
+}
+
+// How far a reader got into its bytes.
+class WatchedSource : public ByteSource {
+public:
+    explicit WatchedSource(ByteSource& inner) : inner_(inner) {}
+    uint64_t size() const override { return inner_.size(); }
+    size_t ReadAt(uint64_t pos, size_t n, uint8_t* dst) override {
+        const size_t got = inner_.ReadAt(pos, n, dst);
+        furthest = std::max(furthest, pos + got);
+        return got;
+    }
+    uint64_t furthest = 0;
+
+private:
+    ByteSource& inner_;
+};
+
+TEST(ModernArchiveBoundsTest, HeadersWithoutEntriesStopAtTheBudgetsToo) {
+    // Root headers give no entry, yet each costs: a bomb of them stops at the header cap, and
+    // a compressed one at the decompression budget, long before the end.
+    GeneratedTar roots(ArchiveReadContext::kMaxEntries + 20000);
+    roots.RootsOnly();
+    GeneratedTar packed_roots(400000);
+    packed_roots.RootsOnly();
+    const std::string gz = Gzipped(packed_roots);
+    MemoryByteSource gz_source(gz);
+    ModernArchiveLimits small_budget;
+    small_budget.decoded_budget = 1 << 20;
+    struct Case {
+        const char* what;
+        ByteSource& source;
+        ModernArchiveLimits limits;
+    } cases[] = {{"plain", roots, {}}, {"gzip", gz_source, small_budget}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedSource watched(c.source);
+        std::vector<TArchiveObject> list;
+        ArchiveReadContext context(watched, "x", nullptr, &list);
+        ReadModernArchive(context, c.limits);
+        EXPECT_TRUE(list.empty());
+        EXPECT_LT(watched.furthest, c.source.size() - c.source.size() / 100);
+    }
+    // A plain tar skips its data: no decompression budget applies to it.
+    EXPECT_EQ(ReadModern(test::ReadBytes(Modern("plain.tar")), nullptr, small_budget).size(), 7u);
+}
+
+TEST(ModernArchiveBoundsTest, CompressedBombAndLongNamesStopAtTheirBudgets) {
+    GeneratedTar tar(20000, 90);
+    const std::string gz = Gzipped(tar);
     ASSERT_LT(gz.size(), 200000u);
     struct Case {
         const char* what;
