@@ -144,12 +144,15 @@ std::unique_ptr<ImageFileSystem> ImageFileSystem::Read(ByteSource& image,
     if (OpenFromSource(ar, &cursor) != ARCHIVE_OK) fail("the image's directory cannot be read");
 
     uint64_t kept = 0;
+    uint64_t headers = 0;  // also those that make no node (the root, hard links)
     for (;;) {
         struct archive_entry* entry = nullptr;
         const int r = archive_read_next_header(ar, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN || entry == nullptr) fail("the image's directory is damaged");
-        if (fs->nodes_.size() > limits.max_entries) fail("too many entries for a disk image");
+        if (fs->nodes_.size() > limits.max_entries || ++headers > 2 * limits.max_entries) {
+            fail("too many entries for a disk image");
+        }
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const char* raw = archive_entry_pathname(entry);
         const std::string path = NormalPath(utf8 ? utf8 : raw ? raw : "");
