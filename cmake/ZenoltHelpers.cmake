@@ -46,15 +46,9 @@ function(zenolt_fuzzer name)
     if(NOT ZENOLT_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "CORPUS;SECONDS;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SECONDS)
         set(ARG_SECONDS 30)
-    endif()
-    # One allocation may be larger than the memory bound when the library under test reserves
-    # a size it is told and fills only what the input holds (the RSS limit still holds).
-    set(malloc_limit "")
-    if(ARG_MALLOC_LIMIT_MB)
-        set(malloc_limit "-malloc_limit_mb=${ARG_MALLOC_LIMIT_MB}")
     endif()
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
@@ -68,7 +62,7 @@ function(zenolt_fuzzer name)
     endif()
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                     sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 ${malloc_limit} -timeout=10 -print_final_stats=1 '${work}' ${seeds}")
+                     sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${work}' ${seeds}")
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
 

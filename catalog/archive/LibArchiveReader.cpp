@@ -54,6 +54,76 @@ bool HasModernMagic(ByteSource& source, bool lzh_name) {
            std::memcmp(cd.data(), "CD001", 5) == 0;
 }
 
+uint64_t ParseDigits(const uint8_t* p, size_t n, int base) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int c = p[i];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 99;
+        if (d >= base) return UINT64_MAX;
+        v = v * uint64_t(base) + uint64_t(d);
+    }
+    return v;
+}
+
+constexpr uint64_t Align(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
+
+// libarchive reads a cpio symlink's target whole and reserves the size its header claims
+// before it knows the bytes are there (gigabytes for a damaged header). So the headers of a
+// cpio are walked first: how many entries come before the first that claims more bytes than
+// the file holds (or the end, SIZE_MAX). Layouts (offset, size):
+//   newc "070701"/"070702", 110-byte header, hex: filesize 54 8, namesize 94 8; name and data
+//     each padded to 4 bytes
+//   odc "070707", 76-byte header, octal: namesize 59 6, filesize 65 11; no padding
+//   binary 0x71C7 (either byte order), 26-byte header, 16-bit words: namesize 20, filesize
+//     22 (high word) and 24; name and data padded to 2 bytes
+size_t CpioEntriesThatFit(ByteSource& source) {
+    const uint64_t size = source.size();
+    uint64_t pos = 0;
+    for (size_t count = 0; count <= ArchiveReadContext::kMaxEntries; ++count) {
+        uint8_t h[110];
+        const size_t n = source.ReadAt(pos, sizeof h, h);
+        uint64_t header_size = 0, name_size = 0, file_size = 0, name_end = 0, data_end = 0;
+        if (n >= 110 && std::memcmp(h, "07070", 5) == 0 && (h[5] == '1' || h[5] == '2')) {
+            header_size = 110;
+            file_size = ParseDigits(h + 54, 8, 16);
+            name_size = ParseDigits(h + 94, 8, 16);
+            name_end = Align(pos + 110 + name_size, 4);
+            data_end = Align(name_end + file_size, 4);
+        } else if (n >= 76 && std::memcmp(h, "070707", 6) == 0) {
+            header_size = 76;
+            name_size = ParseDigits(h + 59, 6, 8);
+            file_size = ParseDigits(h + 65, 11, 8);
+            name_end = pos + 76 + name_size;
+            data_end = name_end + file_size;
+        } else if (n >= 26 && ((h[0] == 0xC7 && h[1] == 0x71) || (h[0] == 0x71 && h[1] == 0xC7))) {
+            const bool le = h[0] == 0xC7;
+            const auto word = [&](size_t at) {
+                return le ? uint64_t(h[at]) | uint64_t(h[at + 1]) << 8
+                          : uint64_t(h[at]) << 8 | uint64_t(h[at + 1]);
+            };
+            header_size = 26;
+            name_size = word(20);
+            file_size = word(22) << 16 | word(24);
+            name_end = Align(pos + 26 + name_size, 2);
+            data_end = Align(name_end + file_size, 2);
+        } else {
+            // Not a cpio at all, or no header here: libarchive stops at it by itself.
+            return count == 0 ? SIZE_MAX : count;
+        }
+        if (name_size == UINT64_MAX || file_size == UINT64_MAX || data_end > size) return count;
+        uint8_t trailer[11] = {};
+        if (name_size == 11 && source.ReadAt(pos + header_size, 11, trailer) == 11 &&
+            std::memcmp(trailer, "TRAILER!!!", 11) == 0) {
+            return SIZE_MAX;
+        }
+        pos = data_end;
+    }
+    return SIZE_MAX;  // the entry cap comes first
+}
+
 // UCS-4 (wchar_t on Linux) to UTF-8; code points that are not characters become U+FFFD.
 std::string WideToUtf8(const wchar_t* w) {
     std::string out;
@@ -142,19 +212,25 @@ void ReadModernArchive(ArchiveReadContext& context, const ModernArchiveLimits& l
     std::unique_ptr<struct archive, ArchiveFree> a(archive_read_new());
     if (!a) return;
     struct archive* ar = a.get();
+    // A compressed stream is read as tar only: the other formats inside one are no case of
+    // ours, and their headers could not be checked before libarchive reads them.
     archive_read_support_filter_gzip(ar);
     archive_read_support_filter_bzip2(ar);
     archive_read_support_filter_xz(ar);
     archive_read_support_filter_zstd(ar);
     archive_read_support_format_tar(ar);
     archive_read_support_format_gnutar(ar);
-    archive_read_support_format_7zip(ar);
-    archive_read_support_format_rar(ar);
-    archive_read_support_format_rar5(ar);
-    archive_read_support_format_cab(ar);
-    archive_read_support_format_iso9660(ar);
-    archive_read_support_format_cpio(ar);
-    archive_read_support_format_lha(ar);
+    size_t entries_that_fit = SIZE_MAX;
+    if (!compressed) {
+        archive_read_support_format_7zip(ar);
+        archive_read_support_format_rar(ar);
+        archive_read_support_format_rar5(ar);
+        archive_read_support_format_cab(ar);
+        archive_read_support_format_iso9660(ar);
+        archive_read_support_format_cpio(ar);
+        archive_read_support_format_lha(ar);
+        entries_that_fit = CpioEntriesThatFit(source);
+    }
 
     SourceCursor cursor{&source};
     if (OpenFromSource(ar, &cursor) != ARCHIVE_OK) return;
@@ -167,6 +243,10 @@ void ReadModernArchive(ArchiveReadContext& context, const ModernArchiveLimits& l
     for (;;) {
         if (++headers > ArchiveReadContext::kMaxEntries + 1 ||
             (compressed && uint64_t(archive_filter_bytes(ar, 0)) > limits.decoded_budget)) {
+            break;
+        }
+        if (headers > entries_that_fit) {
+            if (context.added() > 0) context.ReportCorrupted();
             break;
         }
         struct archive_entry* entry = nullptr;

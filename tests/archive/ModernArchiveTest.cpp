@@ -133,6 +133,8 @@ TEST(ModernArchiveTest, WhatTheListersDoNotShow) {
         {"plain.tar", 7, "DOCS/A deeper folder/", 16},
         {"seven.7z", 7, "caf\xC3\xA9.txt", 32},
         {"newc.cpio", 7, "DOCS/", 16},
+        {"odc.cpio", 7, "DOCS/A deeper folder/", 16},
+        {"binary.cpio", 7, "README.TXT", 32},
         {"stored.rar", 3, "DOCS/", 16},
         {"disk.iso", 10, "LOCKED.TXT", 33},  // the image's root is no entry
         {"cabinet.cab", 3, "a file with a long name.txt", 32},

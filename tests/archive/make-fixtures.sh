@@ -97,6 +97,8 @@ zstd -q -19 < "$m/plain.tar" > "$m/zstd.tar.zst"
 7z a -bd -bso0 -psecret "$m/locked-data.7z" README.TXT BIG.BIN
 7z a -bd -bso0 -psecret -mhe=on "$work/locked-headers.7z" README.TXT BIG.BIN
 find "$@" | sort | cpio --quiet -o -H newc > "$m/newc.cpio"
+find "$@" | sort | cpio --quiet -o -H odc > "$m/odc.cpio"
+find "$@" | sort | cpio --quiet -o -H bin > "$m/binary.cpio"
 gcab -c -n "$m/cabinet.cab" README.TXT BIG.BIN "DOCS/A deeper folder/a file with a long name.txt"
 "$lha" c1q "$m/level1.lzh" README.TXT DOCS/CHAPTER01.TXT BIG.BIN > /dev/null
 cp "$dst/level2.lzh" "$m/level2.lzh"
