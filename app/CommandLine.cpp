@@ -18,6 +18,7 @@
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
+#include "catalog/ImageFileSystem.h"
 #include "icons/IconExtractor.h"
 #include "icons/TIcon.h"
 #include "labels/LabelCommand.h"
@@ -215,13 +216,32 @@ int Catalog(CommandContext& c) {
         c.args,
         {{"--title", "--kind", "--box", "--comment", "--memo", "--files", "--icon"},
          {"--archives", "--no-archives", "--write-title", "--no-write-title", "--yes", "--no"}});
-    if (p.positional.size() != 1) throw UsageError{"catalog needs exactly one ROOT directory"};
-    const std::optional<std::string> title = p.Value("--title");
+    if (p.positional.size() != 1) {
+        throw UsageError{"catalog needs exactly one ROOT directory or disk image"};
+    }
+    std::string root = p.positional[0];
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
+        throw ZenoltError(Status::NotFound(root + ": not a directory or disk image"));
+    }
+    // A disk image is walked as the disk it holds, read through its own file system.
+    std::unique_ptr<ImageFileSystem> image;
+    const ModernArchiveLimits archive_limits = ReadArchiveLimits(*c.settings);
+    if (S_ISREG(st.st_mode)) {
+        ImageLimits image_limits;
+        image_limits.archive_file_limit =
+            std::max<uint64_t>(archive_limits.compressed_limit, image_limits.archive_file_limit);
+        image = ImageFileSystem::Open(root, image_limits);
+        root = "/";
+    }
+    std::optional<std::string> title = p.Value("--title");
+    // An image proposes its volume label, as the drive selection does for a mounted disk.
+    if (!title && image && !image->volume_label().empty()) title = image->volume_label();
     if (!title || title->find_first_not_of(" \t\r\n") == std::string::npos)
         throw UsageError{"catalog needs --title TITLE"};
     if (p.Has("--yes") && p.Has("--no")) throw UsageError{"--yes and --no exclude each other"};
 
-    DriveKind kind = dkZip;
+    DriveKind kind = image ? dkCDRom : dkZip;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     const ShellOptions options = ReadShellOptions(*c.settings);
     FilesToCatalog files = options.files_to_cat;
@@ -245,11 +265,6 @@ int Catalog(CommandContext& c) {
         if (flag == "--no-write-title") write_title = false;
     }
 
-    std::string root = p.positional[0];
-    struct stat st;
-    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw ZenoltError(Status::NotFound(root + ": not a directory"));
-    }
     if (root.back() != '/') root += '/';
 
     std::optional<TIcon> icon;
@@ -268,9 +283,11 @@ int Catalog(CommandContext& c) {
     input.memo = p.Value("--memo").value_or("");
     input.icon = icon ? &*icon : nullptr;
     input.files_to_cat = files;
-    input.write_title = write_title;
+    input.write_title = write_title && !image;  // an image is read, never written
     input.include_archives = archives;
     input.disk_kind = kind;
+    input.archive_limits = archive_limits;
+    if (image) input.free_space = 0;  // a mounted ISO 9660 image has no free space
 
     std::optional<bool> answer;
     if (p.Has("--yes")) answer = true;
@@ -285,12 +302,12 @@ int Catalog(CommandContext& c) {
     TDataModule1 data;
     PrepareCatalogue(c, data);
     bool progress_shown = false;
-    CatalogueServices services{
-        messages,
-        [&question](const std::string&, const std::string& text) { return question.Ask(text); },
-        drives,
-        clock,
-        {}};
+    CatalogueServices services{messages,
+                               [&question](const std::string&, const std::string& text) { return question.Ask(text); },
+                               drives,
+                               clock,
+                               {},
+                               image.get()};
     if (c.env.terminal) {
         services.observer = [&](const ScanProgress& progress) {
             std::string dir = progress.dir;
@@ -506,7 +523,8 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"catalog",
          "  catalog ROOT --title TITLE   catalogue the disk mounted at ROOT\n"
-         "      --kind floppy|zip|cdrom  disk kind (default zip)\n"
+         "  catalog IMAGE.iso [--title TITLE]   catalogue a disk image (title: its label)\n"
+         "      --kind floppy|zip|cdrom  disk kind (default zip; an image cdrom)\n"
          "      --box NAME               storage box\n"
          "      --comment TEXT           disk comment\n"
          "      --memo TEXT              free text kept with the disk\n"

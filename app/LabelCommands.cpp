@@ -15,6 +15,7 @@
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "app/TMainForm.h"
+#include "catalog/ImageFileSystem.h"
 #include "labels/ReportOutput.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
@@ -63,6 +64,7 @@ void TMainForm::LabelComboBoxChange() {
 
 std::string TMainForm::MountedRootOrThrow() {
     if (!current_drive_) throw ZenoltError(Status::Kind::kNotFound, "No drive has been chosen.");
+    if (image_) return CurrentDriveRoot = "/";  // read once when it was chosen
     CurrentDriveRoot = services_.drives->MountRoot(*current_drive_);
     if (CurrentDriveRoot.empty()) {
         throw ZenoltError(Status::Kind::kNotFound,
@@ -99,6 +101,11 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
     input.write_title = w_.WriteLabel->isChecked();
     input.include_archives = w_.CatalogArch->isChecked();
     input.disk_kind = CurrentDriveKind;
+    input.archive_limits = ReadArchiveLimits(*services_.settings);
+    if (image_) {
+        input.write_title = false;  // an image is read, never written
+        input.free_space = 0;
+    }
 
     MessageService& messages = *services_.messages;
     const CatalogueServices services{
@@ -106,8 +113,10 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
         [&messages](const std::string& caption, const std::string& question) {
             return messages.Confirm(caption, question);
         },
-        *services_.drives, DefaultClock(),
-        [this](const ScanProgress& progress) { ShowScanProgress(progress); }};
+        *services_.drives,
+        DefaultClock(),
+        [this](const ScanProgress& progress) { ShowScanProgress(progress); },
+        image_.get()};
     if (CatalogueOrUpdate(*DataModule1, input, services, &LastCataloguedTitle).outcome !=
         CatalogueOutcome::kDescriptionUpdated) {
         statusBar()->clearMessage();

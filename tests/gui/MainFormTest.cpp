@@ -1030,7 +1030,8 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
         menu->close();
     });
     button->showMenu();
-    EXPECT_EQ(listed, QStringList{QStringLiteral("sdz1 Drive")});
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("sdz1 Drive"), QString(),
+                                   QStringLiteral("Disk image...")}));
     EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
 }
 
@@ -1131,6 +1132,49 @@ TEST_F(MainForm, AnnounceCheckBoxTakesEffectAtOnceAndIsStoredWhenOff) {
     EXPECT_EQ(StoredValue(rig.SettingsPath(), kDefaultsSection, "AnnounceDisks").value_or(""), "0");
     rig.StartRun();
     EXPECT_FALSE(rig.W().AnnounceDisks->isChecked());
+}
+
+// "Disk image..." takes an ISO image as the disk it holds: its label is the proposed title, and
+// Preview catalogues its tree (an archive inside included) without the drive service.
+TEST_F(MainForm, DiskImageIsChosenLikeADrive) {
+    rig.WriteDiskFile("image/Docs/Notes.txt", "notes");
+    rig.WriteDiskFile("image/one.txt", "1");
+    const std::string image_dir = rig.DiskDir() + "image";
+    ASSERT_EQ(std::system(("cd '" + image_dir +
+                           "' && tar -cf Docs/in.tar one.txt && "
+                           "genisoimage -quiet -R -J -V 'GUI IMAGE' -o ../disk.iso . 2>/dev/null")
+                              .c_str()),
+              0);
+    rig.StartRun();
+    rig.drives.drives = {};
+    emit rig.Form().PopupMenu1()->aboutToShow();
+    QAction* item = rig.Form().DriveMenu()->findChild<QAction*>(QStringLiteral("DiskImageItem"));
+    ASSERT_NE(item, nullptr);
+    rig.disk_image = "";  // cancelled: nothing chosen
+    item->trigger();
+    EXPECT_FALSE(rig.Form().isVisible());
+    rig.disk_image = rig.DiskDir() + "disk.iso";
+    item->trigger();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    MainFormWidgets& w = rig.W();
+    EXPECT_EQ(Text(w.DiskTitle->text()), "GUI IMAGE");
+    w.FilestoCat->SetItemIndex(int(FilesToCatalog::kFilesAndSubdirectories));
+    w.BitBtn1->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    std::vector<std::string> names;
+    CatalogueReader catalogue = rig.Checker().Read();
+    for (TableCursor f = catalogue.DiskFiles("GUI IMAGE"); !f.Eof(); f.Next()) {
+        names.push_back(f.File().filename);
+    }
+    catalogue.Close();
+    EXPECT_EQ(names, (std::vector<std::string>{"\\", "One.txt", "\\Docs", "In.tar", "One.txt",
+                                               "Notes.txt"}));
+    // Another file of the image is no drive of the service: a broken one says why.
+    rig.WriteDiskFile("broken.iso", "not an image");
+    rig.disk_image = rig.DiskDir() + "broken.iso";
+    item->trigger();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_NE(rig.messages.shown[0].find("not an ISO 9660 disk image"), std::string::npos);
 }
 
 // The program's icon exists at the theme's sizes, and the About box shows the one the program
