@@ -40,13 +40,15 @@ namespace zenolt::testing {
 namespace {
 
 // The built-in layouts in walk order (name order, ASCII case ignored): the label settings are
-// positions in this list.
-constexpr int kDiskette35A4 = 0;   // 3 x 4 labels
-constexpr int kFileListPage = 3;   // 1 x 1
-constexpr int kOpticalDiscA4 = 7;  // 1 x 2
-constexpr int kOpticalDisc = 8;    // 1 x 2
-constexpr int kZipDisk = 9;        // 3 x 5
+// positions in this list. The A4 set (the tests' PAPERSIZE).
+constexpr int kDiskette35 = 0;       // 3 x 4 labels
+constexpr int kFileListPage = 3;     // 1 x 1
+constexpr int kOpticalDisc = 7;      // 1 x 2
+constexpr int kOpticalMiniDisc = 8;  // 2 x 3
+constexpr int kZipDisk = 9;          // 3 x 5
 constexpr int kLayoutCount = 10;
+// Set before the first install fills the labels folder.
+const bool kA4Paper = setenv("PAPERSIZE", "a4", 1) == 0;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -281,13 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Holiday 2026\r\nsecond line", "MYDISK", "Holiday 2026",
                                     kZipDisk, dkZip, true},
                       SelectionCase{"CdVolumeLabel", kDriveCdRom, dkZip, "", nullptr, "MYDISK",
-                                    "Mydisk", kOpticalDiscA4, dkCDRom, true},
+                                    "Mydisk", kOpticalDisc, dkCDRom, true},
                       SelectionCase{"FloppyDefault", kDriveRemovable, dkFloppy, "", nullptr, "", "",
-                                    kDiskette35A4, dkFloppy, true},
+                                    kDiskette35, dkFloppy, true},
                       SelectionCase{"StoredZipSinglePosition", kDriveRemovable, dkZip,
                                     "ZipLabel=3\n", nullptr, "", "", kFileListPage, dkZip, false},
                       SelectionCase{"StoredCd", kDriveCdRom, dkCDRom, "CDRomLabel=8\nZipLabel=3\n",
-                                    nullptr, "", "", kOpticalDisc, dkCDRom, true},
+                                    nullptr, "", "", kOpticalMiniDisc, dkCDRom, true},
                       SelectionCase{"StoredIndexOutOfRange", kDriveRemovable, dkZip,
                                     "ZipLabel=10\n", nullptr, "", "", -1, dkZip, false},
                       SelectionCase{"StoredFloppyNegative", kDriveRemovable, dkFloppy,
@@ -305,7 +307,7 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.DefaultBox->count(), 1);
     ASSERT_EQ(w.LabelComboBox->count(), kLayoutCount);
     EXPECT_EQ(Text(w.LabelComboBox->itemText(kZipDisk)), "Zip disk");
-    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35A4)), "Diskette 3.5in a4");
+    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35)), "Diskette 3.5in");
 
     w.DiskTitle->setText(QStringLiteral("Typed"));
     w.DiskComments->setText(QStringLiteral("Typed"));
@@ -464,8 +466,8 @@ TEST_F(MainForm, PrintRemembersLayoutOnlyWhenItDiffers) {
     const Case cases[] = {
         {kDriveRemovable, dkZip, "ZipLabel", nullptr, kZipDisk, "9"},
         {kDriveRemovable, dkZip, "ZipLabel", nullptr, 1, "1"},
-        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, nullptr},
-        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDiscA4, "7"},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalMiniDisc, nullptr},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, "7"},
         {kDriveRemovable, dkFloppy, "FloppyLabel", nullptr, 0, nullptr},
         {kDriveRemovable, dkFloppy, "FloppyLabel", "4", 2, "2"},
         {kDriveRemovable, dkFloppy, "FloppyLabel", "2", 2, "2"},

@@ -18,6 +18,9 @@
 namespace zenolt::labels {
 namespace {
 
+// The installed layouts follow the system's paper; these tests expect the Letter set.
+const bool kLetterPaper = setenv("PAPERSIZE", "letter", 1) == 0;
+
 struct CommandFixture : ::testing::Test {
     CommandFixture() : disks("Disks"), files("Files") {
         EnsureApp();
