@@ -16,6 +16,8 @@
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
+#include "icons/IcoBmp.h"
+#include "icons/IcoFile.h"
 #include "icons/IconExtractor.h"
 #include "icons/TIcon.h"
 #include "labels/LabelCommand.h"
@@ -243,7 +245,20 @@ int Catalog(CommandContext& c) {
     if (root.back() != '/') root += '/';
 
     std::optional<TIcon> icon;
-    if (const auto icon_arg = p.Value("--icon")) icon = LabelIcon(*icon_arg);
+    if (const auto icon_arg = p.Value("--icon")) {
+        icon = LabelIcon(*icon_arg);
+        // A label prints a 32 x 32 icon of 16 colours; anything else would be stored as nothing.
+        std::string bitmap;
+        if (!TIcoBmp().ConvertIcon(*icon, &bitmap)) {
+            c.err << "zenolt: warning: " << *icon_arg << ": "
+                  << (LooksLikeIcoFile(icon->SaveToBytes())
+                          ? "the icon cannot be printed on a label (only 32 x 32 icons of 16 "
+                            "colours can)"
+                          : "not an icon file")
+                  << "; the disk is stored without a label icon\n";
+            icon.reset();
+        }
+    }
     // The store cuts these as well; what it keeps is what the user is shown.
     const std::string stored_title =
         StoredText(*title, Column(DiskColumn::kDiskName), "title", c.err);

@@ -121,14 +121,17 @@ bool RecordedPages::SavePdf(const QString& path) const {
     return PlayTo(&writer, 1200, 1200, 0, 0);
 }
 
-Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages) {
+Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages,
+                    std::vector<std::string>* warnings) {
     pages->pages.clear();
     pages->width_mm = report.PageWidth() / 10;
     pages->height_mm = report.PageLength() / 10;
     ReportRenderer renderer(report, data);
     PictureTarget target(pages);
     const double dpi = RecordedPages::kRecordDpi;
-    return renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
+    const Status s = renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
+    if (warnings) *warnings = renderer.warnings();
+    return s;
 }
 
 namespace {
@@ -214,7 +217,8 @@ int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
     return 0;
 }
 
-Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer) {
+Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer,
+                   std::vector<std::string>* warnings) {
     if (!printer.isValid()) return Status::IoError("No printer is installed");
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
     const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
@@ -226,6 +230,7 @@ Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPri
     ReportRenderer renderer(report, data);
     Status s = renderer.Run(target, DeviceMapping::ForDpi(dx, dy, left, top));
     if (s.ok() && !target.ok()) s = Status::IoError("Report printer not ready");
+    if (warnings) *warnings = renderer.warnings();
     return s;
 }
 

@@ -58,7 +58,9 @@ private:
     std::unique_ptr<QPainter> painter_;
 };
 
-Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages);
+// What the run left blank goes to warnings when given (as with RenderReportToImages).
+Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages,
+                    std::vector<std::string>* warnings = nullptr);
 
 // The command line's outputs. Each returns 0, or 1 with a message on err; what the run left
 // blank is said on err as "warning: ..." lines.
@@ -74,6 +76,7 @@ Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& d
                             std::vector<std::string>* warnings = nullptr);
 
 // Prints through the printer's own mapping (its resolution and printing offset).
-Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer);
+Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer,
+                   std::vector<std::string>* warnings = nullptr);
 
 }  // namespace zenolt::labels

@@ -333,7 +333,8 @@ TEST_F(CommandLineEndToEndTest, EveryErrorStartsWithTheProgramName) {
 }
 
 // --icon FILE[#N]: an icon file as it is, or icon N of a program; the disk's label bitmap shows
-// which icon was taken, and a failed run stores no disk.
+// which icon was taken, and a failed run stores no disk. An icon a label cannot print (32-bit
+// colour) or a file that is no icon is said on stderr; the disk is stored without a picture.
 TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
     using fixtures::ImageRecipe;
     const auto recipe = [](int colour) {
@@ -354,12 +355,16 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
     std::ofstream(dir + "two.exe", std::ios::binary) << fixtures::MakeNeFile(
         {{"", 1, {fixtures::MakeImage(recipe(12))}}, {"", 2, {fixtures::MakeImage(recipe(10))}}});
     std::ofstream(dir + "notes.txt") << "MZ is not enough";
+    std::ofstream(dir + "deep.ico", std::ios::binary)
+        << fixtures::MakeIcoFile({{32, 32, 32, false, fixtures::Solid(fixtures::Palette16(9))}});
+    std::ofstream(dir + "readme.ico") << "just text";
     ASSERT_NE(bitmap(red), bitmap(green));
 
     struct Case {
         std::string icon;
         int code;
         std::string bitmap_or_error;
+        std::string warning = "";  // on stderr of a run that succeeds
     };
     const std::vector<Case> cases = {
         {"blue.ico", kExitOk, bitmap(blue)},
@@ -372,6 +377,8 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
         {"notes.txt#0", kExitFailure, "notes.txt: has no icon 0"},
         {"missing.ico#0", kExitFailure, "missing.ico: cannot be read"},
         {"two.exe#12345678901", kExitUsage, "N is too large"},
+        {"deep.ico", kExitOk, "", "deep.ico: the icon cannot be printed on a label"},
+        {"readme.ico", kExitOk, "", "readme.ico: not an icon file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(
@@ -380,6 +387,11 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
             << c.icon << ": " << err_.str();
         if (c.code != kExitOk) {
             EXPECT_NE(err_.str().find(c.bitmap_or_error), std::string::npos) << err_.str();
+        } else if (c.warning.empty()) {
+            EXPECT_EQ(err_.str().find("warning"), std::string::npos) << err_.str();
+        } else {
+            EXPECT_NE(err_.str().find("zenolt: warning: " + dir + c.warning), std::string::npos)
+                << err_.str();
         }
     }
     TDataModule1 data;

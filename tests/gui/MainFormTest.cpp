@@ -24,12 +24,16 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "app/AboutBox.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
+#include "labels/LabelSheet.h"
+#include "labels/LayoutCommands.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
@@ -511,6 +515,54 @@ TEST_F(MainForm, PreviewRecordsPagesAndWritesNoSetting) {
     EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
     EXPECT_EQ(rig.Checker().ListDisks().size(), 1u) << "a preview catalogues too";
     EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
+}
+
+// A layout edited by hand that leaves an element blank, has no band "BAND1" to move to the
+// chosen position, or puts the chosen label off the page: Print and Preview say so.
+TEST_F(MainForm, LayoutMistakesAreShown) {
+    rig.WriteDiskFile("Quenmar.lbl", "Edited\n");
+    rig.StartRun();
+    const std::string labels = rig.InstallDir() + "/labels/";
+    std::ostringstream source, err;
+    ASSERT_EQ(labels::LayoutDump(labels + "Zip disk.qr2", source, err), 0);
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int position;                      // label number, from 1
+        std::vector<std::string> message;  // parts of it
+    } cases[] = {
+        {"misspelt field", "\"DISKNAME\"", "\"DISKNAEM\"", 1, {"DISKNAEM"}},
+        {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, {"BAND1", "position"}},
+        {"off the page", "\"rowPitch\": 51", "\"rowPitch\": 510", 15, {"off the page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = source.str();
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        const std::string src = rig.Root() + "/edited.json";
+        std::ofstream(src) << text;
+        // Sorted after the built-in layouts: the Zip setting's index 10 chooses it.
+        ASSERT_EQ(labels::LayoutCompile(src, labels + "Zz edited.qr2", err), 0) << err.str();
+        rig.WriteSettingsFile("[Defaults]\nZipLabel=10\n");
+        rig.StartRun();
+        rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+        MainFormWidgets& w = rig.W();
+        ASSERT_EQ(Text(w.LabelComboBox->currentText()), "Zz edited");
+        w.RG->SetItemIndex(labels::ButtonForLabel(c.position, 3, 5));
+        for (QPushButton* button : {w.BitBtn1, w.OKBtn}) {
+            rig.messages.shown.clear();
+            rig.messages.kinds.clear();
+            button->click();
+            ASSERT_EQ(rig.messages.shown.size(), 1u) << Text(button->text());
+            for (const std::string& part : c.message) {
+                EXPECT_NE(rig.messages.shown[0].find(part), std::string::npos)
+                    << rig.messages.shown[0];
+            }
+            EXPECT_EQ(rig.messages.kinds[0], MessageKind::kWarning);
+        }
+    }
 }
 
 // A disk the user chose to keep prints from its stored record, and the next Print of that title
