@@ -23,6 +23,7 @@
 #include "labels/LabelCommand.h"
 #include "labels/LabelSheet.h"
 #include "labels/LayoutCommands.h"
+#include "labels/LayoutSummary.h"
 #include "platform/Clock.h"
 #include "platform/LinuxDriveService.h"
 #include "platform/Text.h"
@@ -60,6 +61,8 @@ constexpr const char* kUsageTail =
 constexpr const char* kLabelHelp =
     "Usage: zenolt label TITLE --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
     "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N]\n"
+    "       zenolt label TITLE --print [--printer NAME] [--copies N] [...]\n"
+    "       zenolt layouts\n"
     "       zenolt layout compile SRC.json OUT.qr2\n"
     "       zenolt layout dump IN.qr2\n";
 
@@ -395,22 +398,31 @@ int Boxes(CommandContext& c) {
 }
 
 int Label(CommandContext& c) {
-    const ParsedOptions p =
-        ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position", "--dpi"}, {}, 1});
+    const ParsedOptions p = ParseOptions(
+        c.args, {{"--output", "--layout", "--kind", "--position", "--dpi", "--printer", "--copies"},
+                 {"--print"},
+                 1});
     std::optional<DriveKind> kind;
-    int position = 1, dpi = 300;
+    int position = 1, dpi = 300, copies = 1;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     if (const auto n = p.Value("--position")) {
         position =
             ParseNumber("--position", *n, 1, labels::kMaxSheetColumns * labels::kMaxSheetRows);
     }
     if (const auto n = p.Value("--dpi")) dpi = ParseNumber("--dpi", *n, 30, 1200);
+    if (const auto n = p.Value("--copies")) copies = ParseNumber("--copies", *n, 1, 999);
     if (p.positional.empty()) throw UsageError{"label needs the disk's title"};
     const std::string& title = p.positional[0];
+    const bool print = p.Has("--print");
     const std::optional<std::string> output = p.Value("--output");
-    if (!output) throw UsageError{"label needs --output FILE.pdf or FILE.png"};
-    const bool png = AsciiLower(*output).ends_with(".png");
-    if (!png && !AsciiLower(*output).ends_with(".pdf")) {
+    if (print == output.has_value()) {
+        throw UsageError{"label needs --output FILE.pdf or FILE.png, or --print"};
+    }
+    if (!print && (p.Value("--printer") || p.Value("--copies"))) {
+        throw UsageError{"--printer and --copies go with --print"};
+    }
+    const bool png = output && AsciiLower(*output).ends_with(".png");
+    if (output && !png && !AsciiLower(*output).ends_with(".pdf")) {
         throw UsageError{"--output must name a .pdf or .png file"};
     }
 
@@ -432,9 +444,13 @@ int Label(CommandContext& c) {
     job.labels_dir = layout.labels_dir;
     job.layout_name = layout.layout_name;
     job.position = position;
-    job.output = png ? labels::LabelJob::Output::kPng : labels::LabelJob::Output::kPdf;
-    job.path = *output;
+    job.output = print ? labels::LabelJob::Output::kPrint
+                 : png ? labels::LabelJob::Output::kPng
+                       : labels::LabelJob::Output::kPdf;
+    job.path = output.value_or("");
     job.dpi = dpi;
+    job.printer_name = p.Value("--printer").value_or("");
+    job.copies = copies;
     job.picture_dirs = {dirs.labels, dirs.install};
     std::ostringstream messages;
     const int code = c.env.render_label(job, disk.DataSets(), messages);
@@ -452,6 +468,39 @@ int Layout(CommandContext& c) {
     WriteErrorLines(messages.str(), c.err);
     if (code >= 0) return code;
     throw UsageError{"layout needs 'compile SRC.json OUT.qr2' or 'dump IN.qr2'"};
+}
+
+// The installed layouts: the index the label settings use, the label's size, labels a sheet, paper.
+int Layouts(CommandContext& c) {
+    ParseOptions(c.args, {{}, {}, 0});
+    const ProgramDirs dirs = DirsOf(c);
+    // A new install lists the layouts it is given.
+    ThrowIfError(
+        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
+    char line[160];
+    std::snprintf(line, sizeof line, "%5s  %-24s %-18s %-12s %s\n", "Index", "Layout", "Label",
+                  "Per sheet", "Paper");
+    c.out << line;
+    int index = 0;
+    for (const std::string& path : ListLabelLayoutFiles(dirs.labels)) {
+        labels::LayoutSummary s;
+        std::string error;
+        const std::string name = LayoutDisplayName(path);
+        if (!labels::SummarizeLayout(path, &s, &error)) {
+            std::snprintf(line, sizeof line, "%5d  %-24s (cannot be read: %s)\n", index++,
+                          name.c_str(), error.c_str());
+        } else {
+            const std::string size = labels::Millimetres(s.label_width_mm) + " x " +
+                                     labels::Millimetres(s.label_height_mm) + " mm";
+            const std::string sheet = std::to_string(s.columns * s.rows) + " (" +
+                                      std::to_string(s.columns) + " x " + std::to_string(s.rows) +
+                                      ")";
+            std::snprintf(line, sizeof line, "%5d  %-24s %-18s %-12s %s\n", index++, name.c_str(),
+                          size.c_str(), sheet.c_str(), s.paper.c_str());
+        }
+        c.out << line;
+    }
+    return kExitOk;
 }
 
 const Command* FindCommand(const std::string& name) {
@@ -489,12 +538,15 @@ const std::vector<Command>& Commands() {
         {"boxes", "  boxes [add NAME|remove NAME] list or manage the storage boxes\n", nullptr,
          true, Boxes},
         {"label",
-         "  label TITLE --output FILE.pdf|FILE.png   render a disk's label (zenolt label --help)\n",
+         "  label TITLE --output FILE.pdf|FILE.png|--print   a disk's label (zenolt label "
+         "--help)\n",
          kLabelHelp, true, Label},
         {"layout",
          "  layout compile SRC.json OUT.qr2 | layout dump IN.qr2   label layouts and their "
          "source\n",
          kLabelHelp, false, Layout},
+        {"layouts", "  layouts                      the installed label layouts\n", kLabelHelp,
+         true, Layouts},
     };
     return commands;
 }

@@ -1,6 +1,8 @@
 #include "labels/LabelCommand.h"
 
 #include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 #include "labels/LabelSheet.h"
 #include "labels/ReportOutput.h"
@@ -24,6 +26,42 @@ public:
 private:
     std::ostream& out_;
 };
+
+// Through the system's printing (CUPS), as the window's Print does.
+int PrintLabel(const LabelJob& job, const TLabelReport& report, const DataSetRegistry& data,
+               std::ostream& err) {
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    if (installed.isEmpty()) {
+        err << "No printer is installed\n";
+        return 1;
+    }
+    QPrinter& printer = RunPrinter::Instance().printer();
+    QString name =
+        QString::fromStdString(job.printer_name.empty() ? report.printer_name : job.printer_name);
+    if (name.isEmpty()) name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty()) name = installed.front();
+    bool found = false;
+    for (const QString& p : installed) {
+        if (p.compare(name, Qt::CaseInsensitive) == 0) {
+            printer.setPrinterName(p);
+            found = true;
+        }
+    }
+    if (!found && !job.printer_name.empty()) {
+        err << "No printer named \"" << job.printer_name
+            << "\" is installed; the printers are: " << installed.join(", ").toStdString() << "\n";
+        return 1;
+    }
+    printer.setCopyCount(std::max(1, job.copies));
+    std::vector<std::string> warnings;
+    const Status s = PrintReport(report, data, printer, &warnings);
+    for (const std::string& w : warnings) err << "warning: " << w << "\n";
+    if (!s.ok()) {
+        err << s.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -88,14 +126,8 @@ int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& 
             return RenderReportToPdf(report, data, job.path, err);
         case LabelJob::Output::kPng:
             return RenderReportToPng(report, data, job.path, job.dpi, err);
-        case LabelJob::Output::kPrint: {
-            const Status s = RunPrinter::Instance().Print(report, data);
-            if (!s.ok()) {
-                err << s.message() << "\n";
-                return 1;
-            }
-            return 0;
-        }
+        case LabelJob::Output::kPrint:
+            return PrintLabel(job, report, data, err);
     }
     return 1;
 }

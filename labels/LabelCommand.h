@@ -21,10 +21,13 @@ struct LabelJob {
     std::string path;                       // PDF or PNG file
     double dpi = 300;                       // PNG resolution
     std::vector<std::string> picture_dirs;  // the program's own directories
+    std::string printer_name;               // kPrint: an installed printer (any case); empty:
+                                            // the layout's printer, else the system's default
+    int copies = 1;                         // kPrint
 };
 
 // Returns 0, or 1 with the message on err (a layout that cannot be loaded, a position off the
-// sheet, an output that cannot be written, no printer).
+// sheet, an output that cannot be written, no printer, a printer that is not installed).
 int RunLabelJob(const LabelJob& job, const DataSetRegistry& data, std::ostream& err);
 
 }  // namespace zenolt::labels
