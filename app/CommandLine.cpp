@@ -59,10 +59,15 @@ constexpr const char* kUsageTail =
 
 // The label and layout commands' own help.
 constexpr const char* kLabelHelp =
-    "Usage: zenolt label TITLE --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
+    "Usage: zenolt label TITLE... --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
     "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N]\n"
-    "       zenolt label TITLE --print [--printer NAME] [--copies N] [...]\n"
+    "       zenolt label TITLE... --print [--printer NAME] [--copies N] [...]\n"
     "       zenolt layouts\n"
+    "\n"
+    "Several titles put their labels on consecutive positions of the sheet, from --position on\n"
+    "(default 1), then on a new sheet. Positions count from 1 left to right, then top to bottom,\n"
+    "as the numbers on the window's Position buttons. The layout is the one proposed for the\n"
+    "first disk's kind unless --layout or --kind says otherwise.\n"
     "       zenolt layout compile SRC.json OUT.qr2\n"
     "       zenolt layout dump IN.qr2\n";
 
@@ -400,8 +405,7 @@ int Boxes(CommandContext& c) {
 int Label(CommandContext& c) {
     const ParsedOptions p = ParseOptions(
         c.args, {{"--output", "--layout", "--kind", "--position", "--dpi", "--printer", "--copies"},
-                 {"--print"},
-                 1});
+                 {"--print"}});
     std::optional<DriveKind> kind;
     int position = 1, dpi = 300, copies = 1;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
@@ -412,7 +416,7 @@ int Label(CommandContext& c) {
     if (const auto n = p.Value("--dpi")) dpi = ParseNumber("--dpi", *n, 30, 1200);
     if (const auto n = p.Value("--copies")) copies = ParseNumber("--copies", *n, 1, 999);
     if (p.positional.empty()) throw UsageError{"label needs the disk's title"};
-    const std::string& title = p.positional[0];
+    const std::vector<std::string>& titles = p.positional;
     const bool print = p.Has("--print");
     const std::optional<std::string> output = p.Value("--output");
     if (print == output.has_value()) {
@@ -433,12 +437,16 @@ int Label(CommandContext& c) {
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
     WaitWhenBusy(c, data);
-    DiskLabelData disk(data, title);
-    if (!disk.DiskFound()) {
-        throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
+    // Every disk is there before anything is drawn; the first one's kind chooses the layout.
+    for (const std::string& title : titles) {
+        DiskLabelData disk(data, title);
+        if (!disk.DiskFound()) {
+            throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
+        }
+        // Without --kind, the layout the drive selection proposes for the kind the disk was
+        // stored as.
+        if (!kind) kind = disk.StoredKind().value_or(dkZip);
     }
-    // Without --kind, the layout the drive selection proposes for the kind the disk was stored as.
-    if (!kind) kind = disk.StoredKind().value_or(dkZip);
     const LayoutChoice layout = ChooseLabelLayout(p.Value("--layout"), dirs, *c.settings, *kind);
     labels::LabelJob job;
     job.labels_dir = layout.labels_dir;
@@ -452,8 +460,15 @@ int Label(CommandContext& c) {
     job.printer_name = p.Value("--printer").value_or("");
     job.copies = copies;
     job.picture_dirs = {dirs.labels, dirs.install};
+    labels::LabelDisks disks;
+    disks.count = titles.size();
+    disks.visit = [&](size_t i, const std::function<void(const labels::DataSetRegistry&)>& draw) {
+        DiskLabelData disk(data, titles[i]);
+        draw(disk.DataSets());
+        return Status::Ok();
+    };
     std::ostringstream messages;
-    const int code = c.env.render_label(job, disk.DataSets(), messages);
+    const int code = c.env.render_label(job, disks, messages);
     WriteErrorLines(messages.str(), c.err);
     return code;
 }

@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "app/TMainForm.h"
 #include "icons/IcoBmp.h"
+#include "labels/LabelSheet.h"
 #include "labels/ReportOutput.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
@@ -60,8 +61,13 @@ void TMainForm::LabelComboBoxChange() {
 
     const int columns = std::max(0, LabelSheetGeometry.Columns);
     const int count = columns * std::max(0, LabelSheetGeometry.Rows);
+    // Each button shows the number of the label it places: from 1, left to right, then top to
+    // bottom, as `zenolt label --position` counts (the buttons are laid out column by column).
     QStringList captions;
-    for (int i = 0; i < count; ++i) captions.append(QString());
+    for (int i = 0; i < count; ++i) {
+        captions.append(
+            QString::number(labels::Band1Position(count, columns, i, 0, 0, LabelSheetGeometry).t));
+    }
     w_.RG->SetItems(captions, columns);
     w_.RG->SetItemIndex(0);
     w_.RG->setVisible(count >= 2);

@@ -3,11 +3,13 @@
 // on the sheet as Print would, and renders it to PDF, PNG or the run's printer. The caller
 // selects the disk in the catalogue and hands over its data sets (Disks and Files).
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "labels/DataSetRegistry.h"
+#include "platform/Status.h"
 
 namespace zenolt::labels {
 
@@ -25,6 +27,17 @@ struct LabelJob {
                                             // the layout's printer, else the system's default
     int copies = 1;                         // kPrint
 };
+
+// The disks of one job, on consecutive positions: visit(i, draw) opens disk i's data sets,
+// calls draw with them and closes them again, so only one disk is open at a time.
+struct LabelDisks {
+    size_t count = 1;
+    std::function<Status(size_t i, const std::function<void(const DataSetRegistry&)>& draw)> visit;
+};
+
+// Labels of several disks: the first at job.position, the next ones after it left to right and
+// top to bottom, going on at position 1 of a new sheet.
+int RunLabelJob(const LabelJob& job, const LabelDisks& disks, std::ostream& err);
 
 // Returns 0, or 1 with the message on err (a layout that cannot be loaded, a position off the
 // sheet, an output that cannot be written, no printer, a printer that is not installed).

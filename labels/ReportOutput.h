@@ -3,6 +3,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPicture>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -61,6 +62,18 @@ private:
 // What the run left blank goes to warnings when given (as with RenderReportToImages).
 Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages,
                     std::vector<std::string>* warnings = nullptr);
+
+// Draws an output's pages: runs of a report onto target with map, adding what they left blank
+// to warnings.
+using DrawPages = std::function<Status(PageTarget& target, const DeviceMapping& map,
+                                       std::vector<std::string>* warnings)>;
+
+// The outputs, on pages of the report's paper, drawn by draw (several labels on a sheet).
+int DrawToPdf(const TLabelReport& report, const std::string& path, const DrawPages& draw,
+              std::ostream& err);
+int DrawToPng(const TLabelReport& report, const std::string& path, double dpi,
+              const DrawPages& draw, std::ostream& err);
+Status DrawToPrinter(QPrinter& printer, const DrawPages& draw, std::vector<std::string>* warnings);
 
 // The command line's outputs. Each returns 0, or 1 with a message on err; what the run left
 // blank is said on err as "warning: ..." lines.

@@ -178,8 +178,7 @@ TEST_F(CommandLineEndToEndTest, LabelChoosesFromTheWindowsLayoutList) {
     fs::create_directories(home_ + "/.config");
     std::ofstream(home_ + "/.config/Brennick.ini") << "[Defaults]\nZipLabel=1\n";
     std::vector<std::string> rendered;
-    env_.render_label = [&](const labels::LabelJob& job, const labels::DataSetRegistry&,
-                            std::ostream&) {
+    env_.render_label = [&](const labels::LabelJob& job, const labels::LabelDisks&, std::ostream&) {
         rendered.push_back(job.labels_dir + job.layout_name);
         return 0;
     };
@@ -275,8 +274,7 @@ TEST_F(CommandLineEndToEndTest, EveryErrorStartsWithTheProgramName) {
     std::ofstream(dir + "bad.json") << "{ not a layout";
     std::ofstream(dir + "bad.qr2") << "not a layout either";
     // The renderer writes bare lines, as the real one does.
-    env_.render_label = [](const labels::LabelJob&, const labels::DataSetRegistry&,
-                           std::ostream& err) {
+    env_.render_label = [](const labels::LabelJob&, const labels::LabelDisks&, std::ostream& err) {
         err << "Position 99 is not on the sheet (1 to 10)\nsecond line\n";
         return 1;
     };

@@ -35,6 +35,15 @@ cp "$work/out" "$work/zip.json"
 expect_exit 0 "$zenolt" layout compile "$work/zip.json" "$work/zip.qr2"
 cmp -s "$layouts/Zip disk.qr2" "$work/zip.qr2" || fail "dump and compile changed the layout"
 
+# Several disks: consecutive positions, going on on a new sheet; every title must be stored.
+expect_exit 0 "$zenolt" catalog "$work/disk" --title "Second Disk" --files all
+expect_exit 0 "$zenolt" label "Label Test" "Second Disk" --layout "Zip disk" --position 15 \
+    --output "$work/sheet.pdf"
+[[ $(pdfinfo "$work/sheet.pdf" | awk '/^Pages:/ {print $2}') == 2 ]] || fail "sheet.pdf: not 2 pages"
+pdftotext -f 1 -l 1 "$work/sheet.pdf" - | grep -q "Label Test" || fail "sheet 1 lacks Label Test"
+pdftotext -f 2 -l 2 "$work/sheet.pdf" - | grep -q "Second Disk" || fail "sheet 2 lacks Second Disk"
+expect_exit 1 "$zenolt" label "Label Test" "No Such Disk" --output "$work/x.pdf"
+[[ ! -e $work/x.pdf ]] || fail "a missing title still wrote x.pdf"
 expect_exit 1 "$zenolt" label "No Such Disk" --output "$work/x.pdf"
 expect_exit 1 "$zenolt" label "Label Test" --layout "No such layout" --output "$work/x.pdf"
 expect_exit 2 "$zenolt" label "Label Test"

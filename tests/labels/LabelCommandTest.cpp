@@ -11,8 +11,10 @@
 
 #include "labels/BuiltinLayouts.h"
 #include "labels/LabelCommand.h"
+#include "labels/LabelSheet.h"
 #include "labels/LayoutCommands.h"
 #include "labels/MemoryDataSet.h"
+#include "labels/TLayoutLoader.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
@@ -75,6 +77,63 @@ TEST_F(CommandFixture, RendersPngAndPdf) {
     std::string head(4, '\0');
     pdf.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
+}
+
+// Several disks on one sheet: consecutive positions from --position, left to right and top to
+// bottom, going on at position 1 of a new sheet; each label shows its own disk.
+TEST_F(CommandFixture, SeveralDisksFillConsecutivePositions) {
+    const std::string layout = (dir / "labels" / "Zip disk.qr2").string();
+    TLabelReport report;
+    LabelSheetGeometry geometry;
+    TLayoutLoader loader;
+    loader.Report = &report;
+    loader.OnLoadReport = [&geometry](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
+    ASSERT_TRUE(loader.LoadReport(layout));
+    ASSERT_EQ(geometry.Columns * geometry.Rows, 15);
+    const TReportBand& band = *report.FindBand("BAND1");
+
+    std::vector<std::unique_ptr<MemoryDataSet>> sets;
+    std::vector<DataSetRegistry> registries(3);
+    for (int i = 0; i < 3; ++i) {
+        sets.push_back(std::make_unique<MemoryDataSet>("Disks"));
+        sets.back()->AddRow({{"DISKNAME", "Disk " + std::to_string(i)}});
+        registries[i].Add(sets.back().get());
+        registries[i].Add(&files);
+    }
+    std::vector<size_t> visited;
+    LabelDisks disks;
+    disks.count = 3;
+    disks.visit = [&](size_t i, const std::function<void(const DataSetRegistry&)>& draw) {
+        visited.push_back(i);
+        draw(registries[i]);
+        return Status::Ok();
+    };
+    LabelJob job = Job("Zip disk", LabelJob::Output::kPng, "sheet.png");
+    job.position = 14;
+    job.dpi = 50;
+    std::ostringstream err;
+    ASSERT_EQ(RunLabelJob(job, disks, err), 0) << err.str();
+    EXPECT_EQ(visited, (std::vector<size_t>{0, 1, 2}));
+    const QImage first(QString::fromStdString(job.path));
+    const QImage second(QString::fromStdString((dir / "sheet-2.png").string()));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const auto inked = [&](const QImage& page, int t) {
+        const LabelPosition p =
+            Band1Position(15, geometry.Columns, ButtonForLabel(t, geometry.Columns, geometry.Rows),
+                          report.page.left_margin, report.page.top_margin, geometry);
+        const double f = job.dpi / 254;
+        for (int y = int(p.current_y * f); y < int((p.current_y + band.height) * f); ++y) {
+            for (int x = int(p.current_x * f); x < int((p.current_x + band.width) * f); ++x) {
+                if (qGray(page.pixel(x, y)) < 200) return true;
+            }
+        }
+        return false;
+    };
+    for (int t = 1; t <= 15; ++t) {
+        EXPECT_EQ(inked(first, t), t == 14 || t == 15) << "sheet 1, label " << t;
+        EXPECT_EQ(inked(second, t), t == 1) << "sheet 2, label " << t;
+    }
 }
 
 // What Qt itself says on stderr, caught for the tests that expect it to say nothing.
