@@ -60,14 +60,15 @@ constexpr const char* kUsageTail =
 // The label and layout commands' own help.
 constexpr const char* kLabelHelp =
     "Usage: zenolt label TITLE... --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
-    "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N]\n"
+    "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N] [--offset X,Y]\n"
     "       zenolt label TITLE... --print [--printer NAME] [--copies N] [...]\n"
     "       zenolt layouts\n"
     "\n"
     "Several titles put their labels on consecutive positions of the sheet, from --position on\n"
     "(default 1), then on a new sheet. Positions count from 1 left to right, then top to bottom,\n"
     "as the numbers on the window's Position buttons. The layout is the one proposed for the\n"
-    "first disk's kind unless --layout or --kind says otherwise.\n"
+    "first disk's kind unless --layout or --kind says otherwise. --offset X,Y moves every label\n"
+    "X mm right and Y mm down (printer calibration; default: the LabelOffset setting).\n"
     "       zenolt layout compile SRC.json OUT.qr2\n"
     "       zenolt layout dump IN.qr2\n";
 
@@ -403,9 +404,9 @@ int Boxes(CommandContext& c) {
 }
 
 int Label(CommandContext& c) {
-    const ParsedOptions p = ParseOptions(
-        c.args, {{"--output", "--layout", "--kind", "--position", "--dpi", "--printer", "--copies"},
-                 {"--print"}});
+    const ParsedOptions p = ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position",
+                                                   "--dpi", "--printer", "--copies", "--offset"},
+                                                  {"--print"}});
     std::optional<DriveKind> kind;
     int position = 1, dpi = 300, copies = 1;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
@@ -424,6 +425,18 @@ int Label(CommandContext& c) {
     }
     if (!print && (p.Value("--printer") || p.Value("--copies"))) {
         throw UsageError{"--printer and --copies go with --print"};
+    }
+    // The printer calibration: --offset, else the window's setting.
+    labels::LabelOffset offset;
+    if (const auto o = p.Value("--offset")) {
+        if (!labels::ParseLabelOffset(*o, &offset)) {
+            throw UsageError{"--offset must be X,Y in millimetres, each from -50 to 50"};
+        }
+    } else if (const std::string stored =
+                   c.settings->ReadString(kDefaultsSection, kLabelOffsetValue, "");
+               !stored.empty() && !labels::ParseLabelOffset(stored, &offset)) {
+        c.err << "zenolt: warning: the " << kLabelOffsetValue << " setting \"" << stored
+              << "\" is not X,Y in millimetres; labels print without an offset\n";
     }
     const bool png = output && AsciiLower(*output).ends_with(".png");
     if (output && !png && !AsciiLower(*output).ends_with(".pdf")) {
@@ -459,6 +472,7 @@ int Label(CommandContext& c) {
     job.dpi = dpi;
     job.printer_name = p.Value("--printer").value_or("");
     job.copies = copies;
+    job.offset = offset;
     job.picture_dirs = {dirs.labels, dirs.install};
     labels::LabelDisks disks;
     disks.count = titles.size();

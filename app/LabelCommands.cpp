@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -155,6 +156,8 @@ void TMainForm::RunLabelCommand(bool preview) {
         DiskLabelData disk(*DataModule1, title);
         RefreshCounts(disk.Reader());
         const labels::DataSetRegistry& data = disk.DataSets();
+        LabelReport1->calibration_x = w_.OffsetX->value() * 10;
+        LabelReport1->calibration_y = w_.OffsetY->value() * 10;
         if (w_.RG->isVisibleTo(this)) {
             const std::string placement = PlaceOnSheet();
             if (!placement.empty()) problems.push_back(placement);

@@ -21,6 +21,7 @@ inline constexpr const char* kAutoHideValue = "AutoHide";
 inline constexpr const char* kCatalogArchValue = "CatalogArch";
 inline constexpr const char* kFilesToCatValue = "FilesToCat";
 inline constexpr const char* kWriteLabelValue = "WriteLabel";
+inline constexpr const char* kLabelOffsetValue = "LabelOffset";  // [Defaults] "X,Y" in mm
 
 // Joined by plain concatenation, never normalised: an "Install" ending in "/" gives "//".
 struct ProgramDirs {

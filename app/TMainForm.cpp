@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
 #include "help/HelpWindow.h"
+#include "labels/LabelSheet.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
 #include "platform/MessageService.h"
@@ -121,6 +123,11 @@ void TMainForm::FormCreate() {
     w_.CatalogArch->setChecked(options.catalog_arch);
     w_.FilestoCat->SetItemIndex(int(options.files_to_cat));
     w_.WriteLabel->setChecked(options.write_label);
+    labels::LabelOffset offset;
+    labels::ParseLabelOffset(
+        services_.settings->ReadString(kDefaultsSection, kLabelOffsetValue, ""), &offset);
+    w_.OffsetX->setValue(offset.x_mm);
+    w_.OffsetY->setValue(offset.y_mm);
 
     LayoutLoader1->Report = LabelReport1.get();
     LayoutLoader1->UseDataModules = true;
@@ -144,6 +151,15 @@ void TMainForm::FormClose() {
     options.write_label = w_.WriteLabel->isChecked();
     options.files_to_cat = FilesToCatalog(w_.FilestoCat->ItemIndex());
     WriteShellOptions(*services_.settings, options, w_.DefaultBox->currentIndex());
+    // The offset is written only when the field changed it: a hand-made value is kept.
+    labels::LabelOffset stored;
+    labels::ParseLabelOffset(
+        services_.settings->ReadString(kDefaultsSection, kLabelOffsetValue, ""), &stored);
+    const labels::LabelOffset shown{w_.OffsetX->value(), w_.OffsetY->value()};
+    if (labels::FormatLabelOffset(shown) != labels::FormatLabelOffset(stored)) {
+        services_.settings->WriteString(kDefaultsSection, kLabelOffsetValue,
+                                        labels::FormatLabelOffset(shown));
+    }
     ThrowIfError(services_.settings->Flush());
 }
 

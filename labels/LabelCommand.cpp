@@ -114,6 +114,8 @@ int RunLabelJob(const LabelJob& job, const LabelDisks& disks, std::ostream& err)
         }
         return 1;
     }
+    report.calibration_x = job.offset.x_mm * 10;
+    report.calibration_y = job.offset.y_mm * 10;
     const int labels = geometry.Columns * geometry.Rows;
     const bool band1 = report.FindBand("BAND1") != nullptr;
     if (labels >= 2) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "labels/DataSetRegistry.h"
+#include "labels/LabelSheet.h"
 #include "platform/Status.h"
 
 namespace zenolt::labels {
@@ -26,6 +27,7 @@ struct LabelJob {
     std::string printer_name;               // kPrint: an installed printer (any case); empty:
                                             // the layout's printer, else the system's default
     int copies = 1;                         // kPrint
+    LabelOffset offset;                     // the printer calibration, added to every label
 };
 
 // The disks of one job, on consecutive positions: visit(i, draw) opens disk i's data sets,

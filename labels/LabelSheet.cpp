@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
+#include "labels/LayoutSummary.h"
 #include "platform/Coding.h"
 #include "platform/Text.h"
 
@@ -17,6 +19,33 @@ void LayoutLoader1LoadReport(std::istream& stream, LabelSheetGeometry* geometry)
     geometry->Rows = std::clamp(int32_t(DecodeLE32(b + 4)), 0, kMaxSheetRows);
     geometry->ColumnPitch = int32_t(DecodeLE32(b + 8));
     geometry->RowPitch = int32_t(DecodeLE32(b + 12));
+}
+
+bool ParseLabelOffset(std::string_view text, LabelOffset* offset) {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    double v[2];
+    const std::string_view parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        std::string part(parts[i]);
+        const size_t first = part.find_first_not_of(' ');
+        const size_t last = part.find_last_not_of(' ');
+        if (first == std::string::npos) return false;
+        part = part.substr(first, last - first + 1);
+        char* end = nullptr;
+        v[i] = std::strtod(part.c_str(), &end);
+        if (end != part.c_str() + part.size() || !std::isfinite(v[i]) ||
+            std::fabs(v[i]) > kMaxLabelOffsetMm) {
+            return false;
+        }
+    }
+    offset->x_mm = v[0];
+    offset->y_mm = v[1];
+    return true;
+}
+
+std::string FormatLabelOffset(const LabelOffset& offset) {
+    return Millimetres(offset.x_mm) + "," + Millimetres(offset.y_mm);
 }
 
 int32_t RoundHalfEven(double value) {

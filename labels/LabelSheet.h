@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "labels/TLabelReport.h"
 
@@ -49,6 +50,17 @@ int ButtonForLabel(int t, int columns, int rows);
 // Attaches a BeforePrint handler to the band named "BAND1" that moves the run to the chosen
 // label's place and prints the band. Returns false when the report has no such band.
 bool AttachBand1Handler(TLabelReport& report, const LabelSheetGeometry& geometry, int selected);
+
+// The printer calibration: millimetres added to every label's place (right and down), for
+// printers that feed sheets slightly off. Kept in the settings, not in a layout.
+struct LabelOffset {
+    double x_mm = 0, y_mm = 0;
+};
+constexpr double kMaxLabelOffsetMm = 50;
+
+// "X,Y" in millimetres, each within +-50; false for anything else.
+bool ParseLabelOffset(std::string_view text, LabelOffset* offset);
+std::string FormatLabelOffset(const LabelOffset& offset);  // "1.5,-2"
 
 // LabelsDir + display name + ".qr2", cut to 255 characters; an existing file whose name differs
 // only in case is returned under its own spelling.

@@ -213,6 +213,13 @@ struct ReferenceMetrics {
     double to_ref = 1;  // reference pixels per measuring pixel
 };
 
+// The device mapping with the printer calibration: the page's origin moves the other way.
+DeviceMapping Calibrated(DeviceMapping map, const TLabelReport& report) {
+    map.left_offset -= RoundHalfEven(report.calibration_x);
+    map.top_offset -= RoundHalfEven(report.calibration_y);
+    return map;
+}
+
 // One run of a report: its state (the ReportRun the band handlers see, the column, the open
 // page), the device it draws on, and the drawing. The report itself is only read.
 class RenderPass {
@@ -269,7 +276,7 @@ RenderPass::RenderPass(const TLabelReport& report, const DataSetRegistry& data,
       data_(data),
       today_(today),
       target_(target),
-      map_(mapping),
+      map_(Calibrated(mapping, report)),
       warnings_(warnings) {
     bool need_summary = false, has_summary = false;
     for (const auto& band : report_.bands) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +217,27 @@ TEST_F(MainForm, CloseWritesOptionsThenDefaultBox) {
         rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
         EXPECT_EQ(rig.W().DefaultBox->currentIndex(), expected) << stored;
     }
+}
+
+// The printer calibration of the Options page: read from [Defaults] "LabelOffset", written back
+// at close only when it was changed.
+TEST_F(MainForm, LabelOffsetIsShownAndWrittenWhenChanged) {
+    rig.WriteSettingsFile("[Defaults]\nLabelOffset=1.5,-2\n");
+    rig.StartRun();
+    MainFormWidgets& w = rig.W();
+    EXPECT_DOUBLE_EQ(w.OffsetX->value(), 1.5);
+    EXPECT_DOUBLE_EQ(w.OffsetY->value(), -2);
+    w.OffsetX->setValue(0.5);
+    rig.Form().close();
+    EXPECT_NE(rig.ReadSettingsFile().find("LabelOffset=0.5,-2\n"), std::string::npos)
+        << rig.ReadSettingsFile();
+
+    // A value that is no offset shows none and stays as it is when the field is left alone.
+    rig.WriteSettingsFile("[Defaults]\nLabelOffset=left\n");
+    rig.StartRun();
+    EXPECT_DOUBLE_EQ(rig.W().OffsetX->value(), 0);
+    rig.Form().close();
+    EXPECT_NE(rig.ReadSettingsFile().find("LabelOffset=left\n"), std::string::npos);
 }
 
 // The file is read again at each selection, and closing writes only the values it names: what

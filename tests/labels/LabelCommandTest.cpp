@@ -136,6 +136,63 @@ TEST_F(CommandFixture, SeveralDisksFillConsecutivePositions) {
     }
 }
 
+// The printer calibration moves every label by the same millimetres, on every output.
+TEST_F(CommandFixture, OffsetMovesEveryLabel) {
+    const auto ink = [](const QImage& page) {
+        QRect box;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (qGray(page.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    const auto render = [&](double x, double y) {
+        LabelJob job = Job("Zip disk", LabelJob::Output::kPng, "offset.png");
+        job.position = 5;
+        job.dpi = 100;
+        job.offset = {x, y};
+        std::ostringstream err;
+        EXPECT_EQ(RunLabelJob(job, data, err), 0) << err.str();
+        return ink(QImage(QString::fromStdString(job.path)));
+    };
+    const QRect plain = render(0, 0);
+    ASSERT_FALSE(plain.isEmpty());
+    const struct { double x, y; } cases[] = {{5, 3}, {-2.5, 0}, {0, -1.5}};
+    for (const auto& c : cases) {
+        const QRect moved = render(c.x, c.y);
+        const double px = 100 / 25.4;
+        EXPECT_NEAR(moved.left() - plain.left(), c.x * px, 1.0) << c.x << "," << c.y;
+        EXPECT_NEAR(moved.top() - plain.top(), c.y * px, 1.0) << c.x << "," << c.y;
+        EXPECT_EQ(moved.size(), plain.size());
+    }
+}
+
+TEST(LabelOffset, ParsesMillimetres) {
+    const struct {
+        const char* text;
+        bool ok;
+        double x, y;
+    } cases[] = {
+        {"1.5,-2", true, 1.5, -2}, {" 0 , 0.25 ", true, 0, 0.25},
+        {"-50,50", true, -50, 50}, {"3", false, 0, 0},
+        {"1,2,3", false, 0, 0},    {"a,b", false, 0, 0},
+        {"51,0", false, 0, 0},     {"", false, 0, 0},
+        {"1,", false, 0, 0},       {"nan,0", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        LabelOffset offset;
+        EXPECT_EQ(ParseLabelOffset(c.text, &offset), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(offset.x_mm, c.x) << c.text;
+            EXPECT_DOUBLE_EQ(offset.y_mm, c.y) << c.text;
+            LabelOffset again;
+            EXPECT_TRUE(ParseLabelOffset(FormatLabelOffset(offset), &again));
+            EXPECT_DOUBLE_EQ(again.x_mm, c.x);
+        }
+    }
+}
+
 // What Qt itself says on stderr, caught for the tests that expect it to say nothing.
 std::vector<std::string> qt_messages;
 void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
