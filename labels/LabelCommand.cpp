@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "labels/LabelSheet.h"
+#include "labels/LayoutSummary.h"
 #include "labels/ReportOutput.h"
 #include "labels/RunPrinter.h"
 #include "labels/TLayoutLoader.h"
@@ -138,7 +139,8 @@ int RunLabelJob(const LabelJob& job, const LabelDisks& disks, std::ostream& err)
                     report.page.left_margin, report.page.top_margin, geometry);
                 if (p.current_x >= report.PageWidth() || p.current_y >= report.PageLength()) {
                     err << "Label " << t << " is off the page: the layout's pitch ("
-                        << geometry.ColumnPitch << " x " << geometry.RowPitch
+                        << Millimetres(geometry.ColumnPitchMm()) << " x "
+                        << Millimetres(geometry.RowPitchMm())
                         << " mm) places it beyond the paper\n";
                     return 1;
                 }

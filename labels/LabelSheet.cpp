@@ -11,14 +11,65 @@
 
 namespace zenolt::labels {
 
+bool IsSheetBlock(const std::string& block) {
+    if (block.size() == 16) return true;
+    if (block.size() != 24) return false;
+    // The long form only where its exact pitches round to the short form's.
+    const LabelSheetGeometry g = DecodeSheet(block);
+    return g.ColumnPitch == RoundHalfEven(g.ColumnPitchUm / 1000.0) &&
+           g.RowPitch == RoundHalfEven(g.RowPitchUm / 1000.0) &&
+           EncodeSheet(g.Columns, g.Rows, g.ColumnPitchMm(), g.RowPitchMm()) == block;
+}
+
+LabelSheetGeometry DecodeSheet(const std::string& block) {
+    LabelSheetGeometry g;
+    const auto* b = reinterpret_cast<const uint8_t*>(block.data());
+    if (block.size() < 16) return g;
+    g.Columns = int32_t(DecodeLE32(b));
+    g.Rows = int32_t(DecodeLE32(b + 4));
+    g.ColumnPitch = int32_t(DecodeLE32(b + 8));
+    g.RowPitch = int32_t(DecodeLE32(b + 12));
+    if (block.size() >= 24) {
+        g.ColumnPitchUm = int32_t(DecodeLE32(b + 16));
+        g.RowPitchUm = int32_t(DecodeLE32(b + 20));
+    }
+    return g;
+}
+
+std::string EncodeSheet(int32_t columns, int32_t rows, double column_pitch_mm,
+                        double row_pitch_mm) {
+    const int32_t cu = RoundHalfEven(column_pitch_mm * 1000),
+                  ru = RoundHalfEven(row_pitch_mm * 1000);
+    const bool whole = cu % 1000 == 0 && ru % 1000 == 0;
+    std::string block(whole ? 16 : 24, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(block.data());
+    EncodeLE32(p, uint32_t(columns));
+    EncodeLE32(p + 4, uint32_t(rows));
+    EncodeLE32(p + 8, uint32_t(RoundHalfEven(cu / 1000.0)));
+    EncodeLE32(p + 12, uint32_t(RoundHalfEven(ru / 1000.0)));
+    if (!whole) {
+        EncodeLE32(p + 16, uint32_t(cu));
+        EncodeLE32(p + 20, uint32_t(ru));
+    }
+    return block;
+}
+
 void LayoutLoader1LoadReport(std::istream& stream, LabelSheetGeometry* geometry) {
-    uint8_t b[16];
-    stream.read(reinterpret_cast<char*>(b), sizeof b);
-    if (stream.gcount() != 16) return;
-    geometry->Columns = std::clamp(int32_t(DecodeLE32(b)), 0, kMaxSheetColumns);
-    geometry->Rows = std::clamp(int32_t(DecodeLE32(b + 4)), 0, kMaxSheetRows);
-    geometry->ColumnPitch = int32_t(DecodeLE32(b + 8));
-    geometry->RowPitch = int32_t(DecodeLE32(b + 12));
+    std::string block(24, '\0');
+    stream.read(block.data(), 24);
+    if (stream.gcount() < 16) return;
+    block.resize(size_t(stream.gcount()) >= 24 ? 24 : 16);
+    const LabelSheetGeometry g = DecodeSheet(block);
+    geometry->Columns = std::clamp(g.Columns, 0, kMaxSheetColumns);
+    geometry->Rows = std::clamp(g.Rows, 0, kMaxSheetRows);
+    geometry->ColumnPitch = g.ColumnPitch;
+    geometry->RowPitch = g.RowPitch;
+    // Exact pitches only where they agree with the whole millimetres beside them.
+    const bool exact = block.size() == 24 &&
+                       g.ColumnPitch == RoundHalfEven(g.ColumnPitchUm / 1000.0) &&
+                       g.RowPitch == RoundHalfEven(g.RowPitchUm / 1000.0);
+    geometry->ColumnPitchUm = exact ? g.ColumnPitchUm : 0;
+    geometry->RowPitchUm = exact ? g.RowPitchUm : 0;
 }
 
 bool ParseLabelOffset(std::string_view text, LabelOffset* offset) {
@@ -68,10 +119,14 @@ LabelPosition Band1Position(int buttons, int columns, int selected, double left_
         p.column = p.t % c == 0 ? c : p.t % c;
         p.row = p.t / c + 1 - (p.t % c == 0 ? 1 : 0);
     }
+    // Whole millimetres as before; an exact pitch is placed to the nearest tenth of a millimetre.
+    const auto step = [](int index, int32_t mm, int32_t um) {
+        return um ? int64_t(RoundHalfEven(double(index) * um / 100.0)) : int64_t(index) * mm * 10;
+    };
     p.current_x = Clamp32(int64_t(RoundHalfEven(left_margin)) +
-                          int64_t(p.column - 1) * geometry.ColumnPitch * 10);
-    p.current_y =
-        Clamp32(int64_t(RoundHalfEven(top_margin)) + int64_t(p.row - 1) * geometry.RowPitch * 10);
+                          step(p.column - 1, geometry.ColumnPitch, geometry.ColumnPitchUm));
+    p.current_y = Clamp32(int64_t(RoundHalfEven(top_margin)) +
+                          step(p.row - 1, geometry.RowPitch, geometry.RowPitchUm));
     return p;
 }
 

@@ -3,7 +3,10 @@
 //
 // LabelSheetGeometry: the layout's user block, 16 bytes, four little-endian int32:
 //   0 Columns, 4 Rows, 8 ColumnPitch (whole mm, left side to left side),
-//   12 RowPitch (whole mm, top to top).
+//   12 RowPitch (whole mm, top to top);
+// a pitch that is not whole millimetres (inch-based stock: 50.8 mm) adds 8 bytes, kept by the
+// program and read only by it (older readers take the first 16):
+//   16 ColumnPitch, 20 RowPitch in micrometres.
 
 #include <cstdint>
 #include <istream>
@@ -19,7 +22,17 @@ struct LabelSheetGeometry {
     int32_t Rows = 0;
     int32_t ColumnPitch = 0;
     int32_t RowPitch = 0;
+    int32_t ColumnPitchUm = 0;  // exact pitches from the longer block; 0: the whole mm
+    int32_t RowPitchUm = 0;
+    double ColumnPitchMm() const { return ColumnPitchUm ? ColumnPitchUm / 1000.0 : ColumnPitch; }
+    double RowPitchMm() const { return RowPitchUm ? RowPitchUm / 1000.0 : RowPitch; }
 };
+
+// The user block's two forms (16 or 24 bytes) and their bytes; pitches in millimetres, kept to
+// the micrometre. A whole-millimetre sheet is written in the short form.
+bool IsSheetBlock(const std::string& block);
+LabelSheetGeometry DecodeSheet(const std::string& block);
+std::string EncodeSheet(int32_t columns, int32_t rows, double column_pitch_mm, double row_pitch_mm);
 
 constexpr int32_t kMaxSheetColumns = 50;
 constexpr int32_t kMaxSheetRows = 50;

@@ -1,5 +1,7 @@
 #include "labels/LayoutSource.h"
 
+#include "labels/LabelSheet.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -415,7 +417,8 @@ constexpr ElementName kElementNames[] = {
 };
 
 struct SheetFields {
-    int32_t columns = 0, rows = 0, column_pitch = 0, row_pitch = 0;
+    int32_t columns = 0, rows = 0;
+    double column_pitch = 0, row_pitch = 0;  // millimetres, to the micrometre
 };
 template <typename V>
 void VisitSheet(V& v, SheetFields& s, const SheetFields& d) {
@@ -449,11 +452,10 @@ std::string DumpLayoutSource(const LayoutDocument& doc) {
         } else if (rec.tag == kTagReport) {
             obj.Set("record", "report");
             VisitReport(v, rec.report, LayoutReportSetup());
-        } else if (rec.tag == kTagUserBlock && rec.user_block.size() == 16) {
+        } else if (rec.tag == kTagUserBlock && IsSheetBlock(rec.user_block)) {
             obj.Set("record", "sheet");
-            const auto* p = reinterpret_cast<const uint8_t*>(rec.user_block.data());
-            SheetFields s{int32_t(DecodeLE32(p)), int32_t(DecodeLE32(p + 4)),
-                          int32_t(DecodeLE32(p + 8)), int32_t(DecodeLE32(p + 12))};
+            const LabelSheetGeometry g = DecodeSheet(rec.user_block);
+            SheetFields s{g.Columns, g.Rows, g.ColumnPitchMm(), g.RowPitchMm()};
             VisitSheet(v, s, SheetFields{-1, -1, -1, -1});
         } else if (rec.tag == kTagUserBlock) {
             obj.Set("record", "userBlock");
@@ -529,12 +531,15 @@ Status CompileLayoutSource(const std::string& source, LayoutDocument* doc) {
             rec.tag = kTagUserBlock;
             SheetFields sheet;
             VisitSheet(v, sheet, sheet);
-            rec.user_block.resize(16);
-            auto* p = reinterpret_cast<uint8_t*>(rec.user_block.data());
-            EncodeLE32(p, uint32_t(sheet.columns));
-            EncodeLE32(p + 4, uint32_t(sheet.rows));
-            EncodeLE32(p + 8, uint32_t(sheet.column_pitch));
-            EncodeLE32(p + 12, uint32_t(sheet.row_pitch));
+            for (const double pitch : {sheet.column_pitch, sheet.row_pitch}) {
+                if (!(std::fabs(pitch) <= 1e6)) {
+                    return Status::InvalidArgument(where +
+                                                   ": a pitch must be from -1000000 to "
+                                                   "1000000 mm");
+                }
+            }
+            rec.user_block =
+                EncodeSheet(sheet.columns, sheet.rows, sheet.column_pitch, sheet.row_pitch);
         } else if (kind == "userBlock" || kind == "kept") {
             known = true;
             std::string hex;

@@ -555,7 +555,7 @@ TEST_F(MainForm, LayoutMistakesAreShown) {
     } cases[] = {
         {"misspelt field", "\"DISKNAME\"", "\"DISKNAEM\"", 1, {"DISKNAEM"}},
         {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, {"BAND1", "position"}},
-        {"off the page", "\"rowPitch\": 51", "\"rowPitch\": 510", 15, {"off the page"}},
+        {"off the page", "\"rowPitch\": 50.8", "\"rowPitch\": 508", 15, {"off the page"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

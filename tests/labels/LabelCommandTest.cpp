@@ -71,7 +71,7 @@ TEST_F(CommandFixture, RendersPngAndPdf) {
             }
         }
     }
-    EXPECT_GT(top, int((12.7 + 51) / 25.4 * 100));
+    EXPECT_GT(top, int((12.7 + 50.8) / 25.4 * 100));
     ASSERT_EQ(RunLabelJob(Job("Optical disc", LabelJob::Output::kPdf, "label.pdf"), data, err), 0);
     std::ifstream pdf(dir / "label.pdf");
     std::string head(4, '\0');
@@ -254,7 +254,7 @@ TEST_F(CommandFixture, LayoutMistakesAreReported) {
          0,
          {"warning:", "UPDATEDATE +"}},
         {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, 1, {"BAND1", "position 4"}},
-        {"off the page", "\"rowPitch\": 51", "\"rowPitch\": 510", 15, 1, {"off the page"}},
+        {"off the page", "\"rowPitch\": 50.8", "\"rowPitch\": 508", 15, 1, {"off the page"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

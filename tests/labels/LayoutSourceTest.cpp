@@ -32,6 +32,34 @@ TEST(LayoutSource, DumpThenCompileGivesTheSameFile) {
     EXPECT_NE(source.find("\"color\": -16777201"), std::string::npos);  // a system colour
 }
 
+// Numbers are written in their shortest exact form, and an inch-based sheet keeps its exact
+// pitches through the file and back.
+TEST(LayoutSource, NumbersInTheirShortestFormAndExactPitches) {
+    const char* source = R"({
+      "format": "zenolt-layout", "version": 1028,
+      "records": [
+        {"record": "report", "units": "mm", "leftMargin": 1.9, "topMargin": 12.7},
+        {"record": "sheet", "columns": 3, "rows": 5, "columnPitch": 66.675, "rowPitch": 50.8},
+        {"record": "band", "bandNum": 1, "bandType": "detail", "height": 50.8, "width": 63.5}
+      ]})";
+    LayoutDocument doc;
+    ASSERT_TRUE(CompileLayoutSource(source, &doc).ok());
+    const std::string bytes = WriteLayout(doc);
+    LayoutDocument read;
+    ASSERT_TRUE(ReadLayout(bytes, &read).ok());
+    const std::string dumped = DumpLayoutSource(read);
+    // Each value whole, not the first digits of a longer one.
+    for (const std::string text : {"\"leftMargin\": 1.9", "\"columnPitch\": 66.675",
+                                   "\"rowPitch\": 50.8", "\"height\": 50.8", "\"width\": 63.5"}) {
+        const size_t at = dumped.find(text);
+        ASSERT_NE(at, std::string::npos) << text << " in\n" << dumped;
+        EXPECT_TRUE(dumped[at + text.size()] == ',' || dumped[at + text.size()] == '\n') << text;
+    }
+    LayoutDocument again;
+    ASSERT_TRUE(CompileLayoutSource(dumped, &again).ok());
+    EXPECT_EQ(WriteLayout(again), bytes);
+}
+
 TEST(LayoutSource, FieldsByNameAndDefaults) {
     const char* source = R"({
       "format": "zenolt-layout", "version": 1028,
