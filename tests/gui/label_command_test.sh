@@ -34,6 +34,31 @@ expect_exit 0 "$zenolt" layout dump "$layouts/Zip disk.qr2"
 cp "$work/out" "$work/zip.json"
 expect_exit 0 "$zenolt" layout compile "$work/zip.json" "$work/zip.qr2"
 cmp -s "$layouts/Zip disk.qr2" "$work/zip.qr2" || fail "dump and compile changed the layout"
+# A user's edit of the source: margins, a pitch and a label of their own (Windows-1252 text),
+# compiled and printed.
+python3 - "$work/zip.json" "$work/edited.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+for r in d["records"]:
+    if r["record"] == "report":
+        r["leftMargin"] = 5
+    if r["record"] == "sheet":
+        r["rowPitch"] = 50.9
+d["records"].insert(3, {"record": "label", "name": "Owner", "text": "Caf\u00e9 Team",
+                        "header": {"bandNum": 1, "left": 3, "top": 45, "width": 30, "height": 4},
+                        "font": {"size": 7}})
+json.dump(d, open(sys.argv[2], "w"), indent=2, ensure_ascii=False)
+PY
+expect_exit 0 "$zenolt" layout compile "$work/edited.json" "$work/Edited.qr2"
+expect_exit 0 "$zenolt" layout dump "$work/Edited.qr2"
+grep -q '"rowPitch": 50.9$' "$work/out" || fail "the edited pitch did not come back as 50.9"
+expect_exit 0 "$zenolt" label "Label Test" --layout "$work/Edited.qr2" --position 2 \
+    --output "$work/edited.pdf"
+pdftotext "$work/edited.pdf" - | grep -q "Café Team" || fail "the edited layout's label is missing"
+sed 's/Caf\\u00e9 Team/Caf\\u00e9 \\u2192 Team/; s/Café Team/Café → Team/' "$work/edited.json" \
+    >"$work/bad.json"
+expect_exit 1 "$zenolt" layout compile "$work/bad.json" "$work/Bad.qr2"
+grep -q '"text" holds' "$work/err" || fail "a character outside Windows-1252: $(cat "$work/err")"
 
 # Several disks: consecutive positions, going on on a new sheet; every title must be stored.
 expect_exit 0 "$zenolt" catalog "$work/disk" --title "Second Disk" --files all

@@ -48,6 +48,11 @@ TEST(LayoutSource, NumbersInTheirShortestFormAndExactPitches) {
     LayoutDocument read;
     ASSERT_TRUE(ReadLayout(bytes, &read).ok());
     const std::string dumped = DumpLayoutSource(read);
+    // The adjustable fields are written even at their defaults; the paper by its name.
+    for (const char* field : {"\"paperSize\": \"Letter\"", "\"topMargin\": 12.7",
+                              "\"rightMargin\": 12.7", "\"bottomMargin\": 12.7"}) {
+        EXPECT_NE(dumped.find(field), std::string::npos) << field << " in\n" << dumped;
+    }
     // Each value whole, not the first digits of a longer one.
     for (const std::string text : {"\"leftMargin\": 1.9", "\"columnPitch\": 66.675",
                                    "\"rowPitch\": 50.8", "\"height\": 50.8", "\"width\": 63.5"}) {
@@ -93,7 +98,16 @@ TEST(LayoutSource, MistakesAreNamed) {
         {R"({"records": [{"record": "band", "hieght": 3}]})", "unknown field \"hieght\""},
         {R"({"records": [{"record": "band", "bandNum": 70000}]})", "\"bandNum\" must be"},
         {R"({"records": [{"record": "band", "height": "tall"}]})", "\"height\" must be a number"},
-        {R"({"records": [{"record": "label", "alignment": "middle"}]})", "\"alignment\" must be"},
+        // A bad name lists the good ones.
+        {R"({"records": [{"record": "label", "alignment": "middle"}]})",
+         "\"alignment\" must be one of left, right, center"},
+        {R"({"records": [{"record": "report", "paperSize": "A7"}]})",
+         "\"paperSize\" must be one of Default, Letter,"},
+        // A character a layout file cannot hold is named with its field, not stored as "?".
+        {R"({"records": [{"record": "label", "text": "Backup \u2192 Shelf"}]})",
+         "\"text\" holds \"\u2192\""},
+        {R"({"records": [{"record": "report", "description": ["ok", "\u0416"]}]})",
+         "\"description\" holds"},
         {R"({"records": [{"record": "label", "font": {"nmae": "x"}}]})", "unknown field \"nmae\""},
         {R"({"records": [{"record": "kept", "tag": 50, "hex": "00"}]})", "not one whole record"},
         {R"({"records": [{"record": "kept", "tag": 101, "hex": ""}]})", "not a record kept"},
