@@ -61,16 +61,17 @@ constexpr const char* kUsageTail =
 constexpr const char* kLabelHelp =
     "Usage: zenolt label TITLE... --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
     "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N] [--offset X,Y]\n"
+    "                   [--outlines]   (PNG: every label place of the sheet outlined)\n"
     "       zenolt label TITLE... --print [--printer NAME] [--copies N] [...]\n"
     "       zenolt layouts\n"
+    "       zenolt layout compile SRC.json OUT.qr2\n"
+    "       zenolt layout dump IN.qr2\n"
     "\n"
     "Several titles put their labels on consecutive positions of the sheet, from --position on\n"
     "(default 1), then on a new sheet. Positions count from 1 left to right, then top to bottom,\n"
     "as the numbers on the window's Position buttons. The layout is the one proposed for the\n"
     "first disk's kind unless --layout or --kind says otherwise. --offset X,Y moves every label\n"
-    "X mm right and Y mm down (printer calibration; default: the LabelOffset setting).\n"
-    "       zenolt layout compile SRC.json OUT.qr2\n"
-    "       zenolt layout dump IN.qr2\n";
+    "X mm right and Y mm down (printer calibration; default: the LabelOffset setting).\n";
 
 ProgramDirs DirsOf(const CommandContext& c) {
     return c.install_dir ? DeriveProgramDirs(*c.install_dir) : ReadProgramDirs(*c.settings);
@@ -406,7 +407,7 @@ int Boxes(CommandContext& c) {
 int Label(CommandContext& c) {
     const ParsedOptions p = ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position",
                                                    "--dpi", "--printer", "--copies", "--offset"},
-                                                  {"--print"}});
+                                                  {"--print", "--outlines"}});
     std::optional<DriveKind> kind;
     int position = 1, dpi = 300, copies = 1;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
@@ -439,6 +440,10 @@ int Label(CommandContext& c) {
               << "\" is not X,Y in millimetres; labels print without an offset\n";
     }
     const bool png = output && AsciiLower(*output).ends_with(".png");
+    if (p.Has("--outlines") && !png) {
+        throw UsageError{
+            "--outlines goes with a .png output: on paper it would print on the labels"};
+    }
     if (output && !png && !AsciiLower(*output).ends_with(".pdf")) {
         throw UsageError{"--output must name a .pdf or .png file"};
     }
@@ -473,6 +478,7 @@ int Label(CommandContext& c) {
     job.printer_name = p.Value("--printer").value_or("");
     job.copies = copies;
     job.offset = offset;
+    job.outlines = p.Has("--outlines");
     job.picture_dirs = {dirs.labels, dirs.install};
     labels::LabelDisks disks;
     disks.count = titles.size();

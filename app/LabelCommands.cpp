@@ -166,6 +166,13 @@ void TMainForm::RunLabelCommand(bool preview) {
         if (preview) {
             // Recorded now, shown after the catalogue is released: no lock while the user looks.
             ThrowIfError(labels::RecordReport(*LabelReport1, data, &pages, &warnings));
+            // The preview can outline where each label of the sheet sits.
+            for (const labels::LabelPlace& p :
+                 labels::SheetPlaces(*LabelReport1, LabelSheetGeometry)) {
+                pages.outlines_mm.push_back(QRectF((p.x + LabelReport1->calibration_x) / 10,
+                                                   (p.y + LabelReport1->calibration_y) / 10,
+                                                   p.width / 10, p.height / 10));
+            }
         } else {
             ThrowIfError(labels::PrintReport(*LabelReport1, data, *services_.printer, &warnings));
         }

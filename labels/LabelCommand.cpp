@@ -1,6 +1,7 @@
 #include "labels/LabelCommand.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -31,12 +32,27 @@ private:
 
 // Keeps one page open across several runs of the report, so each disk's label lands on the same
 // sheet; the sheet ends when the caller says.
+// A sheet may show its label places first (--outlines), under the labels.
 class HeldPage : public PageTarget {
 public:
-    explicit HeldPage(PageTarget& target) : target_(target) {}
+    HeldPage(PageTarget& target, const std::vector<LabelPlace>& outlines, const DeviceMapping& map)
+        : target_(target), outlines_(outlines), map_(map) {}
     ~HeldPage() override { EndSheet(); }
     QPainter* BeginPage() override {
-        if (!painter_) painter_ = target_.BeginPage();
+        if (!painter_) {
+            painter_ = target_.BeginPage();
+            if (painter_ && !outlines_.empty()) {
+                painter_->save();
+                QPen pen(QColor(160, 160, 160), 0, Qt::DashLine);
+                painter_->setPen(pen);
+                painter_->setBrush(Qt::NoBrush);
+                for (const LabelPlace& p : outlines_) {
+                    painter_->drawRect(QRectF(map_.X(p.x), map_.Y(p.y), map_.W(p.width) - 1,
+                                              map_.H(p.height) - 1));
+                }
+                painter_->restore();
+            }
+        }
         return painter_;
     }
     void EndPage() override {}
@@ -47,6 +63,8 @@ public:
 
 private:
     PageTarget& target_;
+    const std::vector<LabelPlace>& outlines_;
+    const DeviceMapping map_;
     QPainter* painter_ = nullptr;
 };
 
@@ -159,10 +177,12 @@ int RunLabelJob(const LabelJob& job, const LabelDisks& disks, std::ostream& err)
             return 1;
         }
     }
+    const std::vector<LabelPlace> outlines =
+        job.outlines ? SheetPlaces(report, geometry) : std::vector<LabelPlace>();
     // Each disk's run onto the sheet its position falls on.
     const DrawPages draw = [&](PageTarget& target, const DeviceMapping& map,
                                std::vector<std::string>* warnings) {
-        HeldPage held(target);
+        HeldPage held(target, outlines, CalibratedMapping(map, report));
         Status result;
         int sheet = -1;
         for (size_t i = 0; i < disks.count && result.ok(); ++i) {

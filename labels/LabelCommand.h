@@ -28,6 +28,7 @@ struct LabelJob {
                                             // the layout's printer, else the system's default
     int copies = 1;                         // kPrint
     LabelOffset offset;                     // the printer calibration, added to every label
+    bool outlines = false;                  // kPng: every label place of the sheet outlined
 };
 
 // The disks of one job, on consecutive positions: visit(i, draw) opens disk i's data sets,

@@ -130,6 +130,25 @@ LabelPosition Band1Position(int buttons, int columns, int selected, double left_
     return p;
 }
 
+std::vector<LabelPlace> SheetPlaces(const TLabelReport& report,
+                                    const LabelSheetGeometry& geometry) {
+    const TReportBand* band = report.FindBand("BAND1");
+    if (!band && !report.bands.empty()) band = report.bands.front().get();
+    if (!band) return {};
+    const int labels = std::max(0, geometry.Columns) * std::max(0, geometry.Rows);
+    if (labels < 2) {
+        return {{report.page.left_margin, report.page.top_margin, band->width, band->height}};
+    }
+    std::vector<LabelPlace> places;
+    for (int t = 1; t <= labels; ++t) {
+        const LabelPosition p = Band1Position(
+            labels, geometry.Columns, ButtonForLabel(t, geometry.Columns, geometry.Rows),
+            report.page.left_margin, report.page.top_margin, geometry);
+        places.push_back({double(p.current_x), double(p.current_y), band->width, band->height});
+    }
+    return places;
+}
+
 int ButtonForLabel(int t, int columns, int rows) {
     if (columns <= 0 || rows <= 0 || t < 1 || t > columns * rows) return 0;
     const int column = (t - 1) % columns;  // from 0

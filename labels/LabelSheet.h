@@ -12,6 +12,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "labels/TLabelReport.h"
 
@@ -63,6 +64,16 @@ int ButtonForLabel(int t, int columns, int rows);
 // Attaches a BeforePrint handler to the band named "BAND1" that moves the run to the chosen
 // label's place and prints the band. Returns false when the report has no such band.
 bool AttachBand1Handler(TLabelReport& report, const LabelSheetGeometry& geometry, int selected);
+
+// A label's place on the sheet, tenths of a millimetre from the paper's corner.
+struct LabelPlace {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// Every label place of the sheet, label 1 first (left to right, then top to bottom), each the
+// size of the band "BAND1"; one place, where the band prints, for a layout of one label a sheet.
+// Empty without a band.
+std::vector<LabelPlace> SheetPlaces(const TLabelReport& report, const LabelSheetGeometry& geometry);
 
 // The printer calibration: millimetres added to every label's place (right and down), for
 // printers that feed sheets slightly off. Kept in the settings, not in a layout.

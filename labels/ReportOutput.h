@@ -3,6 +3,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPicture>
+#include <QRectF>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -35,6 +36,8 @@ struct RecordedPages {
     static constexpr double kRecordDpi = 600;
     double width_mm = 0, height_mm = 0;  // the paper
     std::vector<QPicture> pages;
+    // The sheet's label places (mm), which the preview can outline; never printed or saved.
+    std::vector<QRectF> outlines_mm;
 
     // A file of recorded pages: "ZNLPAGE1", width and height (doubles, mm), count, then each page
     // as a 32-bit length and its picture data (big-endian, QDataStream).

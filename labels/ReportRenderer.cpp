@@ -94,6 +94,13 @@ int DeviceMapping::Y(double v) const { return RoundHalfEven((v - top_offset) * y
 int DeviceMapping::W(double v) const { return RoundHalfEven(v * x_factor); }
 int DeviceMapping::H(double v) const { return RoundHalfEven(v * y_factor); }
 
+DeviceMapping CalibratedMapping(DeviceMapping map, const TLabelReport& report) {
+    // The page's origin moves the other way.
+    map.left_offset -= RoundHalfEven(report.calibration_x);
+    map.top_offset -= RoundHalfEven(report.calibration_y);
+    return map;
+}
+
 ImagePageTarget::ImagePageTarget(int width_px, int height_px, double dpi)
     : width_(std::max(1, width_px)), height_(std::max(1, height_px)), dpi_(dpi) {}
 
@@ -213,13 +220,6 @@ struct ReferenceMetrics {
     double to_ref = 1;  // reference pixels per measuring pixel
 };
 
-// The device mapping with the printer calibration: the page's origin moves the other way.
-DeviceMapping Calibrated(DeviceMapping map, const TLabelReport& report) {
-    map.left_offset -= RoundHalfEven(report.calibration_x);
-    map.top_offset -= RoundHalfEven(report.calibration_y);
-    return map;
-}
-
 // One run of a report: its state (the ReportRun the band handlers see, the column, the open
 // page), the device it draws on, and the drawing. The report itself is only read.
 class RenderPass {
@@ -276,7 +276,7 @@ RenderPass::RenderPass(const TLabelReport& report, const DataSetRegistry& data,
       data_(data),
       today_(today),
       target_(target),
-      map_(Calibrated(mapping, report)),
+      map_(CalibratedMapping(mapping, report)),
       warnings_(warnings) {
     bool need_summary = false, has_summary = false;
     for (const auto& band : report_.bands) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,38 @@ TEST(LabelOffset, ParsesMillimetres) {
             EXPECT_TRUE(ParseLabelOffset(FormatLabelOffset(offset), &again));
             EXPECT_DOUBLE_EQ(again.x_mm, c.x);
         }
+    }
+}
+
+// --outlines draws every label place of the sheet in the PNG, the empty ones too.
+TEST_F(CommandFixture, OutlinesShowEveryLabelPlace) {
+    const std::string layout = (dir / "labels" / "Zip disk.qr2").string();
+    TLabelReport report;
+    LabelSheetGeometry geometry;
+    TLayoutLoader loader;
+    loader.Report = &report;
+    loader.OnLoadReport = [&geometry](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
+    ASSERT_TRUE(loader.LoadReport(layout));
+    const std::vector<LabelPlace> places = SheetPlaces(report, geometry);
+    ASSERT_EQ(places.size(), 15u);
+    EXPECT_DOUBLE_EQ(places[14].width, 635);
+    EXPECT_DOUBLE_EQ(places[14].height, 508);
+    for (const bool outlines : {false, true}) {
+        SCOPED_TRACE(outlines);
+        LabelJob job = Job("Zip disk", LabelJob::Output::kPng, "outlines.png");
+        job.dpi = 100;
+        job.outlines = outlines;
+        std::ostringstream err;
+        ASSERT_EQ(RunLabelJob(job, data, err), 0) << err.str();
+        const QImage image(QString::fromStdString(job.path));
+        // Label 15 is empty: only an outline puts ink on its left edge.
+        const double f = job.dpi / 254;
+        const int x = int(std::lround(places[14].x * f));
+        int inked = 0;
+        for (int y = int(places[14].y * f) + 5; y < int((places[14].y + 508) * f) - 5; ++y) {
+            for (int dx = -1; dx <= 1; ++dx) inked += qGray(image.pixel(x + dx, y)) < 250 ? 1 : 0;
+        }
+        EXPECT_EQ(inked > 100, outlines) << inked;
     }
 }
 
