@@ -29,6 +29,7 @@ inline constexpr const char* kAnnounceDisksValue = "AnnounceDisks";
 // none; other formats read only their headers and have no such limit.
 inline constexpr const char* kCompressedArchiveLimitValue = "CompressedArchiveLimit";
 inline constexpr int kDefaultCompressedArchiveLimitMiB = 64;
+inline constexpr const char* kLabelOffsetValue = "LabelOffset";  // [Defaults] "X,Y" in mm
 
 // Joined by plain concatenation, never normalised: an "Install" ending in "/" gives "//".
 struct ProgramDirs {

@@ -157,6 +157,9 @@ private:
     std::string MountedRootOrThrow();
     // Both label commands; preview shows the pages instead of printing them.
     void RunLabelCommand(bool preview);
+    // Moves BAND1 to the position chosen in RG; what keeps the label from printing there, if
+    // anything.
+    std::string PlaceOnSheet();
     // Shows the no-printer message when nothing can be printed; true then.
     bool SaidNoPrinter();
     // Catalogues the disk at root, or stores the description of the last one catalogued.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <filesystem>
 #include <set>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "app/AboutBox.h"
@@ -33,6 +36,8 @@
 #include "app/Settings.h"
 #include "help/HelpWindow.h"
 #include "platform/FakeMountWatch.h"
+#include "labels/LabelSheet.h"
+#include "labels/LayoutCommands.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
@@ -43,13 +48,15 @@ namespace zenolt::testing {
 namespace {
 
 // The built-in layouts in walk order (name order, ASCII case ignored): the label settings are
-// positions in this list.
-constexpr int kDiskette35A4 = 0;   // 3 x 4 labels
-constexpr int kFileListPage = 3;   // 1 x 1
-constexpr int kOpticalDiscA4 = 7;  // 1 x 2
-constexpr int kOpticalDisc = 8;    // 1 x 2
-constexpr int kZipDisk = 9;        // 3 x 5
+// positions in this list. The A4 set (the tests' PAPERSIZE).
+constexpr int kDiskette35 = 0;       // 3 x 4 labels
+constexpr int kFileListPage = 3;     // 1 x 1
+constexpr int kOpticalDisc = 7;      // 1 x 2
+constexpr int kOpticalMiniDisc = 8;  // 2 x 3
+constexpr int kZipDisk = 9;          // 3 x 5
 constexpr int kLayoutCount = 10;
+// Set before the first install fills the labels folder.
+const bool kA4Paper = setenv("PAPERSIZE", "a4", 1) == 0;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -222,6 +229,27 @@ TEST_F(MainForm, CloseWritesOptionsThenDefaultBox) {
     }
 }
 
+// The printer calibration of the Options page: read from [Defaults] "LabelOffset", written back
+// at close only when it was changed.
+TEST_F(MainForm, LabelOffsetIsShownAndWrittenWhenChanged) {
+    rig.WriteSettingsFile("[Defaults]\nLabelOffset=1.5,-2\n");
+    rig.StartRun();
+    MainFormWidgets& w = rig.W();
+    EXPECT_DOUBLE_EQ(w.OffsetX->value(), 1.5);
+    EXPECT_DOUBLE_EQ(w.OffsetY->value(), -2);
+    w.OffsetX->setValue(0.5);
+    rig.Form().close();
+    EXPECT_NE(rig.ReadSettingsFile().find("LabelOffset=0.5,-2\n"), std::string::npos)
+        << rig.ReadSettingsFile();
+
+    // A value that is no offset shows none and stays as it is when the field is left alone.
+    rig.WriteSettingsFile("[Defaults]\nLabelOffset=left\n");
+    rig.StartRun();
+    EXPECT_DOUBLE_EQ(rig.W().OffsetX->value(), 0);
+    rig.Form().close();
+    EXPECT_NE(rig.ReadSettingsFile().find("LabelOffset=left\n"), std::string::npos);
+}
+
 // The file is read again at each selection, and closing writes only the values it names: what
 // was added to the file by hand while the program ran is used and kept.
 TEST_F(MainForm, SettingsEditedWhileRunningAreReadAndKept) {
@@ -291,13 +319,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Holiday 2026\r\nsecond line", "MYDISK", "Holiday 2026",
                                     kZipDisk, dkZip, true},
                       SelectionCase{"CdVolumeLabel", kDriveCdRom, dkZip, "", nullptr, "MYDISK",
-                                    "Mydisk", kOpticalDiscA4, dkCDRom, true},
+                                    "Mydisk", kOpticalDisc, dkCDRom, true},
                       SelectionCase{"FloppyDefault", kDriveRemovable, dkFloppy, "", nullptr, "", "",
-                                    kDiskette35A4, dkFloppy, true},
+                                    kDiskette35, dkFloppy, true},
                       SelectionCase{"StoredZipSinglePosition", kDriveRemovable, dkZip,
                                     "ZipLabel=3\n", nullptr, "", "", kFileListPage, dkZip, false},
                       SelectionCase{"StoredCd", kDriveCdRom, dkCDRom, "CDRomLabel=8\nZipLabel=3\n",
-                                    nullptr, "", "", kOpticalDisc, dkCDRom, true},
+                                    nullptr, "", "", kOpticalMiniDisc, dkCDRom, true},
                       SelectionCase{"StoredIndexOutOfRange", kDriveRemovable, dkZip,
                                     "ZipLabel=10\n", nullptr, "", "", -1, dkZip, false},
                       SelectionCase{"StoredFloppyNegative", kDriveRemovable, dkFloppy,
@@ -315,7 +343,7 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.DefaultBox->count(), 1);
     ASSERT_EQ(w.LabelComboBox->count(), kLayoutCount);
     EXPECT_EQ(Text(w.LabelComboBox->itemText(kZipDisk)), "Zip disk");
-    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35A4)), "Diskette 3.5in a4");
+    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35)), "Diskette 3.5in");
 
     w.DiskTitle->setText(QStringLiteral("Typed"));
     w.DiskComments->setText(QStringLiteral("Typed"));
@@ -507,8 +535,8 @@ TEST_F(MainForm, PrintRemembersLayoutOnlyWhenItDiffers) {
     const Case cases[] = {
         {kDriveRemovable, dkZip, "ZipLabel", nullptr, kZipDisk, "9"},
         {kDriveRemovable, dkZip, "ZipLabel", nullptr, 1, "1"},
-        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, nullptr},
-        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDiscA4, "7"},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalMiniDisc, nullptr},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, "7"},
         {kDriveRemovable, dkFloppy, "FloppyLabel", nullptr, 0, nullptr},
         {kDriveRemovable, dkFloppy, "FloppyLabel", "4", 2, "2"},
         {kDriveRemovable, dkFloppy, "FloppyLabel", "2", 2, "2"},
@@ -552,6 +580,54 @@ TEST_F(MainForm, PreviewRecordsPagesAndWritesNoSetting) {
     EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
     EXPECT_EQ(rig.Checker().ListDisks().size(), 1u) << "a preview catalogues too";
     EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
+}
+
+// A layout edited by hand that leaves an element blank, has no band "BAND1" to move to the
+// chosen position, or puts the chosen label off the page: Print and Preview say so.
+TEST_F(MainForm, LayoutMistakesAreShown) {
+    rig.WriteDiskFile("Quenmar.lbl", "Edited\n");
+    rig.StartRun();
+    const std::string labels = rig.InstallDir() + "/labels/";
+    std::ostringstream source, err;
+    ASSERT_EQ(labels::LayoutDump(labels + "Zip disk.qr2", source, err), 0);
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int position;                      // label number, from 1
+        std::vector<std::string> message;  // parts of it
+    } cases[] = {
+        {"misspelt field", "\"DISKNAME\"", "\"DISKNAEM\"", 1, {"DISKNAEM"}},
+        {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, {"BAND1", "position"}},
+        {"off the page", "\"rowPitch\": 50.8", "\"rowPitch\": 508", 15, {"off the page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = source.str();
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        const std::string src = rig.Root() + "/edited.json";
+        std::ofstream(src) << text;
+        // Sorted after the built-in layouts: the Zip setting's index 10 chooses it.
+        ASSERT_EQ(labels::LayoutCompile(src, labels + "Zz edited.qr2", err), 0) << err.str();
+        rig.WriteSettingsFile("[Defaults]\nZipLabel=10\n");
+        rig.StartRun();
+        rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+        MainFormWidgets& w = rig.W();
+        ASSERT_EQ(Text(w.LabelComboBox->currentText()), "Zz edited");
+        w.RG->SetItemIndex(labels::ButtonForLabel(c.position, 3, 5));
+        for (QPushButton* button : {w.BitBtn1, w.OKBtn}) {
+            rig.messages.shown.clear();
+            rig.messages.kinds.clear();
+            button->click();
+            ASSERT_EQ(rig.messages.shown.size(), 1u) << Text(button->text());
+            for (const std::string& part : c.message) {
+                EXPECT_NE(rig.messages.shown[0].find(part), std::string::npos)
+                    << rig.messages.shown[0];
+            }
+            EXPECT_EQ(rig.messages.kinds[0], MessageKind::kWarning);
+        }
+    }
 }
 
 // A disk the user chose to keep prints from its stored record, and the next Print of that title
