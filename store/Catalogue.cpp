@@ -1,9 +1,13 @@
 #include "store/Catalogue.h"
 
+#include <cerrno>
+#include <iostream>
 #include "platform/InstallDir.h"
 #include "platform/Text.h"
 #include "store/CatalogueLock.h"
+
 #include "store/FileIo.h"
+#include "store/OverlayEnv.h"
 #include "store/WorkArea.h"
 
 namespace zenolt {
@@ -109,6 +113,9 @@ struct CatalogueReader::State {
     std::string dir;
     Env* env = nullptr;
     bool writable = false;
+    // A reader's repaired copy: the tables opened for writing through the overlay, which keeps
+    // the repair in memory (it outlives the tables, declared before them).
+    std::unique_ptr<Env> overlay;
     std::unique_ptr<CatalogueLock> lock;
     std::string holder;  // for the lock's note
     TWorkArea areas[3] = {TWorkArea("Boxes"), TWorkArea("Disks"), TWorkArea("Files")};
@@ -283,7 +290,7 @@ CatalogueReader::State& CatalogueReader::state() const {
     return *state_;
 }
 
-bool CatalogueReader::IsWritable() const { return state_ && state_->writable; }
+bool CatalogueReader::IsWritable() const { return state_ && state_->writable && !state_->overlay; }
 const std::string& CatalogueReader::DataDir() const { return state().dir; }
 uint32_t CatalogueReader::DiskCount() const { return state().disks().RecCount(); }
 uint32_t CatalogueReader::FileCount() const { return state().files().RecCount(); }
@@ -443,38 +450,80 @@ std::string DeleteIntentPath(const CatalogueReader::State& s) {
     return WithSlash(s.dir) + kDeleteIntentFile;
 }
 
-// Marks the disk's record and its files, packs both tables.
-void DeleteDiskRecords(CatalogueReader::State& s, std::string_view title) {
-    const std::pair<CatalogueTable, int> targets[] = {
-        {CatalogueTable::kDisks, s.F(DiskColumn::kDiskName)},
-        {CatalogueTable::kFiles, s.F(FileColumn::kDiskName)},
-    };
-    for (const auto& [table, field] : targets) {
-        // The deletion walk sees marked records until the pack, so nothing is skipped.
-        s.Walk(table, Schema(table).tags[0].name, s.Equals(field, title), false);
-        TWorkArea& a = s.area(table);
-        while (!a.Eof()) {
-            ThrowIfError(a.Delete());
-            ThrowIfError(a.Skip());
-        }
-        ThrowIfError(a.LiftQuery());
-        ThrowIfError(a.Pack());
+// Marks the title's records of one table that are not marked yet; their numbers go to *marked.
+Status MarkTitle(CatalogueReader::State& s, CatalogueTable table, int field, std::string_view title,
+                 std::vector<uint32_t>* marked) {
+    // The deletion walk sees marked records until the pack, so nothing is skipped.
+    TWorkArea& a = s.area(table);
+    a.SetHideDeleted(false);
+    Status st = a.LiftQuery();
+    if (st.ok()) st = a.SetOrder(Schema(table).tags[0].name);
+    if (st.ok()) st = a.SetQuery(s.Equals(field, title));
+    for (; st.ok() && !a.Eof(); st = a.Skip()) {
+        if (a.Deleted()) continue;
+        marked->push_back(a.RecNo());  // before: a failed write may have marked it
+        st = a.Delete();
+        if (!st.ok()) return st;
     }
+    if (st.ok()) st = a.LiftQuery();
+    return st;
+}
+
+// Marks the disk's record and its files, packs both tables. The large table is packed first:
+// when its pack fails before replacing the table (a full disk), the marks are taken back and
+// *undone is set, so the catalogue is as it was.
+Status DeleteDiskRecords(CatalogueReader::State& s, std::string_view title, bool* undone) {
+    *undone = false;
+    std::vector<uint32_t> files, disks;
+    Status st = MarkTitle(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), title, &files);
+    if (st.ok()) {
+        st = MarkTitle(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), title, &disks);
+    }
+    bool replaced = false;
+    if (st.ok()) st = s.files().Pack(&replaced);
+    if (!st.ok() && !replaced) {
+        // Nothing is removed yet: take the marks back.
+        Status undo = Status::Ok();
+        const std::pair<TWorkArea*, const std::vector<uint32_t>*> areas[] = {{&s.files(), &files},
+                                                                             {&s.disks(), &disks}};
+        for (const auto& [a, recnos] : areas) {
+            for (uint32_t r : *recnos) {
+                if (undo.ok()) undo = a->Go(r);
+                if (undo.ok()) undo = a->Recall();
+            }
+        }
+        *undone = undo.ok();
+        return st;
+    }
+    if (st.ok()) st = s.disks().Pack();
+    return st;
+}
+
+// The error of a deletion that failed: whether the catalogue is as it was, or the next writer
+// finishes the deletion.
+ZenoltError DeleteFailed(const Status& st, std::string_view title, bool undone) {
+    return ZenoltError(st.kind(), "Could not delete \"" + std::string(title) +
+                                      "\": " + st.message() +
+                                      (undone ? "; the catalogue is as it was"
+                                              : "; the next command that writes the catalogue "
+                                                "finishes the deletion"));
 }
 
 // Finishes a deletion a crash interrupted (marking again is harmless).
-void FinishDelete(CatalogueReader::State& s) {
+Status FinishDelete(CatalogueReader::State& s) {
     const std::string intent = DeleteIntentPath(s);
-    if (!s.env->FileExists(intent)) return;
+    if (!s.env->FileExists(intent)) return Status::Ok();
     std::unique_ptr<RandomRWFile> file;
-    ThrowIfError(s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file));
+    Status st = s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file);
     uint64_t size = 0;
-    ThrowIfError(file->Size(&size));
+    if (st.ok()) st = file->Size(&size);
     std::string title;
-    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &title));
+    if (st.ok()) st = fileio::ReadAt(*file, 0, size_t(size), &title);
     file.reset();
-    DeleteDiskRecords(s, title);
-    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+    bool undone = false;
+    if (st.ok()) st = DeleteDiskRecords(s, title, &undone);
+    if (st.ok()) st = fileio::RemoveSynced(*s.env, intent);
+    return st;
 }
 
 }  // namespace
@@ -482,8 +531,16 @@ void FinishDelete(CatalogueReader::State& s) {
 void CatalogueWriter::DeleteDisk(std::string_view title) {
     State& s = state();
     const std::string intent = DeleteIntentPath(s);
-    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, title));
-    DeleteDiskRecords(s, title);
+    Status noted = fileio::WriteFileSynced(*s.env, intent, title);
+    if (!noted.ok()) {
+        // Nothing is marked yet; an intent left half written would name the wrong disk.
+        (void)fileio::RemoveSynced(*s.env, intent);
+        throw DeleteFailed(noted, title, true);
+    }
+    bool undone = false;
+    Status st = DeleteDiskRecords(s, title, &undone);
+    if (undone) undone = fileio::RemoveSynced(*s.env, intent).ok();
+    if (!st.ok()) throw DeleteFailed(st, title, undone);
     ThrowIfError(fileio::RemoveSynced(*s.env, intent));
 }
 
@@ -612,8 +669,36 @@ namespace {
 // One attempt at opening the tables in dir under the lock.
 Status TryOpen(Env& env, const std::string& data_dir, bool write,
                std::chrono::milliseconds lock_wait, CatalogueReader::State* state);
+// The same under the shared lock, as a writer whose changes stay in memory.
+Status TryOpenInMemory(Env& env, const std::string& data_dir, std::chrono::milliseconds lock_wait,
+                       CatalogueReader::State* state);
+
+// A write the medium refused: full, read-only, or not ours to write.
+bool CannotWrite(const Status& s) {
+    if (s.kind() != Status::Kind::kIoError) return false;
+    switch (s.code()) {
+        case ENOSPC:
+        case EDQUOT:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
+
+void Catalogue::Say(const std::string& notice) {
+    if (said_) return;
+    said_ = true;
+    if (notice_) {
+        notice_(notice);
+    } else {
+        std::cerr << "zenolt: " << notice << std::endl;
+    }
+}
 
 std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
     std::string chosen;
@@ -627,7 +712,21 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
         }
         if (s.ok()) {
             state->ResolveFields();
-            if (state->writable) FinishDelete(*state);
+            if (state->writable) s = FinishDelete(*state);
+            if (!s.ok() && !write) (void)state->Close();
+        }
+        if (!write && CannotWrite(s)) {
+            // The repair a reader needs cannot be written: repaired in memory instead.
+            Say("the catalogue in " + data_dir_ + " needs repair but cannot be written (" +
+                s.message() + "); reading from a repaired copy in memory");
+            state = std::make_unique<CatalogueReader::State>();
+            s = TryOpenInMemory(*env_, data_dir_, lock_wait_, state.get());
+            if (s.ok()) {
+                state->ResolveFields();
+                s = FinishDelete(*state);
+            }
+        }
+        if (s.ok()) {
             state->open = open_;
             state->holder = holder_;
             ++*open_;
@@ -676,6 +775,27 @@ void RemoveLeftovers(Env& env, const std::string& dir, const std::vector<std::st
         }
     }
     if (removed) (void)env.SyncDir(dir);
+}
+
+Status TryOpenInMemory(Env& env, const std::string& data_dir, std::chrono::milliseconds lock_wait,
+                       CatalogueReader::State* state) {
+    const std::string dir = WithSlash(data_dir);
+    Status s =
+        CatalogueLock::Acquire(dir, CatalogueLock::Mode::kShared, lock_wait, &state->lock, env);
+    state->overlay = std::make_unique<OverlayEnv>(env);
+    state->env = state->overlay.get();
+    for (size_t i = 0; i < 3 && s.ok(); ++i) {
+        const std::string path = FindTable(env, dir, Schema(kTables[i]).file);
+        if (path.empty()) return Status::NotFound(Catalogue::kCouldNotFindMessage);
+        s = state->areas[i].Open(path, true, TagsOf(Schema(kTables[i])), *state->env);
+    }
+    if (!s.ok()) {
+        (void)state->Close();
+        return s;
+    }
+    state->dir = data_dir;
+    state->writable = true;
+    return s;
 }
 
 Status TryOpen(Env& env, const std::string& data_dir, bool write,

@@ -272,10 +272,17 @@ public:
     }
     // Who this program is in the notes its writers leave (SetActivity).
     void SetHolderName(std::string name) { holder_ = std::move(name); }
+    // Receives what a reader should be told once (a catalogue read from a repaired copy in
+    // memory because the repair cannot be written); without it the text goes to stderr.
+    void SetNoticeCallback(std::function<void(const std::string&)> notice) {
+        notice_ = std::move(notice);
+    }
 
     // Open Boxes, Disks, Files. A missing table runs the recovery loop; a locked catalogue
     // (Busy) or a damaged table (Corruption) is thrown as it is. A reader that meets a table to
-    // repair (someone died while writing) repairs it under the writer's lock first.
+    // repair (someone died while writing) repairs it under the writer's lock first; when the
+    // repair cannot be written (a full disk, no write permission), the reader works from a
+    // copy repaired in memory and the notice callback is told, once per Catalogue.
     CatalogueReader Read();
     CatalogueWriter Write();
 
@@ -288,12 +295,15 @@ protected:
 
 private:
     std::unique_ptr<CatalogueReader::State> Open(bool write);
+    void Say(const std::string& notice);
 
     std::string data_dir_;
     RecoveryCallback recovery_;
     BusyCallback busy_;
     std::function<void()> free_;
     std::string holder_ = "Zenolt";
+    std::function<void(const std::string&)> notice_;
+    bool said_ = false;
     Env* env_ = &Env::Default();
     std::chrono::milliseconds lock_wait_;
     std::shared_ptr<std::atomic<int>> open_;

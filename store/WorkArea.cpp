@@ -916,7 +916,8 @@ Status TWorkArea::SetDeletionFlag(char flag) {
     return table_->WriteRecord(recno_, record_);
 }
 
-Status TWorkArea::Pack() {
+Status TWorkArea::Pack(bool* replaced) {
+    if (replaced) *replaced = false;
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
     Cancel();
@@ -937,6 +938,7 @@ Status TWorkArea::Pack() {
         (void)env_->RemoveFile(memo_tmp);
         return s;
     }
+    if (replaced) *replaced = true;
     source_.reset();
     tag_source_ = nullptr;
     index_.reset();

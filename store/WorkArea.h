@@ -159,8 +159,10 @@ public:
     Status Delete();  // marks the current record
     Status Recall();  // clears the mark
     // Removes marked records for good; lifts nothing else (order and query are kept), positions
-    // at the top.
-    Status Pack();
+    // at the top. *replaced (when given) tells a failed pack that changed nothing (false: the
+    // table is open as before) from one that failed while replacing the files (the next
+    // writer's open finishes it).
+    Status Pack(bool* replaced = nullptr);
 
     // Writes everything buffered (table, memo, index) without closing; with sync also fsyncs.
     Status Flush(bool sync);
