@@ -104,6 +104,8 @@ void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
         FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
     data.SetPathParameter(dirs.data);
     WaitWhenBusy(c, data);
+    std::ostream& err = c.err;
+    data.SetNoticeCallback([&err](const std::string& text) { err << "zenolt: " << text << "\n"; });
 }
 
 // The scan's messages on stderr.

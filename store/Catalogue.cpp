@@ -122,6 +122,13 @@ struct CatalogueReader::State {
     // For each table, the field index of each schema column (-1: the table lacks it).
     int fields[3][kMaxColumns] = {};
     std::shared_ptr<std::atomic<int>> open;
+    // Record counts where this writer's appends begin (at the opening and after each pack):
+    // what a refused write takes the tables back to.
+    uint32_t appends_from[3] = {};
+
+    void MarkAppendStart() {
+        for (CatalogueTable t : kTables) appends_from[int(t)] = area(t).RecCount();
+    }
 
     ~State() {
         if (open) --*open;
@@ -404,7 +411,41 @@ CatalogueWriter::CatalogueWriter() = default;
 CatalogueWriter::CatalogueWriter(std::unique_ptr<State> state)
     : CatalogueReader(std::move(state)) {}
 
+template <typename Store>
+void CatalogueWriter::Storing(Store store) {
+    try {
+        store();
+    } catch (const ZenoltError& e) {
+        if (e.kind() != Status::Kind::kIoError) throw;
+        // A write the medium refused (full, failing): what this writer appended goes, so the
+        // catalogue is as it was, and the handle closes.
+        State& s = state();
+        Status undo = Status::Ok();
+        for (CatalogueTable t : kTables) {
+            Status d = s.area(t).DiscardAppends(s.appends_from[int(t)]);
+            if (undo.ok()) undo = d;
+        }
+        (void)s.Close();
+        state_.reset();
+        throw ZenoltError(
+            e.kind(), std::string(e.what()) + (undo.ok() ? "; the catalogue is as it was" : ""));
+    }
+}
+
+void CatalogueWriter::Close() {
+    if (state_) Flush(false);  // a refused write closes the handle and throws
+    CatalogueReader::Close();
+}
+
 void CatalogueWriter::AddDisk(const DiskRow& row) {
+    Storing([&] { Append(row); });
+}
+
+void CatalogueWriter::AddFile(const FileRecord& row) {
+    Storing([&] { Append(row); });
+}
+
+void CatalogueWriter::Append(const DiskRow& row) {
     State& s = state();
     TWorkArea& a = s.disks();
     ThrowIfError(a.Append());
@@ -421,7 +462,7 @@ void CatalogueWriter::AddDisk(const DiskRow& row) {
     ThrowIfError(a.Post());
 }
 
-void CatalogueWriter::AddFile(const FileRecord& r) {
+void CatalogueWriter::Append(const FileRecord& r) {
     State& s = state();
     TWorkArea& a = s.files();
     ThrowIfError(a.Append());
@@ -542,6 +583,7 @@ void CatalogueWriter::DeleteDisk(std::string_view title) {
     if (undone) undone = fileio::RemoveSynced(*s.env, intent).ok();
     if (!st.ok()) throw DeleteFailed(st, title, undone);
     ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+    s.MarkAppendStart();
 }
 
 bool CatalogueWriter::UpdateDisk(std::string_view title, const DiskUpdate& update) {
@@ -588,6 +630,7 @@ bool CatalogueWriter::RemoveBox(std::string_view name) {
         }
     }
     if (found) ThrowIfError(a.Pack());
+    s.MarkAppendStart();
     return found;
 }
 
@@ -621,7 +664,9 @@ bool CatalogueWriter::DeleteFile(uint32_t recno, const FileRecord& shown) {
 }
 
 void CatalogueWriter::Flush(bool sync) {
-    for (TWorkArea& a : state().areas) ThrowIfError(a.Flush(sync));
+    Storing([&] {
+        for (TWorkArea& a : state().areas) ThrowIfError(a.Flush(sync));
+    });
 }
 
 void CatalogueWriter::SetActivity(std::string_view what) {
@@ -714,6 +759,15 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
             state->ResolveFields();
             if (state->writable) s = FinishDelete(*state);
             if (!s.ok() && !write) (void)state->Close();
+            state->MarkAppendStart();
+        }
+        if (write && CannotWrite(s)) {
+            // The repair a writer starts with is refused: scratch files and renames, so
+            // nothing stored has changed.
+            throw ZenoltError(Status::Kind::kIoError, "The catalogue in " + data_dir_ +
+                                                          " needs repair but cannot be written (" +
+                                                          s.message() +
+                                                          "); the catalogue is as it was");
         }
         if (!write && CannotWrite(s)) {
             // The repair a reader needs cannot be written: repaired in memory instead.

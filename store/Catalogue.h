@@ -195,6 +195,11 @@ class CatalogueWriter : public CatalogueReader {
 public:
     CatalogueWriter();  // not open
 
+    // A write the medium refuses (a full disk, a failing medium) in AddDisk, AddFile, Flush or
+    // Close takes back every record this handle appended since it opened or last packed, closes
+    // the handle and throws: the catalogue is as it was before the command.
+    void Close();
+
     // Appends a Disks record (with its label bitmap when graphic is not empty).
     void AddDisk(const DiskRow& row);
     // Appends a Files record (RECNUM empty; SIZE blank when not given).
@@ -224,6 +229,10 @@ public:
 
 private:
     explicit CatalogueWriter(std::unique_ptr<State> state);
+    template <typename Store>
+    void Storing(Store store);
+    void Append(const DiskRow& row);
+    void Append(const FileRecord& row);
     friend class Catalogue;
 };
 

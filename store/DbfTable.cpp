@@ -309,6 +309,24 @@ Status DbfTable::AppendRecord(std::string_view record, uint32_t* recno) {
     return Status::Ok();
 }
 
+Status DbfTable::DiscardAfter(uint32_t n) {
+    if (!writable_) return Status::InvalidArgument(path_ + ": table opened read-only");
+    if (n >= record_count_) return Status::Ok();
+    if (n < written_count_) {
+        written_count_ = n;
+        append_buffer_.clear();
+    } else {
+        append_buffer_.resize(size_t(n - written_count_) * record_length_);
+    }
+    record_count_ = n;
+    header_dirty_ = true;
+    // A failed append may have left part of its bytes beyond the records written.
+    const uint64_t end = header_length_ + uint64_t(written_count_) * record_length_;
+    Status s = file_->Truncate(end);
+    if (s.ok()) s = file_->Write(end, "\x1A");
+    return s;
+}
+
 Status DbfTable::FlushAppends() {
     if (append_buffer_.empty()) return Status::Ok();
     uint64_t at = header_length_ + uint64_t(written_count_) * record_length_;

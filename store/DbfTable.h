@@ -76,6 +76,9 @@ public:
     Status WriteRecord(uint32_t recno, std::string_view record);
     // Appends at the end (buffered). Limit when the file would pass 2 GiB.
     Status AppendRecord(std::string_view record, uint32_t* recno);
+    // Drops the records after the first n (appends a write refused): the file is cut back, so
+    // a count taken from its size finds n too.
+    Status DiscardAfter(uint32_t n);
 
     // Writes buffered appends, the header (record count, date) and the memo header. With sync,
     // fsyncs the table and memo files too.

@@ -901,6 +901,21 @@ void TWorkArea::Cancel() {
     state_ = State::kBrowse;
 }
 
+Status TWorkArea::DiscardAppends(uint32_t n) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    Cancel();
+    if (table_->record_count() <= n) return Status::Ok();
+    source_.reset();
+    tag_source_ = nullptr;
+    index_.reset();  // without an index, Close() keeps the marker
+    tags_.clear();
+    order_tag_ = -1;
+    recno_ = 0;
+    record_.clear();
+    return table_->DiscardAfter(n);
+}
+
 Status TWorkArea::Delete() { return SetDeletionFlag('*'); }
 
 Status TWorkArea::Recall() { return SetDeletionFlag(' '); }

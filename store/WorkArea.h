@@ -156,6 +156,11 @@ public:
     void Cancel();  // drops unstored changes
     bool Pending() const { return state_ != State::kBrowse; }
 
+    // Takes back the records after the first n (appends the medium refused part of). The
+    // index still holds their keys: it is dropped, the marker stays and the next open rebuilds
+    // it. Only Close() may follow.
+    Status DiscardAppends(uint32_t n);
+
     Status Delete();  // marks the current record
     Status Recall();  // clears the mark
     // Removes marked records for good; lifts nothing else (order and query are kept), positions

@@ -199,5 +199,73 @@ TEST(UnwritableCatalogueTest, DeletionThatCannotBeWrittenLeavesTheCatalogueAsItW
     }
 }
 
+// A disk stored on a medium that fills up (or fails) midway: whichever write is refused (the
+// disk's record, its memo, the file records, an index page, the closing flush), the records the
+// writer appended go again and the catalogue is as it was.
+TEST(UnwritableCatalogueTest, StoringThatCannotBeWrittenLeavesTheCatalogueAsItWas) {
+    struct Case {
+        const char* what;
+        Op op;
+        const char* file;
+        int n;
+        int err;
+    } const cases[] = {
+        {"the disk's memo", Op::kWrite, "Disks.fpt", 1, ENOSPC},
+        {"the disk's record", Op::kWrite, "Disks.dbf", 1, ENOSPC},
+        {"the first file records", Op::kWrite, "Files.dbf", 1, ENOSPC},
+        {"later file records", Op::kWrite, "Files.dbf", 3, ENOSPC},
+        {"an index page", Op::kWrite, "Files.cdx", 1, ENOSPC},
+        {"a failing medium", Op::kWrite, "Files.dbf", 2, EIO},
+        {"the closing sync", Op::kSync, "Files.dbf", 1, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string data = dir.path() + "/data/";
+        std::filesystem::create_directories(data);
+        ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
+        TDataModule1 dm;
+        dm.SetPathParameter(data);
+        FillTwoDisks(dm);
+
+        FaultInjectionEnv env(Env::Default());
+        dm.SetEnv(env);
+        // One write fails: taking the records back (cutting the file) is still possible, as on
+        // a disk that is full.
+        env.FailAt(c.op, c.n, c.err, c.file);
+        try {
+            CatalogueWriter writer = dm.Write();
+            DiskRow disk;
+            disk.diskname = "Three";
+            disk.memo = "memo of Three";
+            writer.AddDisk(disk);
+            writer.Flush(true);
+            // Enough long records to pass the table's append buffer several times.
+            for (int i = 0; i < 3000; ++i) {
+                FileRecord r;
+                r.diskname = "Three";
+                r.filename = std::string(200, 'x') + std::to_string(i);
+                writer.AddFile(r);
+            }
+            writer.Close();
+            ADD_FAILURE() << "storing reported no error";
+        } catch (const ZenoltError& e) {
+            EXPECT_NE(std::string(e.what()).find("the catalogue is as it was"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(env.fired());
+        EXPECT_FALSE(dm.IsOpen());
+        env.Clear();
+        dm.SetEnv(Env::Default());
+
+        CatalogueReader reader = dm.Read();
+        EXPECT_EQ(Titles(reader), (std::vector<std::string>{"One", "Two"}));
+        EXPECT_EQ(reader.DiskCount(), 2u);
+        EXPECT_EQ(reader.FileCount(), 60u);
+        EXPECT_NO_THROW(reader.CheckIndexes());
+        reader.Close();
+    }
+}
+
 }  // namespace
 }  // namespace zenolt
