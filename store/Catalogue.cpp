@@ -482,62 +482,27 @@ void CatalogueWriter::Append(const FileRecord& r) {
 
 namespace {
 
-// A disk deletion in progress: its title, written durably before the first mark and removed
-// once both tables are packed. The next writer to open the catalogue finishes a deletion a
-// crash interrupted, so it is whole or not done at all.
+// A disk deletion in progress: its title, written durably before either table changes and
+// removed once both tables are packed without the disk. The next writer to open the catalogue
+// finishes a deletion a crash interrupted, so it is whole or not done at all.
 constexpr const char* kDeleteIntentFile = "zenolt.delete";
 
 std::string DeleteIntentPath(const CatalogueReader::State& s) {
     return WithSlash(s.dir) + kDeleteIntentFile;
 }
 
-// Marks the title's records of one table that are not marked yet; their numbers go to *marked.
-Status MarkTitle(CatalogueReader::State& s, CatalogueTable table, int field, std::string_view title,
-                 std::vector<uint32_t>* marked) {
-    // The deletion walk sees marked records until the pack, so nothing is skipped.
-    TWorkArea& a = s.area(table);
-    a.SetHideDeleted(false);
-    Status st = a.LiftQuery();
-    if (st.ok()) st = a.SetOrder(Schema(table).tags[0].name);
-    if (st.ok()) st = a.SetQuery(s.Equals(field, title));
-    for (; st.ok() && !a.Eof(); st = a.Skip()) {
-        if (a.Deleted()) continue;
-        marked->push_back(a.RecNo());  // before: a failed write may have marked it
-        st = a.Delete();
-        if (!st.ok()) return st;
-    }
-    if (st.ok()) st = a.LiftQuery();
-    return st;
-}
-
-// Marks the disk's record and its files, packs both tables. The large table is packed first:
-// when its pack fails before replacing the table (a full disk), the marks are taken back and
-// *undone is set, so the catalogue is as it was.
+// Packs both tables without the title's records: nothing is marked first, the intent is what
+// makes a deletion whole after a crash. The large table is packed first: when its pack fails
+// before replacing the table (a full disk), nothing has changed and *undone is set.
 Status DeleteDiskRecords(CatalogueReader::State& s, std::string_view title, bool* undone) {
     *undone = false;
-    std::vector<uint32_t> files, disks;
-    Status st = MarkTitle(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), title, &files);
-    if (st.ok()) {
-        st = MarkTitle(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), title, &disks);
-    }
     bool replaced = false;
-    if (st.ok()) st = s.files().Pack(&replaced);
-    if (!st.ok() && !replaced) {
-        // Nothing is removed yet: take the marks back.
-        Status undo = Status::Ok();
-        const std::pair<TWorkArea*, const std::vector<uint32_t>*> areas[] = {{&s.files(), &files},
-                                                                             {&s.disks(), &disks}};
-        for (const auto& [a, recnos] : areas) {
-            for (uint32_t r : *recnos) {
-                if (undo.ok()) undo = a->Go(r);
-                if (undo.ok()) undo = a->Recall();
-            }
-        }
-        *undone = undo.ok();
+    Status st = s.files().Pack(&replaced, s.Equals(s.F(FileColumn::kDiskName), title));
+    if (!st.ok()) {
+        *undone = !replaced;
         return st;
     }
-    if (st.ok()) st = s.disks().Pack();
-    return st;
+    return s.disks().Pack(nullptr, s.Equals(s.F(DiskColumn::kDiskName), title));
 }
 
 // The error of a deletion that failed: whether the catalogue is as it was, or the next writer
@@ -550,7 +515,7 @@ ZenoltError DeleteFailed(const Status& st, std::string_view title, bool undone) 
                                                 "finishes the deletion"));
 }
 
-// Finishes a deletion a crash interrupted (marking again is harmless).
+// Finishes a deletion a crash interrupted (packing again is harmless).
 Status FinishDelete(CatalogueReader::State& s) {
     const std::string intent = DeleteIntentPath(s);
     if (!s.env->FileExists(intent)) return Status::Ok();

@@ -204,7 +204,9 @@ public:
     void AddDisk(const DiskRow& row);
     // Appends a Files record (RECNUM empty; SIZE blank when not given).
     void AddFile(const FileRecord& row);
-    // Marks the disk's record and its files, packs both tables. Other disks are untouched.
+    // Packs both tables without the disk's record and its files (and without records marked
+    // before). Other disks are untouched. A failure says whether the catalogue is as it was or
+    // the next writer finishes the deletion.
     void DeleteDisk(std::string_view title);
     // Replaces comment, box, memo (and graphic when given); false when the disk is not there.
     bool UpdateDisk(std::string_view title, const DiskUpdate& update);

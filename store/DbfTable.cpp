@@ -361,7 +361,9 @@ Status DbfTable::Flush(bool sync) {
 }
 
 Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string& new_memo_path,
-                                 uint32_t* kept) {
+                                 uint32_t* kept, std::vector<uint32_t>* renumber,
+                                 const std::function<bool(std::string_view record)>& drop) {
+    if (renumber) renumber->assign(size_t(record_count_) + 1, 0);
     Status s = Flush(false);
     if (!s.ok()) return s;
     std::unique_ptr<FptFile> memo;
@@ -381,7 +383,7 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string&
     for (uint32_t r = 1; r <= record_count_ && s.ok(); ++r) {
         s = ReadRecord(r, &rec);
         if (!s.ok()) break;
-        if (rec[0] == '*') continue;
+        if (rec[0] == '*' || (drop && drop(rec))) continue;
         for (const DbfField& f : fields_) {
             if (f.type != 'M' || !memo) continue;
             const std::string text = GetText(f, rec);
@@ -404,8 +406,11 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string&
         if (!s.ok()) break;
         buffer += rec;
         ++n;
+        if (renumber) (*renumber)[r] = n;
         if (buffer.size() >= kAppendBufferBytes) {
             s = out->Write(at, buffer);
+            // On its way to the medium while the copy goes on: the closing sync waits less.
+            out->StartWriteback(at, buffer.size());
             at += buffer.size();
             buffer.clear();
         }

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,8 +89,11 @@ public:
     // header and memo pointers; the memo file is shared and kept as it is). The copy is synced.
     // With a memo file, new_memo_path receives the kept records' memos only (the copy points
     // into it), so the pack reclaims the space of replaced and deleted memos.
+    // With renumber, (*renumber)[r] receives record r's number in the copy (0: not kept), for
+    // r in 1..record_count(). Records drop() is true for are left out too.
     Status WritePackedCopy(const std::string& new_path, const std::string& new_memo_path,
-                           uint32_t* kept);
+                           uint32_t* kept, std::vector<uint32_t>* renumber = nullptr,
+                           const std::function<bool(std::string_view record)>& drop = {});
 
     // Reads the memo of field i in the given record; empty when the field is blank.
     Status ReadMemo(std::string_view record, int i, std::string* bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <tuple>
 
 #include "platform/Text.h"
@@ -931,10 +932,24 @@ Status TWorkArea::SetDeletionFlag(char flag) {
     return table_->WriteRecord(recno_, record_);
 }
 
-Status TWorkArea::Pack(bool* replaced) {
+Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
     if (replaced) *replaced = false;
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    std::function<bool(std::string_view)> dropped;
+    if (drop.match == TableQuery::Match::kEquals) {
+        if (drop.field < 0 || drop.field >= int(table_->fields().size()) ||
+            table_->field(drop.field).type != 'C') {
+            return Status::InvalidArgument(name_ +
+                                           ": pack by a field that is not a character field");
+        }
+        const DbfField& f = table_->field(drop.field);
+        // Compared as stored, as a query compares: cut to the field at a whole character.
+        dropped = [&f, literal = std::string(TrimTrailingBlanks(
+                           CutUtf8ToBytes(drop.literal, f.width)))](std::string_view record) {
+            return TrimFieldBlanks(record.substr(f.offset, f.width)) == literal;
+        };
+    }
     Cancel();
     // The marker stays until a clean close: a crash anywhere below rebuilds the index.
     Status s = MarkDirty();
@@ -944,7 +959,14 @@ Status TWorkArea::Pack(bool* replaced) {
     const std::string memo_tmp = memo + ".pack";
     const bool has_memo = table_->has_memo();
     uint32_t kept = 0;
-    if (s.ok()) s = table_->WritePackedCopy(tmp, memo_tmp, &kept);
+    std::vector<uint32_t> renumber;
+    if (s.ok()) s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
+    // The index's entries of the kept records, renumbered, in the order they have: the new
+    // index is written from them without reading a record or sorting a key. Empty when the old
+    // index cannot give them; the index is then rebuilt from the table.
+    std::vector<cdx::TagDefinition> defs;
+    std::vector<std::vector<cdx::IndexEntry>> entries;
+    if (s.ok()) RenumberedEntries(renumber, kept, &defs, &entries);
     // Two files replace two: the swap marker says both copies are whole, so a crash between
     // the renames is finished by the next writer's Open.
     if (s.ok() && has_memo) s = fileio::WriteFileSynced(*env_, SwapPath(), "");
@@ -965,14 +987,21 @@ Status TWorkArea::Pack(bool* replaced) {
     if (s.ok() && has_memo) s = fileio::RemoveSynced(*env_, SwapPath());
     Status o = DbfTable::Open(path_, true, false, &table_, *env_);
     if (!o.ok()) return o;
-    std::vector<TagSpec> tag_specs;
-    std::unique_ptr<cdx::CompoundIndex> old;
-    if (cdx::CompoundIndex::Open(IndexPath(), &old, *env_).ok()) {
-        for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
+    Status r;
+    if (!defs.empty()) {
+        r = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries), *env_);
+        if (r.ok()) r = OpenIndexFile();
+        if (r.ok()) r = LoadTags();
+    } else {
+        std::vector<TagSpec> tag_specs;
+        std::unique_ptr<cdx::CompoundIndex> old;
+        if (cdx::CompoundIndex::Open(IndexPath(), &old, *env_).ok()) {
+            for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
+        }
+        old.reset();
+        if (tag_specs.empty()) tag_specs = default_tags_;
+        r = RebuildIndex(tag_specs);
     }
-    old.reset();
-    if (tag_specs.empty()) tag_specs = default_tags_;
-    Status r = RebuildIndex(tag_specs);
     if (!s.ok()) return s;
     if (!r.ok()) return r;
     if (order_tag_ >= 0) {
@@ -988,6 +1017,37 @@ Status TWorkArea::Pack(bool* replaced) {
     s = SetupSource();
     if (!s.ok()) return s;
     return GoTop();
+}
+
+void TWorkArea::RenumberedEntries(const std::vector<uint32_t>& renumber, uint32_t kept,
+                                  std::vector<cdx::TagDefinition>* defs,
+                                  std::vector<std::vector<cdx::IndexEntry>>* entries) {
+    defs->clear();
+    entries->clear();
+    if (!index_) return;
+    const std::vector<cdx::TagDefinition>& tags = index_->tags();
+    for (const TagSpec& t : default_tags_) {
+        if (index_->FindTag(t.name) < 0) return;  // a tag to add: the rebuild adds it
+    }
+    entries->resize(tags.size());
+    for (size_t t = 0; t < tags.size(); ++t) {
+        std::vector<cdx::IndexEntry>& list = (*entries)[t];
+        list.reserve(kept);
+        auto it = index_->NewIterator(int(t));
+        Status s = it->SeekToFirst();
+        for (; s.ok() && it->Valid(); s = it->Next()) {
+            const uint32_t r = it->recno();
+            if (r == 0 || r >= renumber.size()) s = Status::Corruption("index past the table");
+            if (!s.ok()) break;
+            if (renumber[r] != 0) list.push_back({std::string(it->key()), renumber[r]});
+        }
+        // Every kept record once, or the table is the one to trust.
+        if (!s.ok() || list.size() != kept) {
+            entries->clear();
+            return;
+        }
+    }
+    *defs = tags;
 }
 
 Status TWorkArea::Flush(bool sync) {

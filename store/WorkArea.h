@@ -23,8 +23,10 @@
 // and fsynced next to the table; a clean Close() flushes table, memo and index, fsyncs them and
 // removes the marker. Opening a table whose marker exists takes the record count from the file
 // size (whole records), the memo free pointer from the memo file size, and rebuilds the index.
-// A missing or damaged .cdx is rebuilt from the table too. Pack writes a new table through a
-// temporary file and a rename, then rebuilds the index; the memo file is kept as it is.
+// A missing or damaged .cdx is rebuilt from the table too. Pack writes a new table and memo file
+// through temporary files and renames (a swap marker makes the pair whole after a crash), then
+// writes the index anew from the old index's entries of the kept records, renumbered: they are
+// in order already, so no record is read and no key sorted. The marker stays meanwhile.
 //
 // Errors: methods that touch files return Status. Field access by a name the table does not have
 // is a programming error and throws ZenoltError (kInvalidArgument), as do getters without a
@@ -46,6 +48,7 @@ namespace zenolt {
 namespace cdx {
 class CompoundIndex;
 class IndexIterator;
+struct IndexEntry;
 struct TagDefinition;
 }  // namespace cdx
 
@@ -163,11 +166,11 @@ public:
 
     Status Delete();  // marks the current record
     Status Recall();  // clears the mark
-    // Removes marked records for good; lifts nothing else (order and query are kept), positions
-    // at the top. *replaced (when given) tells a failed pack that changed nothing (false: the
-    // table is open as before) from one that failed while replacing the files (the next
-    // writer's open finishes it).
-    Status Pack(bool* replaced = nullptr);
+    // Removes marked records for good, and the records drop (an equals query) selects;
+    // lifts nothing else (order and query are kept), positions at the top. *replaced (when
+    // given) tells a failed pack that changed nothing (false: the table is open as before) from
+    // one that failed while replacing the files (the next writer's open finishes it).
+    Status Pack(bool* replaced = nullptr, const TableQuery& drop = {});
 
     // Writes everything buffered (table, memo, index) without closing; with sync also fsyncs.
     Status Flush(bool sync);
@@ -192,6 +195,9 @@ private:
     Status SetDeletionFlag(char flag);  // the first byte of the current record: "*" or " "
     Status OpenIndex(bool stale);
     Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
+    void RenumberedEntries(const std::vector<uint32_t>& renumber, uint32_t kept,
+                           std::vector<cdx::TagDefinition>* defs,
+                           std::vector<std::vector<cdx::IndexEntry>>* entries);
     Status OpenIndexFile();  // opens index_ (with queued inserts for a writer)
     Status LoadTags();
     std::string KeyOf(const Tag& tag, std::string_view record) const;
