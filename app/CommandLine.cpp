@@ -103,6 +103,7 @@ void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
     ThrowIfError(
         FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
     data.SetPathParameter(dirs.data);
+    if (c.env.files != nullptr) data.SetEnv(*c.env.files);
     WaitWhenBusy(c, data);
     std::ostream& err = c.err;
     data.SetNoticeCallback([&err](const std::string& text) { err << "zenolt: " << text << "\n"; });
@@ -407,6 +408,7 @@ int Label(CommandContext& c) {
     }
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
+    if (c.env.files != nullptr) data.SetEnv(*c.env.files);
     WaitWhenBusy(c, data);
     DiskLabelData disk(data, title);
     if (!disk.DiskFound()) {
