@@ -1032,6 +1032,7 @@ void TWorkArea::RenumberedEntries(const std::vector<uint32_t>& renumber, uint32_
     entries->resize(tags.size());
     for (size_t t = 0; t < tags.size(); ++t) {
         std::vector<cdx::IndexEntry>& list = (*entries)[t];
+        if (kept == 0) continue;  // the only disk replaced: nothing to walk for
         list.reserve(kept);
         auto it = index_->NewIterator(int(t));
         Status s = it->SeekToFirst();
