@@ -539,7 +539,7 @@ void CatalogueWriter::DeleteDisk(std::string_view title) {
     const std::string intent = DeleteIntentPath(s);
     Status noted = fileio::WriteFileSynced(*s.env, intent, title);
     if (!noted.ok()) {
-        // Nothing is marked yet; an intent left half written would name the wrong disk.
+        // Nothing has changed yet; an intent left half written would name the wrong disk.
         (void)fileio::RemoveSynced(*s.env, intent);
         throw DeleteFailed(noted, title, true);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 #include "platform/Text.h"
@@ -960,13 +961,18 @@ Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
     const bool has_memo = table_->has_memo();
     uint32_t kept = 0;
     std::vector<uint32_t> renumber;
-    if (s.ok()) s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
     // The index's entries of the kept records, renumbered, in the order they have: the new
-    // index is written from them without reading a record or sorting a key. Empty when the old
+    // index is written from them without reading a record or sorting a key. The old index is
+    // walked while the table is copied (each touches only its own file). Empty when the old
     // index cannot give them; the index is then rebuilt from the table.
     std::vector<cdx::TagDefinition> defs;
     std::vector<std::vector<cdx::IndexEntry>> entries;
-    if (s.ok()) RenumberedEntries(renumber, kept, &defs, &entries);
+    if (s.ok()) {
+        std::thread walk([&] { IndexEntries(&defs, &entries); });
+        s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
+        walk.join();
+    }
+    if (s.ok()) Renumber(renumber, kept, &defs, &entries);
     // Two files replace two: the swap marker says both copies are whole, so a crash between
     // the renames is finished by the next writer's Open.
     if (s.ok() && has_memo) s = fileio::WriteFileSynced(*env_, SwapPath(), "");
@@ -1019,36 +1025,52 @@ Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
     return GoTop();
 }
 
-void TWorkArea::RenumberedEntries(const std::vector<uint32_t>& renumber, uint32_t kept,
-                                  std::vector<cdx::TagDefinition>* defs,
-                                  std::vector<std::vector<cdx::IndexEntry>>* entries) {
+void TWorkArea::IndexEntries(std::vector<cdx::TagDefinition>* defs,
+                             std::vector<std::vector<cdx::IndexEntry>>* entries) {
     defs->clear();
     entries->clear();
     if (!index_) return;
-    const std::vector<cdx::TagDefinition>& tags = index_->tags();
     for (const TagSpec& t : default_tags_) {
         if (index_->FindTag(t.name) < 0) return;  // a tag to add: the rebuild adds it
     }
+    const std::vector<cdx::TagDefinition>& tags = index_->tags();
     entries->resize(tags.size());
     for (size_t t = 0; t < tags.size(); ++t) {
         std::vector<cdx::IndexEntry>& list = (*entries)[t];
-        if (kept == 0) continue;  // the only disk replaced: nothing to walk for
-        list.reserve(kept);
+        list.reserve(table_->record_count());
         auto it = index_->NewIterator(int(t));
         Status s = it->SeekToFirst();
         for (; s.ok() && it->Valid(); s = it->Next()) {
-            const uint32_t r = it->recno();
-            if (r == 0 || r >= renumber.size()) s = Status::Corruption("index past the table");
-            if (!s.ok()) break;
-            if (renumber[r] != 0) list.push_back({std::string(it->key()), renumber[r]});
+            list.push_back({std::string(it->key()), it->recno()});
         }
-        // Every kept record once, or the table is the one to trust.
-        if (!s.ok() || list.size() != kept) {
+        if (!s.ok()) {
             entries->clear();
             return;
         }
     }
     *defs = tags;
+}
+
+void TWorkArea::Renumber(const std::vector<uint32_t>& renumber, uint32_t kept,
+                         std::vector<cdx::TagDefinition>* defs,
+                         std::vector<std::vector<cdx::IndexEntry>>* entries) {
+    for (std::vector<cdx::IndexEntry>& list : *entries) {
+        size_t n = 0;
+        for (cdx::IndexEntry& e : list) {
+            const uint32_t r = e.recno < renumber.size() ? renumber[e.recno] : 0;
+            if (r == 0) continue;
+            e.recno = r;
+            if (&list[n] != &e) list[n] = std::move(e);
+            ++n;
+        }
+        list.resize(n);
+        // Every kept record once, or the table is the one to trust.
+        if (n != kept) {
+            defs->clear();
+            entries->clear();
+            return;
+        }
+    }
 }
 
 Status TWorkArea::Flush(bool sync) {

@@ -195,9 +195,14 @@ private:
     Status SetDeletionFlag(char flag);  // the first byte of the current record: "*" or " "
     Status OpenIndex(bool stale);
     Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
-    void RenumberedEntries(const std::vector<uint32_t>& renumber, uint32_t kept,
-                           std::vector<cdx::TagDefinition>* defs,
-                           std::vector<std::vector<cdx::IndexEntry>>* entries);
+    // The index's tags and entries in order (none when it lacks a tag of the table).
+    void IndexEntries(std::vector<cdx::TagDefinition>* defs,
+                      std::vector<std::vector<cdx::IndexEntry>>* entries);
+    // The entries of kept records with their numbers after a pack (renumber[old] = new, 0 when
+    // dropped); none when they do not name every kept record once.
+    static void Renumber(const std::vector<uint32_t>& renumber, uint32_t kept,
+                         std::vector<cdx::TagDefinition>* defs,
+                         std::vector<std::vector<cdx::IndexEntry>>* entries);
     Status OpenIndexFile();  // opens index_ (with queued inserts for a writer)
     Status LoadTags();
     std::string KeyOf(const Tag& tag, std::string_view record) const;
