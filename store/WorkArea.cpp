@@ -985,17 +985,27 @@ Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
     source_.reset();
     tag_source_ = nullptr;
     index_.reset();
+    // The new index is written while the table's files are replaced. It serves only a table
+    // that was replaced: otherwise the index is rebuilt from the table that is there.
+    Status built;
+    std::thread build;
+    if (!defs.empty()) {
+        build = std::thread([&] {
+            built = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries), *env_);
+        });
+    }
     s = table_->Close();
     table_.reset();
     if (s.ok() && has_memo) s = env_->RenameFile(memo_tmp, memo);
     if (s.ok()) s = env_->RenameFile(tmp, path_);
     if (s.ok()) s = fileio::SyncParentDir(*env_, path_);
     if (s.ok() && has_memo) s = fileio::RemoveSynced(*env_, SwapPath());
+    if (build.joinable()) build.join();
     Status o = DbfTable::Open(path_, true, false, &table_, *env_);
     if (!o.ok()) return o;
     Status r;
-    if (!defs.empty()) {
-        r = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries), *env_);
+    if (s.ok() && !defs.empty()) {
+        r = built;
         if (r.ok()) r = OpenIndexFile();
         if (r.ok()) r = LoadTags();
     } else {
