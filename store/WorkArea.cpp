@@ -967,7 +967,11 @@ Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
     // index cannot give them; the index is then rebuilt from the table.
     std::vector<cdx::TagDefinition> defs;
     std::vector<std::vector<cdx::IndexEntry>> entries;
-    if (s.ok()) {
+    if (s.ok() && dropped && index_ && OnlyKey(drop.field, drop.literal)) {
+        // Every record goes (the only disk replaced): nothing to walk for.
+        defs = index_->tags();
+        entries.resize(defs.size());
+    } else if (s.ok()) {
         std::thread walk([&] { IndexEntries(&defs, &entries); });
         s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
         walk.join();
@@ -1059,6 +1063,19 @@ void TWorkArea::IndexEntries(std::vector<cdx::TagDefinition>* defs,
         }
     }
     *defs = tags;
+}
+
+bool TWorkArea::OnlyKey(int field, std::string_view literal) {
+    for (const Tag& t : tags_) {
+        if (t.field != field || t.truncated) continue;
+        std::string key(TrimTrailingBlanks(CutUtf8ToBytes(literal, table_->field(field).width)));
+        key.resize(t.key_length, ' ');
+        auto it = index_->NewIterator(t.cdx_tag);
+        if (!it->SeekToFirst().ok() || !it->Valid() || it->key() != key) return false;
+        // Past the last entry of that key: nothing there.
+        return it->Seek(key, UINT32_MAX).ok() && !it->Valid();
+    }
+    return false;
 }
 
 void TWorkArea::Renumber(const std::vector<uint32_t>& renumber, uint32_t kept,

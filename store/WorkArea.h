@@ -195,6 +195,8 @@ private:
     Status SetDeletionFlag(char flag);  // the first byte of the current record: "*" or " "
     Status OpenIndex(bool stale);
     Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
+    // Every record's value of field is literal (as stored), by the field's whole-value tag.
+    bool OnlyKey(int field, std::string_view literal);
     // The index's tags and entries in order (none when it lacks a tag of the table).
     void IndexEntries(std::vector<cdx::TagDefinition>* defs,
                       std::vector<std::vector<cdx::IndexEntry>>* entries);

@@ -214,6 +214,16 @@ TEST_F(WorkAreaTest, PackDroppingATitleKeepsTheOrderOfWhatStays) {
     ASSERT_TRUE(area_.Close().ok());
     Reopen();
     EXPECT_TRUE(area_.CheckIndex().ok());
+
+    // Every record of the one title left goes: an empty table with an empty, working index.
+    ASSERT_TRUE(
+        area_.Pack(nullptr, {TableQuery::Match::kEquals, area_.FieldIndex("DISKNAME"), "keep"})
+            .ok());
+    EXPECT_EQ(area_.RecCount(), 0u);
+    EXPECT_TRUE(area_.CheckIndex().ok());
+    Add("next", "Alpha");
+    EXPECT_EQ(Walk(), (R{1}));
+    EXPECT_TRUE(area_.CheckIndex().ok());
 }
 
 TEST_F(WorkAreaTest, EditsMoveKeysAndCancelOrCloseDropPendingChanges) {
