@@ -971,6 +971,7 @@ Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
         // Every record goes (the only disk replaced): nothing to walk for.
         defs = index_->tags();
         entries.resize(defs.size());
+        s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
     } else if (s.ok()) {
         std::thread walk([&] { IndexEntries(&defs, &entries); });
         s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);

@@ -216,9 +216,9 @@ TEST_F(WorkAreaTest, PackDroppingATitleKeepsTheOrderOfWhatStays) {
     EXPECT_TRUE(area_.CheckIndex().ok());
 
     // Every record of the one title left goes: an empty table with an empty, working index.
-    ASSERT_TRUE(
-        area_.Pack(nullptr, {TableQuery::Match::kEquals, area_.FieldIndex("DISKNAME"), "keep"})
-            .ok());
+    const Status packed =
+        area_.Pack(nullptr, {TableQuery::Match::kEquals, area_.FieldIndex("DISKNAME"), "keep"});
+    ASSERT_TRUE(packed.ok()) << packed.message();
     EXPECT_EQ(area_.RecCount(), 0u);
     EXPECT_TRUE(area_.CheckIndex().ok());
     Add("next", "Alpha");
