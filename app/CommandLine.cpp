@@ -517,6 +517,7 @@ int Label(CommandContext& c) {
     }
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
+    if (c.env.files != nullptr) data.SetEnv(*c.env.files);
     WaitWhenBusy(c, data);
     // Every disk is there before anything is drawn; the first one's kind chooses the layout.
     for (const std::string& title : titles) {
@@ -615,7 +616,10 @@ void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
     ThrowIfError(
         FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
     data.SetPathParameter(dirs.data);
+    if (c.env.files != nullptr) data.SetEnv(*c.env.files);
     WaitWhenBusy(c, data);
+    std::ostream& err = c.err;
+    data.SetNoticeCallback([&err](const std::string& text) { err << "zenolt: " << text << "\n"; });
 }
 
 const std::vector<Command>& Commands() {

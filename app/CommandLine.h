@@ -36,6 +36,7 @@ class Clock;
 class DriveService;
 class Settings;
 struct CommandEnvironment;
+class Env;
 
 namespace labels {
 class DataSetRegistry;
@@ -58,6 +59,7 @@ struct CommandEnvironment {
     DriveService* drives = nullptr;  // null: the system's
     Clock* clock = nullptr;          // null: the system's
     LabelRenderer render_label;      // null: `label` fails with a message
+    Env* files = nullptr;            // the catalogue's file layer; null: the system's
 };
 
 // What a command runs with.

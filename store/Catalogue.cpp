@@ -1,9 +1,13 @@
 #include "store/Catalogue.h"
 
+#include <cerrno>
+#include <iostream>
 #include "platform/InstallDir.h"
 #include "platform/Text.h"
 #include "store/CatalogueLock.h"
+
 #include "store/FileIo.h"
+#include "store/OverlayEnv.h"
 #include "store/WorkArea.h"
 
 namespace zenolt {
@@ -109,12 +113,22 @@ struct CatalogueReader::State {
     std::string dir;
     Env* env = nullptr;
     bool writable = false;
+    // A reader's repaired copy: the tables opened for writing through the overlay, which keeps
+    // the repair in memory (it outlives the tables, declared before them).
+    std::unique_ptr<Env> overlay;
     std::unique_ptr<CatalogueLock> lock;
     std::string holder;  // for the lock's note
     TWorkArea areas[3] = {TWorkArea("Boxes"), TWorkArea("Disks"), TWorkArea("Files")};
     // For each table, the field index of each schema column (-1: the table lacks it).
     int fields[3][kMaxColumns] = {};
     std::shared_ptr<std::atomic<int>> open;
+    // Record counts where this writer's appends begin (at the opening and after each pack):
+    // what a refused write takes the tables back to.
+    uint32_t appends_from[3] = {};
+
+    void MarkAppendStart() {
+        for (CatalogueTable t : kTables) appends_from[int(t)] = area(t).RecCount();
+    }
 
     ~State() {
         if (open) --*open;
@@ -283,7 +297,7 @@ CatalogueReader::State& CatalogueReader::state() const {
     return *state_;
 }
 
-bool CatalogueReader::IsWritable() const { return state_ && state_->writable; }
+bool CatalogueReader::IsWritable() const { return state_ && state_->writable && !state_->overlay; }
 const std::string& CatalogueReader::DataDir() const { return state().dir; }
 uint32_t CatalogueReader::DiskCount() const { return state().disks().RecCount(); }
 uint32_t CatalogueReader::FileCount() const { return state().files().RecCount(); }
@@ -397,7 +411,41 @@ CatalogueWriter::CatalogueWriter() = default;
 CatalogueWriter::CatalogueWriter(std::unique_ptr<State> state)
     : CatalogueReader(std::move(state)) {}
 
+template <typename Store>
+void CatalogueWriter::Storing(Store store) {
+    try {
+        store();
+    } catch (const ZenoltError& e) {
+        if (e.kind() != Status::Kind::kIoError) throw;
+        // A write the medium refused (full, failing): what this writer appended goes, so the
+        // catalogue is as it was, and the handle closes.
+        State& s = state();
+        Status undo = Status::Ok();
+        for (CatalogueTable t : kTables) {
+            Status d = s.area(t).DiscardAppends(s.appends_from[int(t)]);
+            if (undo.ok()) undo = d;
+        }
+        (void)s.Close();
+        state_.reset();
+        throw ZenoltError(
+            e.kind(), std::string(e.what()) + (undo.ok() ? "; the catalogue is as it was" : ""));
+    }
+}
+
+void CatalogueWriter::Close() {
+    if (state_) Flush(false);  // a refused write closes the handle and throws
+    CatalogueReader::Close();
+}
+
 void CatalogueWriter::AddDisk(const DiskRow& row) {
+    Storing([&] { Append(row); });
+}
+
+void CatalogueWriter::AddFile(const FileRecord& row) {
+    Storing([&] { Append(row); });
+}
+
+void CatalogueWriter::Append(const DiskRow& row) {
     State& s = state();
     TWorkArea& a = s.disks();
     ThrowIfError(a.Append());
@@ -414,7 +462,7 @@ void CatalogueWriter::AddDisk(const DiskRow& row) {
     ThrowIfError(a.Post());
 }
 
-void CatalogueWriter::AddFile(const FileRecord& r) {
+void CatalogueWriter::Append(const FileRecord& r) {
     State& s = state();
     TWorkArea& a = s.files();
     ThrowIfError(a.Append());
@@ -434,47 +482,54 @@ void CatalogueWriter::AddFile(const FileRecord& r) {
 
 namespace {
 
-// A disk deletion in progress: its title, written durably before the first mark and removed
-// once both tables are packed. The next writer to open the catalogue finishes a deletion a
-// crash interrupted, so it is whole or not done at all.
+// A disk deletion in progress: its title, written durably before either table changes and
+// removed once both tables are packed without the disk. The next writer to open the catalogue
+// finishes a deletion a crash interrupted, so it is whole or not done at all.
 constexpr const char* kDeleteIntentFile = "zenolt.delete";
 
 std::string DeleteIntentPath(const CatalogueReader::State& s) {
     return WithSlash(s.dir) + kDeleteIntentFile;
 }
 
-// Marks the disk's record and its files, packs both tables.
-void DeleteDiskRecords(CatalogueReader::State& s, std::string_view title) {
-    const std::pair<CatalogueTable, int> targets[] = {
-        {CatalogueTable::kDisks, s.F(DiskColumn::kDiskName)},
-        {CatalogueTable::kFiles, s.F(FileColumn::kDiskName)},
-    };
-    for (const auto& [table, field] : targets) {
-        // The deletion walk sees marked records until the pack, so nothing is skipped.
-        s.Walk(table, Schema(table).tags[0].name, s.Equals(field, title), false);
-        TWorkArea& a = s.area(table);
-        while (!a.Eof()) {
-            ThrowIfError(a.Delete());
-            ThrowIfError(a.Skip());
-        }
-        ThrowIfError(a.LiftQuery());
-        ThrowIfError(a.Pack());
+// Packs both tables without the title's records: nothing is marked first, the intent is what
+// makes a deletion whole after a crash. The large table is packed first: when its pack fails
+// before replacing the table (a full disk), nothing has changed and *undone is set.
+Status DeleteDiskRecords(CatalogueReader::State& s, std::string_view title, bool* undone) {
+    *undone = false;
+    bool replaced = false;
+    Status st = s.files().Pack(&replaced, s.Equals(s.F(FileColumn::kDiskName), title));
+    if (!st.ok()) {
+        *undone = !replaced;
+        return st;
     }
+    return s.disks().Pack(nullptr, s.Equals(s.F(DiskColumn::kDiskName), title));
 }
 
-// Finishes a deletion a crash interrupted (marking again is harmless).
-void FinishDelete(CatalogueReader::State& s) {
+// The error of a deletion that failed: whether the catalogue is as it was, or the next writer
+// finishes the deletion.
+ZenoltError DeleteFailed(const Status& st, std::string_view title, bool undone) {
+    return ZenoltError(st.kind(), "Could not delete \"" + std::string(title) +
+                                      "\": " + st.message() +
+                                      (undone ? "; the catalogue is as it was"
+                                              : "; the next command that writes the catalogue "
+                                                "finishes the deletion"));
+}
+
+// Finishes a deletion a crash interrupted (packing again is harmless).
+Status FinishDelete(CatalogueReader::State& s) {
     const std::string intent = DeleteIntentPath(s);
-    if (!s.env->FileExists(intent)) return;
+    if (!s.env->FileExists(intent)) return Status::Ok();
     std::unique_ptr<RandomRWFile> file;
-    ThrowIfError(s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file));
+    Status st = s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file);
     uint64_t size = 0;
-    ThrowIfError(file->Size(&size));
+    if (st.ok()) st = file->Size(&size);
     std::string title;
-    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &title));
+    if (st.ok()) st = fileio::ReadAt(*file, 0, size_t(size), &title);
     file.reset();
-    DeleteDiskRecords(s, title);
-    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+    bool undone = false;
+    if (st.ok()) st = DeleteDiskRecords(s, title, &undone);
+    if (st.ok()) st = fileio::RemoveSynced(*s.env, intent);
+    return st;
 }
 
 }  // namespace
@@ -482,9 +537,18 @@ void FinishDelete(CatalogueReader::State& s) {
 void CatalogueWriter::DeleteDisk(std::string_view title) {
     State& s = state();
     const std::string intent = DeleteIntentPath(s);
-    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, title));
-    DeleteDiskRecords(s, title);
+    Status noted = fileio::WriteFileSynced(*s.env, intent, title);
+    if (!noted.ok()) {
+        // Nothing has changed yet; an intent left half written would name the wrong disk.
+        (void)fileio::RemoveSynced(*s.env, intent);
+        throw DeleteFailed(noted, title, true);
+    }
+    bool undone = false;
+    Status st = DeleteDiskRecords(s, title, &undone);
+    if (undone) undone = fileio::RemoveSynced(*s.env, intent).ok();
+    if (!st.ok()) throw DeleteFailed(st, title, undone);
     ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+    s.MarkAppendStart();
 }
 
 bool CatalogueWriter::UpdateDisk(std::string_view title, const DiskUpdate& update) {
@@ -531,6 +595,7 @@ bool CatalogueWriter::RemoveBox(std::string_view name) {
         }
     }
     if (found) ThrowIfError(a.Pack());
+    s.MarkAppendStart();
     return found;
 }
 
@@ -564,7 +629,9 @@ bool CatalogueWriter::DeleteFile(uint32_t recno, const FileRecord& shown) {
 }
 
 void CatalogueWriter::Flush(bool sync) {
-    for (TWorkArea& a : state().areas) ThrowIfError(a.Flush(sync));
+    Storing([&] {
+        for (TWorkArea& a : state().areas) ThrowIfError(a.Flush(sync));
+    });
 }
 
 void CatalogueWriter::SetActivity(std::string_view what) {
@@ -612,8 +679,36 @@ namespace {
 // One attempt at opening the tables in dir under the lock.
 Status TryOpen(Env& env, const std::string& data_dir, bool write,
                std::chrono::milliseconds lock_wait, CatalogueReader::State* state);
+// The same under the shared lock, as a writer whose changes stay in memory.
+Status TryOpenInMemory(Env& env, const std::string& data_dir, std::chrono::milliseconds lock_wait,
+                       CatalogueReader::State* state);
+
+// A write the medium refused: full, read-only, or not ours to write.
+bool CannotWrite(const Status& s) {
+    if (s.kind() != Status::Kind::kIoError) return false;
+    switch (s.code()) {
+        case ENOSPC:
+        case EDQUOT:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
+
+void Catalogue::Say(const std::string& notice) {
+    if (said_) return;
+    said_ = true;
+    if (notice_) {
+        notice_(notice);
+    } else {
+        std::cerr << "zenolt: " << notice << std::endl;
+    }
+}
 
 std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
     std::string chosen;
@@ -627,7 +722,30 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
         }
         if (s.ok()) {
             state->ResolveFields();
-            if (state->writable) FinishDelete(*state);
+            if (state->writable) s = FinishDelete(*state);
+            if (!s.ok() && !write) (void)state->Close();
+            state->MarkAppendStart();
+        }
+        if (write && CannotWrite(s)) {
+            // The repair a writer starts with is refused: scratch files and renames, so
+            // nothing stored has changed.
+            throw ZenoltError(Status::Kind::kIoError, "The catalogue in " + data_dir_ +
+                                                          " needs repair but cannot be written (" +
+                                                          s.message() +
+                                                          "); the catalogue is as it was");
+        }
+        if (!write && CannotWrite(s)) {
+            // The repair a reader needs cannot be written: repaired in memory instead.
+            Say("the catalogue in " + data_dir_ + " needs repair but cannot be written (" +
+                s.message() + "); reading from a repaired copy in memory");
+            state = std::make_unique<CatalogueReader::State>();
+            s = TryOpenInMemory(*env_, data_dir_, lock_wait_, state.get());
+            if (s.ok()) {
+                state->ResolveFields();
+                s = FinishDelete(*state);
+            }
+        }
+        if (s.ok()) {
             state->open = open_;
             state->holder = holder_;
             ++*open_;
@@ -676,6 +794,27 @@ void RemoveLeftovers(Env& env, const std::string& dir, const std::vector<std::st
         }
     }
     if (removed) (void)env.SyncDir(dir);
+}
+
+Status TryOpenInMemory(Env& env, const std::string& data_dir, std::chrono::milliseconds lock_wait,
+                       CatalogueReader::State* state) {
+    const std::string dir = WithSlash(data_dir);
+    Status s =
+        CatalogueLock::Acquire(dir, CatalogueLock::Mode::kShared, lock_wait, &state->lock, env);
+    state->overlay = std::make_unique<OverlayEnv>(env);
+    state->env = state->overlay.get();
+    for (size_t i = 0; i < 3 && s.ok(); ++i) {
+        const std::string path = FindTable(env, dir, Schema(kTables[i]).file);
+        if (path.empty()) return Status::NotFound(Catalogue::kCouldNotFindMessage);
+        s = state->areas[i].Open(path, true, TagsOf(Schema(kTables[i])), *state->env);
+    }
+    if (!s.ok()) {
+        (void)state->Close();
+        return s;
+    }
+    state->dir = data_dir;
+    state->writable = true;
+    return s;
 }
 
 Status TryOpen(Env& env, const std::string& data_dir, bool write,

@@ -195,11 +195,18 @@ class CatalogueWriter : public CatalogueReader {
 public:
     CatalogueWriter();  // not open
 
+    // A write the medium refuses (a full disk, a failing medium) in AddDisk, AddFile, Flush or
+    // Close takes back every record this handle appended since it opened or last packed, closes
+    // the handle and throws: the catalogue is as it was before the command.
+    void Close();
+
     // Appends a Disks record (with its label bitmap when graphic is not empty).
     void AddDisk(const DiskRow& row);
     // Appends a Files record (RECNUM empty; SIZE blank when not given).
     void AddFile(const FileRecord& row);
-    // Marks the disk's record and its files, packs both tables. Other disks are untouched.
+    // Packs both tables without the disk's record and its files (and without records marked
+    // before). Other disks are untouched. A failure says whether the catalogue is as it was or
+    // the next writer finishes the deletion.
     void DeleteDisk(std::string_view title);
     // Replaces comment, box, memo (and graphic when given); false when the disk is not there.
     bool UpdateDisk(std::string_view title, const DiskUpdate& update);
@@ -224,6 +231,10 @@ public:
 
 private:
     explicit CatalogueWriter(std::unique_ptr<State> state);
+    template <typename Store>
+    void Storing(Store store);
+    void Append(const DiskRow& row);
+    void Append(const FileRecord& row);
     friend class Catalogue;
 };
 
@@ -272,10 +283,17 @@ public:
     }
     // Who this program is in the notes its writers leave (SetActivity).
     void SetHolderName(std::string name) { holder_ = std::move(name); }
+    // Receives what a reader should be told once (a catalogue read from a repaired copy in
+    // memory because the repair cannot be written); without it the text goes to stderr.
+    void SetNoticeCallback(std::function<void(const std::string&)> notice) {
+        notice_ = std::move(notice);
+    }
 
     // Open Boxes, Disks, Files. A missing table runs the recovery loop; a locked catalogue
     // (Busy) or a damaged table (Corruption) is thrown as it is. A reader that meets a table to
-    // repair (someone died while writing) repairs it under the writer's lock first.
+    // repair (someone died while writing) repairs it under the writer's lock first; when the
+    // repair cannot be written (a full disk, no write permission), the reader works from a
+    // copy repaired in memory and the notice callback is told, once per Catalogue.
     CatalogueReader Read();
     CatalogueWriter Write();
 
@@ -288,12 +306,15 @@ protected:
 
 private:
     std::unique_ptr<CatalogueReader::State> Open(bool write);
+    void Say(const std::string& notice);
 
     std::string data_dir_;
     RecoveryCallback recovery_;
     BusyCallback busy_;
     std::function<void()> free_;
     std::string holder_ = "Zenolt";
+    std::function<void(const std::string&)> notice_;
+    bool said_ = false;
     Env* env_ = &Env::Default();
     std::chrono::milliseconds lock_wait_;
     std::shared_ptr<std::atomic<int>> open_;

@@ -309,6 +309,24 @@ Status DbfTable::AppendRecord(std::string_view record, uint32_t* recno) {
     return Status::Ok();
 }
 
+Status DbfTable::DiscardAfter(uint32_t n) {
+    if (!writable_) return Status::InvalidArgument(path_ + ": table opened read-only");
+    if (n >= record_count_) return Status::Ok();
+    if (n < written_count_) {
+        written_count_ = n;
+        append_buffer_.clear();
+    } else {
+        append_buffer_.resize(size_t(n - written_count_) * record_length_);
+    }
+    record_count_ = n;
+    header_dirty_ = true;
+    // A failed append may have left part of its bytes beyond the records written.
+    const uint64_t end = header_length_ + uint64_t(written_count_) * record_length_;
+    Status s = file_->Truncate(end);
+    if (s.ok()) s = file_->Write(end, "\x1A");
+    return s;
+}
+
 Status DbfTable::FlushAppends() {
     if (append_buffer_.empty()) return Status::Ok();
     uint64_t at = header_length_ + uint64_t(written_count_) * record_length_;
@@ -343,7 +361,9 @@ Status DbfTable::Flush(bool sync) {
 }
 
 Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string& new_memo_path,
-                                 uint32_t* kept) {
+                                 uint32_t* kept, std::vector<uint32_t>* renumber,
+                                 const std::function<bool(std::string_view record)>& drop) {
+    if (renumber) renumber->assign(size_t(record_count_) + 1, 0);
     Status s = Flush(false);
     if (!s.ok()) return s;
     std::unique_ptr<FptFile> memo;
@@ -363,7 +383,7 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string&
     for (uint32_t r = 1; r <= record_count_ && s.ok(); ++r) {
         s = ReadRecord(r, &rec);
         if (!s.ok()) break;
-        if (rec[0] == '*') continue;
+        if (rec[0] == '*' || (drop && drop(rec))) continue;
         for (const DbfField& f : fields_) {
             if (f.type != 'M' || !memo) continue;
             const std::string text = GetText(f, rec);
@@ -386,8 +406,11 @@ Status DbfTable::WritePackedCopy(const std::string& new_path, const std::string&
         if (!s.ok()) break;
         buffer += rec;
         ++n;
+        if (renumber) (*renumber)[r] = n;
         if (buffer.size() >= kAppendBufferBytes) {
             s = out->Write(at, buffer);
+            // On its way to the medium while the copy goes on: the closing sync waits less.
+            out->StartWriteback(at, buffer.size());
             at += buffer.size();
             buffer.clear();
         }

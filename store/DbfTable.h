@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ public:
     Status WriteRecord(uint32_t recno, std::string_view record);
     // Appends at the end (buffered). Limit when the file would pass 2 GiB.
     Status AppendRecord(std::string_view record, uint32_t* recno);
+    // Drops the records after the first n (appends a write refused): the file is cut back, so
+    // a count taken from its size finds n too.
+    Status DiscardAfter(uint32_t n);
 
     // Writes buffered appends, the header (record count, date) and the memo header. With sync,
     // fsyncs the table and memo files too.
@@ -85,8 +89,11 @@ public:
     // header and memo pointers; the memo file is shared and kept as it is). The copy is synced.
     // With a memo file, new_memo_path receives the kept records' memos only (the copy points
     // into it), so the pack reclaims the space of replaced and deleted memos.
+    // With renumber, (*renumber)[r] receives record r's number in the copy (0: not kept), for
+    // r in 1..record_count(). Records drop() is true for are left out too.
     Status WritePackedCopy(const std::string& new_path, const std::string& new_memo_path,
-                           uint32_t* kept);
+                           uint32_t* kept, std::vector<uint32_t>* renumber = nullptr,
+                           const std::function<bool(std::string_view record)>& drop = {});
 
     // Reads the memo of field i in the given record; empty when the field is blank.
     Status ReadMemo(std::string_view record, int i, std::string* bytes);

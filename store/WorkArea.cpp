@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <tuple>
 
 #include "platform/Text.h"
@@ -901,6 +903,21 @@ void TWorkArea::Cancel() {
     state_ = State::kBrowse;
 }
 
+Status TWorkArea::DiscardAppends(uint32_t n) {
+    if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
+    if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    Cancel();
+    if (table_->record_count() <= n) return Status::Ok();
+    source_.reset();
+    tag_source_ = nullptr;
+    index_.reset();  // without an index, Close() keeps the marker
+    tags_.clear();
+    order_tag_ = -1;
+    recno_ = 0;
+    record_.clear();
+    return table_->DiscardAfter(n);
+}
+
 Status TWorkArea::Delete() { return SetDeletionFlag('*'); }
 
 Status TWorkArea::Recall() { return SetDeletionFlag(' '); }
@@ -916,9 +933,24 @@ Status TWorkArea::SetDeletionFlag(char flag) {
     return table_->WriteRecord(recno_, record_);
 }
 
-Status TWorkArea::Pack() {
+Status TWorkArea::Pack(bool* replaced, const TableQuery& drop) {
+    if (replaced) *replaced = false;
     if (!IsOpen()) return Status::InvalidArgument(name_ + ": table not open");
     if (!writable_) return Status::InvalidArgument(name_ + ": table opened read-only");
+    std::function<bool(std::string_view)> dropped;
+    if (drop.match == TableQuery::Match::kEquals) {
+        if (drop.field < 0 || drop.field >= int(table_->fields().size()) ||
+            table_->field(drop.field).type != 'C') {
+            return Status::InvalidArgument(name_ +
+                                           ": pack by a field that is not a character field");
+        }
+        const DbfField& f = table_->field(drop.field);
+        // Compared as stored, as a query compares: cut to the field at a whole character.
+        dropped = [&f, literal = std::string(TrimTrailingBlanks(
+                           CutUtf8ToBytes(drop.literal, f.width)))](std::string_view record) {
+            return TrimFieldBlanks(record.substr(f.offset, f.width)) == literal;
+        };
+    }
     Cancel();
     // The marker stays until a clean close: a crash anywhere below rebuilds the index.
     Status s = MarkDirty();
@@ -928,7 +960,24 @@ Status TWorkArea::Pack() {
     const std::string memo_tmp = memo + ".pack";
     const bool has_memo = table_->has_memo();
     uint32_t kept = 0;
-    if (s.ok()) s = table_->WritePackedCopy(tmp, memo_tmp, &kept);
+    std::vector<uint32_t> renumber;
+    // The index's entries of the kept records, renumbered, in the order they have: the new
+    // index is written from them without reading a record or sorting a key. The old index is
+    // walked while the table is copied (each touches only its own file). Empty when the old
+    // index cannot give them; the index is then rebuilt from the table.
+    std::vector<cdx::TagDefinition> defs;
+    std::vector<std::vector<cdx::IndexEntry>> entries;
+    if (s.ok() && dropped && index_ && OnlyKey(drop.field, drop.literal)) {
+        // Every record goes (the only disk replaced): nothing to walk for.
+        defs = index_->tags();
+        entries.resize(defs.size());
+        s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
+    } else if (s.ok()) {
+        std::thread walk([&] { IndexEntries(&defs, &entries); });
+        s = table_->WritePackedCopy(tmp, memo_tmp, &kept, &renumber, dropped);
+        walk.join();
+    }
+    if (s.ok()) Renumber(renumber, kept, &defs, &entries);
     // Two files replace two: the swap marker says both copies are whole, so a crash between
     // the renames is finished by the next writer's Open.
     if (s.ok() && has_memo) s = fileio::WriteFileSynced(*env_, SwapPath(), "");
@@ -937,25 +986,43 @@ Status TWorkArea::Pack() {
         (void)env_->RemoveFile(memo_tmp);
         return s;
     }
+    if (replaced) *replaced = true;
     source_.reset();
     tag_source_ = nullptr;
     index_.reset();
+    // The new index is written while the table's files are replaced. It serves only a table
+    // that was replaced: otherwise the index is rebuilt from the table that is there.
+    Status built;
+    std::thread build;
+    if (!defs.empty()) {
+        build = std::thread([&] {
+            built = cdx::CompoundIndex::Build(IndexPath(), defs, std::move(entries), *env_);
+        });
+    }
     s = table_->Close();
     table_.reset();
     if (s.ok() && has_memo) s = env_->RenameFile(memo_tmp, memo);
     if (s.ok()) s = env_->RenameFile(tmp, path_);
     if (s.ok()) s = fileio::SyncParentDir(*env_, path_);
     if (s.ok() && has_memo) s = fileio::RemoveSynced(*env_, SwapPath());
+    if (build.joinable()) build.join();
     Status o = DbfTable::Open(path_, true, false, &table_, *env_);
     if (!o.ok()) return o;
-    std::vector<TagSpec> tag_specs;
-    std::unique_ptr<cdx::CompoundIndex> old;
-    if (cdx::CompoundIndex::Open(IndexPath(), &old, *env_).ok()) {
-        for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
+    Status r;
+    if (s.ok() && !defs.empty()) {
+        r = built;
+        if (r.ok()) r = OpenIndexFile();
+        if (r.ok()) r = LoadTags();
+    } else {
+        std::vector<TagSpec> tag_specs;
+        std::unique_ptr<cdx::CompoundIndex> old;
+        if (cdx::CompoundIndex::Open(IndexPath(), &old, *env_).ok()) {
+            for (const auto& t : old->tags()) tag_specs.push_back({t.name, t.expression});
+        }
+        old.reset();
+        if (tag_specs.empty()) tag_specs = default_tags_;
+        r = RebuildIndex(tag_specs);
     }
-    old.reset();
-    if (tag_specs.empty()) tag_specs = default_tags_;
-    Status r = RebuildIndex(tag_specs);
     if (!s.ok()) return s;
     if (!r.ok()) return r;
     if (order_tag_ >= 0) {
@@ -971,6 +1038,67 @@ Status TWorkArea::Pack() {
     s = SetupSource();
     if (!s.ok()) return s;
     return GoTop();
+}
+
+void TWorkArea::IndexEntries(std::vector<cdx::TagDefinition>* defs,
+                             std::vector<std::vector<cdx::IndexEntry>>* entries) {
+    defs->clear();
+    entries->clear();
+    if (!index_) return;
+    for (const TagSpec& t : default_tags_) {
+        if (index_->FindTag(t.name) < 0) return;  // a tag to add: the rebuild adds it
+    }
+    const std::vector<cdx::TagDefinition>& tags = index_->tags();
+    entries->resize(tags.size());
+    for (size_t t = 0; t < tags.size(); ++t) {
+        std::vector<cdx::IndexEntry>& list = (*entries)[t];
+        list.reserve(table_->record_count());
+        auto it = index_->NewIterator(int(t));
+        Status s = it->SeekToFirst();
+        for (; s.ok() && it->Valid(); s = it->Next()) {
+            list.push_back({std::string(it->key()), it->recno()});
+        }
+        if (!s.ok()) {
+            entries->clear();
+            return;
+        }
+    }
+    *defs = tags;
+}
+
+bool TWorkArea::OnlyKey(int field, std::string_view literal) {
+    for (const Tag& t : tags_) {
+        if (t.field != field || t.truncated) continue;
+        std::string key(TrimTrailingBlanks(CutUtf8ToBytes(literal, table_->field(field).width)));
+        key.resize(t.key_length, ' ');
+        auto it = index_->NewIterator(t.cdx_tag);
+        if (!it->SeekToFirst().ok() || !it->Valid() || it->key() != key) return false;
+        // Past the last entry of that key: nothing there.
+        return it->Seek(key, UINT32_MAX).ok() && !it->Valid();
+    }
+    return false;
+}
+
+void TWorkArea::Renumber(const std::vector<uint32_t>& renumber, uint32_t kept,
+                         std::vector<cdx::TagDefinition>* defs,
+                         std::vector<std::vector<cdx::IndexEntry>>* entries) {
+    for (std::vector<cdx::IndexEntry>& list : *entries) {
+        size_t n = 0;
+        for (cdx::IndexEntry& e : list) {
+            const uint32_t r = e.recno < renumber.size() ? renumber[e.recno] : 0;
+            if (r == 0) continue;
+            e.recno = r;
+            if (&list[n] != &e) list[n] = std::move(e);
+            ++n;
+        }
+        list.resize(n);
+        // Every kept record once, or the table is the one to trust.
+        if (n != kept) {
+            defs->clear();
+            entries->clear();
+            return;
+        }
+    }
 }
 
 Status TWorkArea::Flush(bool sync) {

@@ -23,8 +23,10 @@
 // and fsynced next to the table; a clean Close() flushes table, memo and index, fsyncs them and
 // removes the marker. Opening a table whose marker exists takes the record count from the file
 // size (whole records), the memo free pointer from the memo file size, and rebuilds the index.
-// A missing or damaged .cdx is rebuilt from the table too. Pack writes a new table through a
-// temporary file and a rename, then rebuilds the index; the memo file is kept as it is.
+// A missing or damaged .cdx is rebuilt from the table too. Pack writes a new table and memo file
+// through temporary files and renames (a swap marker makes the pair whole after a crash), then
+// writes the index anew from the old index's entries of the kept records, renumbered: they are
+// in order already, so no record is read and no key sorted. The marker stays meanwhile.
 //
 // Errors: methods that touch files return Status. Field access by a name the table does not have
 // is a programming error and throws ZenoltError (kInvalidArgument), as do getters without a
@@ -46,6 +48,7 @@ namespace zenolt {
 namespace cdx {
 class CompoundIndex;
 class IndexIterator;
+struct IndexEntry;
 struct TagDefinition;
 }  // namespace cdx
 
@@ -156,11 +159,18 @@ public:
     void Cancel();  // drops unstored changes
     bool Pending() const { return state_ != State::kBrowse; }
 
+    // Takes back the records after the first n (appends the medium refused part of). The
+    // index still holds their keys: it is dropped, the marker stays and the next open rebuilds
+    // it. Only Close() may follow.
+    Status DiscardAppends(uint32_t n);
+
     Status Delete();  // marks the current record
     Status Recall();  // clears the mark
-    // Removes marked records for good; lifts nothing else (order and query are kept), positions
-    // at the top.
-    Status Pack();
+    // Removes marked records for good, and the records drop (an equals query) selects;
+    // lifts nothing else (order and query are kept), positions at the top. *replaced (when
+    // given) tells a failed pack that changed nothing (false: the table is open as before) from
+    // one that failed while replacing the files (the next writer's open finishes it).
+    Status Pack(bool* replaced = nullptr, const TableQuery& drop = {});
 
     // Writes everything buffered (table, memo, index) without closing; with sync also fsyncs.
     Status Flush(bool sync);
@@ -185,6 +195,16 @@ private:
     Status SetDeletionFlag(char flag);  // the first byte of the current record: "*" or " "
     Status OpenIndex(bool stale);
     Status RebuildIndex(const std::vector<TagSpec>& tag_specs);
+    // Every record's value of field is literal (as stored), by the field's whole-value tag.
+    bool OnlyKey(int field, std::string_view literal);
+    // The index's tags and entries in order (none when it lacks a tag of the table).
+    void IndexEntries(std::vector<cdx::TagDefinition>* defs,
+                      std::vector<std::vector<cdx::IndexEntry>>* entries);
+    // The entries of kept records with their numbers after a pack (renumber[old] = new, 0 when
+    // dropped); none when they do not name every kept record once.
+    static void Renumber(const std::vector<uint32_t>& renumber, uint32_t kept,
+                         std::vector<cdx::TagDefinition>* defs,
+                         std::vector<std::vector<cdx::IndexEntry>>* entries);
     Status OpenIndexFile();  // opens index_ (with queued inserts for a writer)
     Status LoadTags();
     std::string KeyOf(const Tag& tag, std::string_view record) const;

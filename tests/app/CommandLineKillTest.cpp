@@ -1,7 +1,9 @@
 // `zenolt catalog` (a new title, or an existing one with --yes) and `zenolt delete` killed with
-// SIGKILL at random moments, on trees of 1 to 20,000 entries. After each kill the catalogue
-// opens, its indexes agree with its tables, every file record belongs to a listed disk, a
-// command that finished keeps its result, and a killed one leaves its disk whole, partly
+// SIGKILL at random moments, on trees of 1 to 20,000 entries; in some runs the command kills
+// itself at a random step of its pack (a copy's creation, write or sync, a rename, an index
+// build), through its file layer, so the pack is reached however fast it is. After each kill the
+// catalogue opens, its indexes agree with its tables, every file record belongs to a listed
+// disk, a command that finished keeps its result, and a killed one leaves its disk whole, partly
 // stored under its record (a scan), or gone.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +23,7 @@
 #include "app/CommandLine.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
+#include "platform/Env.h"
 #include "store/Catalogue.h"
 #include "tests/support/TempDir.h"
 
@@ -40,6 +43,87 @@ uint32_t MakeTree(const std::string& root, int files, int dirs) {
     }
     return uint32_t(files + dirs + 1);
 }
+
+// A file layer that kills its process at the nth step of a pack: an operation of one kind on a
+// file whose name holds part (a table's copy ".pack", the swap marker ".swap", an index being
+// built ".cdx."). Before dying it leaves a note at note_path, so the test can count the kills
+// inside a pack.
+class KillingEnv : public Env {
+public:
+    enum class Op { kCreate, kWrite, kSync, kRename };
+    KillingEnv(Op op, std::string part, int n, std::string note_path)
+        : op_(op), part_(std::move(part)), n_(n), note_(std::move(note_path)) {}
+
+    void Step(Op op, const std::string& path) {
+        if (op != op_ || path.find(part_) == std::string::npos || --n_ != 0) return;
+        std::ofstream(note_) << path;
+        ::kill(::getpid(), SIGKILL);
+    }
+
+    Status NewRandomRWFile(const std::string& path, OpenMode mode,
+                           std::unique_ptr<RandomRWFile>* file) override {
+        if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) Step(Op::kCreate, path);
+        Status s = base_.NewRandomRWFile(path, mode, file);
+        if (s.ok()) *file = std::make_unique<File>(this, std::move(*file));
+        return s;
+    }
+    Status NewUniqueFile(const std::string& prefix, std::unique_ptr<RandomRWFile>* file) override {
+        Step(Op::kCreate, prefix + ".");
+        Status s = base_.NewUniqueFile(prefix, file);
+        if (s.ok()) *file = std::make_unique<File>(this, std::move(*file));
+        return s;
+    }
+    bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+    Status RemoveFile(const std::string& path) override { return base_.RemoveFile(path); }
+    Status RenameFile(const std::string& from, const std::string& to) override {
+        Step(Op::kRename, from);
+        return base_.RenameFile(from, to);
+    }
+    Status CreateDir(const std::string& path) override { return base_.CreateDir(path); }
+    Status GetChildren(const std::string& dir, std::vector<std::string>* names) override {
+        return base_.GetChildren(dir, names);
+    }
+    Status SyncDir(const std::string& dir) override { return base_.SyncDir(dir); }
+    Status LockFile(const std::string& path, LockMode mode, std::chrono::milliseconds wait,
+                    std::unique_ptr<FileLock>* lock) override {
+        return base_.LockFile(path, mode, wait, lock);
+    }
+
+private:
+    class File : public RandomRWFile {
+    public:
+        File(KillingEnv* env, std::unique_ptr<RandomRWFile> base)
+            : RandomRWFile(base->path(), base->writable(), base->regular()),
+              env_(env),
+              base_(std::move(base)) {}
+        Status Read(uint64_t offset, size_t n, char* dst, size_t* got) override {
+            return base_->Read(offset, n, dst, got);
+        }
+        Status Write(uint64_t offset, std::string_view bytes) override {
+            env_->Step(Op::kWrite, path());
+            return base_->Write(offset, bytes);
+        }
+        Status Size(uint64_t* size) override { return base_->Size(size); }
+        Status Truncate(uint64_t size) override { return base_->Truncate(size); }
+        Status Sync() override {
+            env_->Step(Op::kSync, path());
+            return base_->Sync();
+        }
+        void StartWriteback(uint64_t offset, uint64_t n) override {
+            base_->StartWriteback(offset, n);
+        }
+
+    private:
+        KillingEnv* env_;
+        std::unique_ptr<RandomRWFile> base_;
+    };
+
+    Env& base_ = Env::Default();
+    Op op_;
+    std::string part_;
+    int n_;
+    std::string note_;
+};
 
 // What is known of a title: the entries of the disk it holds when its last command finished,
 // and the trees a killed command may have left partly stored (0 when none).
@@ -73,10 +157,11 @@ TEST(CommandLineKillTest, KilledCommandsLeaveAWholeCatalogue) {
 
     std::map<std::string, TitleState> titles;
     std::mt19937 rng(20261213);
-    int kills = 0;
+    int kills = 0, pack_kills = 0;
+    const std::string note = home + "/killed-in-pack";
     const auto start = std::chrono::steady_clock::now();
-    for (int run = 0;
-         kills < 100 && std::chrono::steady_clock::now() - start < std::chrono::seconds(150);
+    for (int run = 0; (kills < 100 || pack_kills < 25) &&
+                      std::chrono::steady_clock::now() - start < std::chrono::seconds(150);
          ++run) {
         // A new title, an existing one again with --yes, or a deletion.
         std::vector<std::string> args;
@@ -96,18 +181,33 @@ TEST(CommandLineKillTest, KilledCommandsLeaveAWholeCatalogue) {
             args = {"catalog", trees[tree],        "--title", title,          "--files",
                     "all",     "--no-write-title", "--yes",   "--no-archives"};
         }
+        // A deletion (alone or before a scan) every other run kills itself inside its pack.
+        const bool in_pack = (op == 2 || (op == 1 && titles.count(title))) && rng() % 2 == 0;
+        const KillingEnv::Op step = KillingEnv::Op(rng() % 4);
+        const char* const parts[] = {".pack", ".swap", ".cdx."};
+        const std::string part = parts[rng() % 3];
+        const int nth = 1 + int(rng() % (step == KillingEnv::Op::kWrite ? 12 : 3));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::ostringstream o, e;
-            _exit(RunCommandLine(args, o, e, env));
+            CommandEnvironment own = env;
+            KillingEnv killing(step, part, nth, note);
+            if (in_pack) own.files = &killing;
+            _exit(RunCommandLine(args, o, e, own));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1 + rng() % 150));
-        ::kill(child, SIGKILL);
+        if (!in_pack) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1 + rng() % 150));
+            ::kill(child, SIGKILL);
+        }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         const bool killed = WIFSIGNALED(status);
         if (killed) ++kills;
+        if (fs::exists(note)) {
+            ++pack_kills;
+            fs::remove(note);
+        }
         SCOPED_TRACE("run " + std::to_string(run) + ": " + args[0] + " " + title +
                      (killed ? " (killed)" : ""));
         if (!killed) {
@@ -168,6 +268,7 @@ TEST(CommandLineKillTest, KilledCommandsLeaveAWholeCatalogue) {
         if (HasFailure()) return;
     }
     EXPECT_GE(kills, 100);
+    EXPECT_GE(pack_kills, 25) << "kills inside a pack";
 
     // Another reader of the format reads every table.
     const std::string script =

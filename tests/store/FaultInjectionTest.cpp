@@ -263,9 +263,9 @@ TEST(IndexFaultTest, AWriteFailingInsideASplitNamesTheIndex) {
     index.reset();  // its closing flush fails as well; the file is the table's to rebuild
 }
 
-// A disk deletion that stops midway (a failing medium here; a kill leaves the same files) is
-// finished by the next command that opens the catalogue, a reader too: the disk and all its
-// files are gone, the other disk is whole, and the indexes agree with the tables.
+// A disk deletion that stops once it has changed a table (a failing medium here; a kill leaves
+// the same files) is finished by the next command that opens the catalogue, a reader too: the disk
+// and all its files are gone, the other disk is whole, and the indexes agree with the tables.
 TEST(CatalogueFaultTest, InterruptedDeleteDiskIsFinishedByTheNextOpen) {
     struct Case {
         const char* what;
@@ -273,9 +273,9 @@ TEST(CatalogueFaultTest, InterruptedDeleteDiskIsFinishedByTheNextOpen) {
         const char* file;
         bool sticky;
     } const cases[] = {
-        {"marking the disk", Op::kWrite, "Disks.dbf", true},
+        {"writing the disks", Op::kWrite, "Disks.dbf", true},
         {"packing the disks", Op::kRename, "Disks.dbf", false},
-        {"marking the files", Op::kWrite, "Files.dbf", true},
+        {"indexing the packed files", Op::kCreate, "Files.cdx", false},
         {"packing the files", Op::kRename, "Files.dbf", false},
     };
     for (const Case& c : cases) {

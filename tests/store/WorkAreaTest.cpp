@@ -175,6 +175,57 @@ TEST_F(WorkAreaTest, DeletionMarksStayVisibleUntilPackUnlessHidden) {
     EXPECT_TRUE(area_.CheckIndex().ok());
 }
 
+// A pack that drops a title's records as well as marked ones writes its index from the old
+// one, renumbered: equal keys keep their order (by the new record numbers), names equal in the
+// key prefix keep their whole-name order, and the title is compared as a query compares it.
+TEST_F(WorkAreaTest, PackDroppingATitleKeepsTheOrderOfWhatStays) {
+    const std::string long_title = "Disk with a very long title, cut by its field";
+    const struct {
+        const char* disk;
+        const char* name;
+    } rows[] = {
+        {"keep", "Zeta"},   {"gone", "Alpha"},  {"keep", "Alpha2"}, {"gone", "Beta"},
+        {"keep", "Alpha1"}, {"keep", "Marked"}, {"gone", "Alpha3"}, {"keep", "Alpha1"},
+    };
+    for (const auto& r : rows) Add(r.disk, r.name);
+    Add(long_title, "Long");
+    ASSERT_TRUE(area_.Go(6).ok());
+    ASSERT_TRUE(area_.Delete().ok());
+    for (const std::string& title : {std::string("gone  "), long_title + " and more"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(
+            area_.Pack(nullptr, {TableQuery::Match::kEquals, area_.FieldIndex("DISKNAME"), title})
+                .ok());
+        EXPECT_TRUE(area_.CheckIndex().ok());
+    }
+    ASSERT_TRUE(area_.SetOrder("").ok());
+    std::vector<std::string> names;
+    ASSERT_TRUE(area_.GoTop().ok());
+    while (!area_.Eof()) {
+        EXPECT_EQ(area_.GetString("DISKNAME"), "keep");
+        names.push_back(area_.GetString("FILENAME"));
+        ASSERT_TRUE(area_.Skip().ok());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "Alpha2", "Alpha1", "Alpha1"}));
+    ASSERT_TRUE(area_.SetOrder("FILENAME").ok());
+    EXPECT_EQ(Walk(), (R{3, 4, 2, 1}));
+    ASSERT_TRUE(area_.SetOrder("DISKNAME").ok());
+    EXPECT_EQ(Walk(), (R{1, 2, 3, 4}));
+    ASSERT_TRUE(area_.Close().ok());
+    Reopen();
+    EXPECT_TRUE(area_.CheckIndex().ok());
+
+    // Every record of the one title left goes: an empty table with an empty, working index.
+    const Status packed =
+        area_.Pack(nullptr, {TableQuery::Match::kEquals, area_.FieldIndex("DISKNAME"), "keep"});
+    ASSERT_TRUE(packed.ok()) << packed.message();
+    EXPECT_EQ(area_.RecCount(), 0u);
+    EXPECT_TRUE(area_.CheckIndex().ok());
+    Add("next", "Alpha");
+    EXPECT_EQ(Walk(), (R{1}));
+    EXPECT_TRUE(area_.CheckIndex().ok());
+}
+
 TEST_F(WorkAreaTest, EditsMoveKeysAndCancelOrCloseDropPendingChanges) {
     Add("a", "x");  // 1
     Add("b", "y");  // 2
