@@ -499,6 +499,66 @@ bool CatalogueWriter::UpdateDisk(std::string_view title, const DiskUpdate& updat
     return true;
 }
 
+namespace {
+
+// The record numbers of a disk's records in a table, marked ones included: an edit of the key
+// moves a record out of the range a walk stands in, so the edits follow the walk.
+std::vector<uint32_t> DiskRecNos(CatalogueReader::State& s, CatalogueTable table, int field,
+                                 std::string_view title) {
+    s.Walk(table, Schema(table).tags[0].name, s.Equals(field, title), false);
+    std::vector<uint32_t> recnos;
+    for (TWorkArea& a = s.area(table); !a.Eof(); ThrowIfError(a.Skip())) {
+        recnos.push_back(a.RecNo());
+    }
+    ThrowIfError(s.area(table).LiftQuery());
+    return recnos;
+}
+
+// Sets one character column of the given records.
+void SetEach(TWorkArea& a, const std::vector<uint32_t>& recnos, int field,
+             std::string_view value) {
+    for (uint32_t recno : recnos) {
+        ThrowIfError(a.Go(recno));
+        a.SetString(field, value);
+        ThrowIfError(a.Post());
+    }
+}
+
+}  // namespace
+
+bool CatalogueWriter::RenameDisk(std::string_view title, std::string_view new_title) {
+    State& s = state();
+    const std::string from = StoredTitle(title);
+    const std::string to = StoredTitle(new_title);
+    if (to.empty()) throw ZenoltError(Status::InvalidArgument("A disk needs a title."));
+    if (!s.SeekDisk(from)) return false;
+    if (from == to) return true;
+    if (s.SeekDisk(to)) {
+        throw ZenoltError(
+            Status::InvalidArgument("A disk titled \"" + to + "\" is already catalogued."));
+    }
+    const std::vector<uint32_t> disks =
+        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), from);
+    const std::vector<uint32_t> files =
+        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), from);
+    SetEach(s.disks(), disks, s.F(DiskColumn::kDiskName), to);
+    SetEach(s.files(), files, s.F(FileColumn::kDiskName), to);
+    return true;
+}
+
+bool CatalogueWriter::MoveDiskToBox(std::string_view title, std::string_view box) {
+    State& s = state();
+    if (!s.SeekDisk(title)) return false;
+    const std::string to = StoredTitle(box);
+    const std::vector<uint32_t> disks =
+        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), title);
+    const std::vector<uint32_t> files =
+        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), title);
+    SetEach(s.disks(), disks, s.F(DiskColumn::kBoxName), to);
+    SetEach(s.files(), files, s.F(FileColumn::kBoxName), to);
+    return true;
+}
+
 void CatalogueWriter::AddBox(std::string_view name) {
     State& s = state();
     const std::string want = StoredTitle(name);
