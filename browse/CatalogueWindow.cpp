@@ -81,10 +81,22 @@ std::optional<int64_t> ParseSize(const std::string& text, bool* ok) {
     if (t.empty()) return std::nullopt;
     int64_t factor = 1;
     switch (t.back()) {
-        case 'k': case 'K': factor = int64_t(1) << 10; break;
-        case 'm': case 'M': factor = int64_t(1) << 20; break;
-        case 'g': case 'G': factor = int64_t(1) << 30; break;
-        case 't': case 'T': factor = int64_t(1) << 40; break;
+        case 'k':
+        case 'K':
+            factor = int64_t(1) << 10;
+            break;
+        case 'm':
+        case 'M':
+            factor = int64_t(1) << 20;
+            break;
+        case 'g':
+        case 'G':
+            factor = int64_t(1) << 30;
+            break;
+        case 't':
+        case 'T':
+            factor = int64_t(1) << 40;
+            break;
     }
     if (factor != 1) t.pop_back();
     if (t.empty() || t.size() > 15 || t.find_first_not_of("0123456789") != std::string::npos) {
@@ -136,7 +148,7 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
         services_.dialogs = own_dialogs_.get();
     }
     if (services_.finder == nullptr) {
-        own_finder_ = std::make_unique<ScanningFinder>(*services_.catalogue);
+        own_finder_ = std::make_unique<CatalogueEntryFinder>(*services_.catalogue);
         services_.finder = own_finder_.get();
     }
     disk_model_ = new DiskTreeModel(this);
@@ -230,7 +242,8 @@ void CatalogueWindow::BuildFindBar() {
     bar->setMovable(false);
     find_edit_ = new QLineEdit;
     find_edit_->setObjectName(QStringLiteral("FindEdit"));
-    find_edit_->setPlaceholderText(QStringLiteral("Find in the catalogue (Ctrl+F); * and ? as wildcards"));
+    find_edit_->setPlaceholderText(
+        QStringLiteral("Find in the catalogue (Ctrl+F); * and ? as wildcards"));
     find_edit_->setClearButtonEnabled(true);
     bar->addWidget(find_edit_);
 
@@ -277,7 +290,8 @@ void CatalogueWindow::BuildFindBar() {
     for (QAction* a : {opt_case_, opt_whole_, opt_files_, opt_folders_, opt_archived_}) {
         connect(a, &QAction::toggled, this, [this] { Guard([this] { StartFind(); }); });
     }
-    connect(scope_, &QComboBox::currentIndexChanged, this, [this] { Guard([this] { StartFind(); }); });
+    connect(scope_, &QComboBox::currentIndexChanged, this,
+            [this] { Guard([this] { StartFind(); }); });
     for (QLineEdit* e : {min_size_, max_size_, after_, before_}) {
         connect(e, &QLineEdit::editingFinished, this, [this] { Guard([this] { StartFind(); }); });
     }
@@ -300,31 +314,35 @@ void CatalogueWindow::BuildMenus() {
         connect(a, &QAction::triggered, this, [this, action] { Guard(action); });
         return a;
     };
-    add(disk, "&Print label", "PrintLabel", [this] { PrintLabel(false); }, QKeySequence::Print);
+    add(
+        disk, "&Print label", "PrintLabel", [this] { PrintLabel(false); }, QKeySequence::Print);
     add(disk, "Pre&view", "PreviewLabel", [this] { PrintLabel(true); });
-    add(disk, "&Rename...", "RenameDisk", [this] { RenameDisk(); }, QKeySequence(Qt::Key_F2));
+    add(
+        disk, "&Rename...", "RenameDisk", [this] { RenameDisk(); }, QKeySequence(Qt::Key_F2));
     add(disk, "&Move to box...", "MoveDisk", [this] { MoveDiskToBox(); });
     add(disk, "&Delete", "DeleteDisk", [this] { DeleteDisk(); });
     add(disk, "&Export...", "ExportDisk", [this] { ExportDisk(); });
     disk->addSeparator();
-    add(disk, "Re&load", "Reload", [this] { Reload(); }, QKeySequence::Refresh);
-    add(disk, "&Close", "CloseWindow", [this] { close(); }, QKeySequence::Close);
+    add(
+        disk, "Re&load", "Reload", [this] { Reload(); }, QKeySequence::Refresh);
+    add(
+        disk, "&Close", "CloseWindow", [this] { close(); }, QKeySequence::Close);
     QMenu* entry = menuBar()->addMenu(QStringLiteral("&Entry"));
     entry->setObjectName(QStringLiteral("EntryMenu"));
     add(entry, "&Copy path", "CopyPath", [this] { CopyPath(); });
     add(entry, "Find &duplicates", "FindDuplicates", [this] { FindDuplicates(); });
     add(entry, "&Delete", "DeleteEntry", [this] { DeleteEntry(); });
     QMenu* find = menuBar()->addMenu(QStringLiteral("&Find"));
-    add(find, "&Find...", "FocusFind", [this] { FocusFind(); }, QKeySequence::Find);
+    add(
+        find, "&Find...", "FocusFind", [this] { FocusFind(); }, QKeySequence::Find);
 
     // The same menus on a right click.
     disk_view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(disk_view_, &QWidget::customContextMenuRequested, this,
-            [this, disk](const QPoint& at) {
-                if (disk_model_->DiskAt(disk_view_->indexAt(at))) {
-                    disk->exec(disk_view_->viewport()->mapToGlobal(at));
-                }
-            });
+    connect(disk_view_, &QWidget::customContextMenuRequested, this, [this, disk](const QPoint& at) {
+        if (disk_model_->DiskAt(disk_view_->indexAt(at))) {
+            disk->exec(disk_view_->viewport()->mapToGlobal(at));
+        }
+    });
     entry_view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(entry_view_, &QWidget::customContextMenuRequested, this,
             [this, entry](const QPoint& at) {
@@ -468,7 +486,9 @@ void CatalogueWindow::FolderSelected() {
     entry_model_->SetFolder(contents_, folder);
 }
 
-int CatalogueWindow::SelectedEntry() const { return entry_model_->EntryAt(entry_view_->currentIndex()); }
+int CatalogueWindow::SelectedEntry() const {
+    return entry_model_->EntryAt(entry_view_->currentIndex());
+}
 
 void CatalogueWindow::SelectEntry(int entry) {
     const QModelIndex at = entry_model_->IndexOfEntry(entry);
@@ -487,7 +507,8 @@ void CatalogueWindow::ActivateEntry(const QModelIndex& index) {
         folder_view_->expand(folder.parent());
         folder_view_->setCurrentIndex(folder);
     } else if (!e.inside.empty()) {
-        entry_view_->setExpanded(index.siblingAtColumn(0), !entry_view_->isExpanded(index.siblingAtColumn(0)));
+        entry_view_->setExpanded(index.siblingAtColumn(0),
+                                 !entry_view_->isExpanded(index.siblingAtColumn(0)));
     }
 }
 
@@ -525,9 +546,13 @@ FindOptions CatalogueWindow::CurrentFindOptions() const {
     o.archived = opt_archived_->isChecked();
     bool ok = true;
     o.min_size = ParseSize(min_size_->text().toStdString(), &ok);
-    if (!ok) throw ZenoltError(Status::InvalidArgument("The smallest size is not a size: " + min_size_->text().toStdString()));
+    if (!ok)
+        throw ZenoltError(Status::InvalidArgument("The smallest size is not a size: " +
+                                                  min_size_->text().toStdString()));
     o.max_size = ParseSize(max_size_->text().toStdString(), &ok);
-    if (!ok) throw ZenoltError(Status::InvalidArgument("The largest size is not a size: " + max_size_->text().toStdString()));
+    if (!ok)
+        throw ZenoltError(Status::InvalidArgument("The largest size is not a size: " +
+                                                  max_size_->text().toStdString()));
     if (!ParseDate(after_->text(), &o.after) || !ParseDate(before_->text(), &o.before)) {
         throw ZenoltError(Status::InvalidArgument("Dates are written YYYY-MM-DD."));
     }
@@ -588,7 +613,8 @@ void CatalogueWindow::RenameDisk() {
     runner_->Cancel();
     CatalogueWriter catalogue = services_.catalogue->Write();
     catalogue.RenameDisk(title, new_title);
-    const std::string stored = catalogue.Disk(new_title) ? catalogue.Disk(new_title)->diskname : new_title;
+    const std::string stored =
+        catalogue.Disk(new_title) ? catalogue.Disk(new_title)->diskname : new_title;
     catalogue.Close();
     contents_.reset();
     Reload();
@@ -724,7 +750,8 @@ bool CatalogueWindow::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched == disk_view_) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            watched == disk_view_) {
             Guard([this] {
                 if (!SelectedDisk().empty() && OpenDisk(SelectedDisk())) entry_view_->setFocus();
             });

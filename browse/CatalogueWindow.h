@@ -82,7 +82,7 @@ struct CatalogueWindowServices {
     Catalogue* catalogue = nullptr;
     MessageService* messages = nullptr;
     BrowseDialogs* dialogs = nullptr;  // null: Qt's dialogs
-    EntryFinder* finder = nullptr;     // null: a ScanningFinder on the catalogue
+    EntryFinder* finder = nullptr;     // null: the find engine on the catalogue
     // Prints (preview false) or previews a stored disk's label.
     std::function<void(const std::string& title, bool preview)> label;
 };

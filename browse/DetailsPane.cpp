@@ -14,9 +14,12 @@ namespace zenolt::browse {
 
 QString KindName(int disktype) {
     switch (disktype) {
-        case dkFloppy: return QStringLiteral("floppy");
-        case dkZip: return QStringLiteral("zip");
-        case dkCDRom: return QStringLiteral("cdrom");
+        case dkFloppy:
+            return QStringLiteral("floppy");
+        case dkZip:
+            return QStringLiteral("zip");
+        case dkCDRom:
+            return QStringLiteral("cdrom");
     }
     return QString::number(disktype);
 }
@@ -60,8 +63,9 @@ void DetailsPane::Show(const std::optional<DiskRow>& disk, std::optional<uint32_
         return;
     }
     const auto text = [](const std::string& utf8) { return QString::fromStdString(utf8); };
-    title_->setText(entries ? QStringLiteral("%1 (%2 entries)").arg(text(disk->diskname)).arg(*entries)
-                            : text(disk->diskname));
+    title_->setText(entries
+                        ? QStringLiteral("%1 (%2 entries)").arg(text(disk->diskname)).arg(*entries)
+                        : text(disk->diskname));
     box_->setText(disk->boxname.empty() ? QStringLiteral("(none)") : text(disk->boxname));
     kind_->setText(KindName(disk->disktype));
     free_->setText(disk->freespace < 0 ? QStringLiteral("unknown")

@@ -39,8 +39,8 @@ DiskContents DiskContents::Read(CatalogueReader& catalogue, std::string_view tit
 
 int DiskContents::AddFolder(const std::string& name, const std::string& parent_path, int parent) {
     const int folder = int(folders_.size());
-    folders_.push_back(DiskFolder{name, folders_[size_t(parent)].path + name + "\\", parent, -1,
-                                  {}, {}});
+    folders_.push_back(
+        DiskFolder{name, folders_[size_t(parent)].path + name + "\\", parent, -1, {}, {}});
     folders_[size_t(parent)].folders.push_back(folder);
     keys_[StoredKey(parent_path + name + "\\")] = folder;
     return folder;
@@ -49,6 +49,7 @@ int DiskContents::AddFolder(const std::string& name, const std::string& parent_p
 void DiskContents::Add(uint32_t recno, const FileRecord& r) {
     if (IsFolderRecord(r)) {
         last_file_ = -1;
+        folder_known_ = false;           // a later file may name this folder by a key seen before
         if (r.filename == "\\") return;  // the root's own record
         const std::string name = r.filename.substr(1);
         const std::string parent_key = StoredKey(r.subdirectory);
@@ -91,7 +92,8 @@ void DiskContents::Add(uint32_t recno, const FileRecord& r) {
             return;
         }
     }
-    if (r.subdirectory != last_subdirectory_ || entries_.empty()) {
+    if (!folder_known_ || r.subdirectory != last_subdirectory_) {
+        folder_known_ = true;
         last_subdirectory_ = r.subdirectory;
         const auto folder = keys_.find(StoredKey(r.subdirectory));
         last_folder_ = folder == keys_.end() ? 0 : folder->second;

@@ -83,6 +83,7 @@ private:
     int last_file_ = -1;                         // the latest file entry (archive candidate)
     std::string last_subdirectory_;              // files come folder by folder: one lookup each
     int last_folder_ = 0;
+    bool folder_known_ = false;
 };
 
 inline constexpr const char* kArchivedWithin = "Archived within ";

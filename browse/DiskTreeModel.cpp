@@ -1,6 +1,7 @@
 #include "browse/DiskTreeModel.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QLocale>
 #include <QStyle>
@@ -157,10 +158,10 @@ QVariant DiskTreeModel::data(const QModelIndex& index, int role) const {
         case kTitle:
             if (role == Qt::DisplayRole) return Text(disk->diskname);
             if (role == Qt::DecorationRole) {
-                const QStyle::StandardPixmap kind = disk->disktype == dkFloppy ? QStyle::SP_DriveFDIcon
-                                                    : disk->disktype == dkCDRom
-                                                        ? QStyle::SP_DriveCDIcon
-                                                        : QStyle::SP_DriveHDIcon;
+                const QStyle::StandardPixmap kind =
+                    disk->disktype == dkFloppy  ? QStyle::SP_DriveFDIcon
+                    : disk->disktype == dkCDRom ? QStyle::SP_DriveCDIcon
+                                                : QStyle::SP_DriveHDIcon;
                 return QApplication::style()->standardIcon(kind);
             }
             if (role == Qt::ToolTipRole && !disk->comment.empty()) return Text(disk->comment);

@@ -1,7 +1,6 @@
 #pragma once
 // The find bar's search behind one small interface: the window streams what a finder reports and
-// cancels it when the text changes. ScanningFinder is the plain one (a walk over Files); a finder
-// with an index takes its place without the window changing.
+// cancels it when the text changes.
 
 #include <atomic>
 #include <cstdint>
@@ -50,31 +49,16 @@ public:
                       const std::atomic<bool>& cancel) = 0;
 };
 
-// Whether a stored name matches the text as options say (case folding is Unicode-aware).
-class NameMatcher {
+// The find engine (find/CatalogueFinder.h) behind the interface: hits in batches, the first
+// one as soon as there is one, later ones at most every few milliseconds.
+class CatalogueEntryFinder : public EntryFinder {
 public:
-    explicit NameMatcher(const FindOptions& options);
-    bool Matches(std::string_view name) const;
-
-private:
-    std::u32string pattern_;
-    bool wildcards_ = false;
-    bool whole_ = false;
-    bool fold_ = true;
-};
-
-// A walk over every Files record, marked ones left out.
-class ScanningFinder : public EntryFinder {
-public:
-    explicit ScanningFinder(Catalogue& catalogue) : catalogue_(catalogue) {}
+    explicit CatalogueEntryFinder(Catalogue& catalogue) : catalogue_(catalogue) {}
     void Find(const FindOptions& options, const HitSink& sink,
               const std::atomic<bool>& cancel) override;
 
 private:
     Catalogue& catalogue_;
 };
-
-// Whether a record passes the options' filters other than the name.
-bool PassesFilters(const FindOptions& options, const FoundHit& hit);
 
 }  // namespace zenolt::browse

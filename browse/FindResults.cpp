@@ -48,12 +48,18 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-        case kName: return text(hit->name);
-        case kPath: return text(hit->path);
-        case kDisk: return text(hit->disk);
-        case kBox: return text(hit->box);
-        case kSize: return hit->size && !hit->folder ? text(SizeWithUnits(*hit->size)) : QString();
-        case kDate: return text(hit->date.ToIsoText());
+        case kName:
+            return text(hit->name);
+        case kPath:
+            return text(hit->path);
+        case kDisk:
+            return text(hit->disk);
+        case kBox:
+            return text(hit->box);
+        case kSize:
+            return hit->size && !hit->folder ? text(SizeWithUnits(*hit->size)) : QString();
+        case kDate:
+            return text(hit->date.ToIsoText());
     }
     return {};
 }

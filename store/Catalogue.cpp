@@ -515,8 +515,7 @@ std::vector<uint32_t> DiskRecNos(CatalogueReader::State& s, CatalogueTable table
 }
 
 // Sets one character column of the given records.
-void SetEach(TWorkArea& a, const std::vector<uint32_t>& recnos, int field,
-             std::string_view value) {
+void SetEach(TWorkArea& a, const std::vector<uint32_t>& recnos, int field, std::string_view value) {
     for (uint32_t recno : recnos) {
         ThrowIfError(a.Go(recno));
         a.SetString(field, value);

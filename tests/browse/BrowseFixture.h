@@ -54,16 +54,25 @@ inline std::vector<FileRecord> BackupRecords() {
     };
 }
 
+// The one application object of the test program (widgets need it).
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "browse_test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
 class CatalogueWithDisks {
 public:
     CatalogueWithDisks() {
+        EnsureApplication();
         catalogue.SetDataDir(dir.data());
         CatalogueWriter w = catalogue.Write();
         w.AddBox("Shelf");
         w.AddBox("Empty box");
         Add(w, "Backup", "Shelf", 1, BackupRecords());
-        Add(w, "Photos", "Shelf", 2, {File("Photos", "\\", "Readme.txt", 812),
-                                       File("Photos", "\\", "Ärger.txt", 5)});
+        Add(w, "Photos", "Shelf", 2,
+            {File("Photos", "\\", "Readme.txt", 812), File("Photos", "\\", "Ärger.txt", 5)});
         Add(w, "Floppy", "", 0, {File("Floppy", "\\", "Game.exe", 70000)});
         Add(w, "Stray", "Attic", 1, {File("Stray", "\\", "Gone.txt", 1)});
         // A record marked by the quick search stays out of every view.
@@ -72,10 +81,10 @@ public:
         w.Close();
     }
 
-    static void Add(CatalogueWriter& w, const std::string& title, const std::string& box,
-                    int kind, std::vector<FileRecord> records) {
-        w.AddDisk(test_support::MakeDisk(title, box, "comment of " + title, 123456789,
-                                         {2024, 1, 2}, {2024, 1, 2}, "memo of " + title, kind));
+    static void Add(CatalogueWriter& w, const std::string& title, const std::string& box, int kind,
+                    std::vector<FileRecord> records) {
+        w.AddDisk(test_support::MakeDisk(title, box, "comment of " + title, 123456789, {2024, 1, 2},
+                                         {2024, 1, 2}, "memo of " + title, kind));
         int64_t position = 0;
         for (FileRecord& r : records) {
             r.boxname = box;

@@ -26,7 +26,8 @@ QStringList Column0(const QAbstractItemModel& m, const QModelIndex& parent = {})
 TEST(DiskTreeModel, GroupsDisksByBoxAndCountsEntriesLater) {
     CatalogueWithDisks fixture;
     DiskTreeModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     CatalogueReader r = fixture.catalogue.Read();
     model.Load(r);
     // Boxes of the table in order, then one only a disk names, then "No box".

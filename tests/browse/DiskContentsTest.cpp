@@ -1,5 +1,5 @@
-// A disk's records put back into folders and entries, its CSV export, and the find bar's name
-// matching and size parsing.
+// A disk's records put back into folders and entries, its CSV export, and the find bar's size
+// parsing.
 
 #include <gtest/gtest.h>
 
@@ -90,55 +90,21 @@ TEST(DiskExport, CsvQuotesWhatItMustAndNamesArchives) {
     EXPECT_TRUE(ExportDiskCsv(r, "Odd, \"quoted\"", odd));
     EXPECT_FALSE(ExportDiskCsv(r, "Nothing", none));
     r.Close();
-    EXPECT_EQ(backup.str(),
-              "path,name,size,date,attributes,disk,box,archive\r\n"
-              "\\Readme.txt,Readme.txt,812,2023-04-05,A,Backup,Shelf,\r\n"
-              "\\Docs,Docs,,,D,Backup,Shelf,\r\n"
-              "\\Docs\\Letter.odt,Letter.odt,20480,2023-04-05,A,Backup,Shelf,\r\n"
-              "\\Docs\\Old.zip,Old.zip,3145728,2023-04-05,A,Backup,Shelf,\r\n"
-              "\\Docs\\Old.zip\\Inner.txt,Inner.txt,100,2023-04-05,A,Backup,Shelf,\\Docs\\Old.zip\r\n"
-              "\\Docs\\Old.zip\\Photo.jpg,Photo.jpg,2000,2023-04-05,A,Backup,Shelf,\\Docs\\Old.zip\r\n"
-              "\\Docs\\Old,Old,,,D,Backup,Shelf,\r\n"
-              "\\Docs\\Old\\Readme.txt,Readme.txt,812,2023-04-05,A,Backup,Shelf,\r\n");
+    EXPECT_EQ(
+        backup.str(),
+        "path,name,size,date,attributes,disk,box,archive\r\n"
+        "\\Readme.txt,Readme.txt,812,2023-04-05,A,Backup,Shelf,\r\n"
+        "\\Docs,Docs,,,D,Backup,Shelf,\r\n"
+        "\\Docs\\Letter.odt,Letter.odt,20480,2023-04-05,A,Backup,Shelf,\r\n"
+        "\\Docs\\Old.zip,Old.zip,3145728,2023-04-05,A,Backup,Shelf,\r\n"
+        "\\Docs\\Old.zip\\Inner.txt,Inner.txt,100,2023-04-05,A,Backup,Shelf,\\Docs\\Old.zip\r\n"
+        "\\Docs\\Old.zip\\Photo.jpg,Photo.jpg,2000,2023-04-05,A,Backup,Shelf,\\Docs\\Old.zip\r\n"
+        "\\Docs\\Old,Old,,,D,Backup,Shelf,\r\n"
+        "\\Docs\\Old\\Readme.txt,Readme.txt,812,2023-04-05,A,Backup,Shelf,\r\n");
     EXPECT_EQ(odd.str(),
               "path,name,size,date,attributes,disk,box,archive\r\n"
               "\"\\Line\nbreak, \"\"q\"\".txt\",\"Line\nbreak, \"\"q\"\".txt\",7,2023-04-05,A,"
               "\"Odd, \"\"quoted\"\"\",,\r\n");
-}
-
-TEST(NameMatcher, FollowsTheFindBarsOptions) {
-    struct Case {
-        const char* text;
-        bool match_case, whole;
-        const char* name;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"read", false, false, "Readme.txt", true},   // substring, case ignored
-        {"ME.T", false, false, "Readme.txt", true},
-        {"read", true, false, "Readme.txt", false},   // case kept
-        {"Read", true, false, "Readme.txt", true},
-        {"ärger", false, false, "ÄRGER.txt", true},   // folding beyond ASCII
-        {"ärger", true, false, "Ärger.txt", false},
-        {"readme", false, true, "Readme.txt", false},  // whole name
-        {"readme.txt", false, true, "Readme.txt", true},
-        {"*.txt", false, false, "Readme.txt", true},  // wildcards match the whole name
-        {"*.tx", false, false, "Readme.txt", false},
-        {"r?adme*", false, false, "Readme.txt", true},
-        {"r*e*x*", false, false, "Readme.txt", false},  // ends in t, not x
-        {"*", false, false, "", true},
-        {"docs", false, false, "\\Docs", true},  // a folder's name without its "\"
-        {"\\docs", false, false, "\\Docs", false},
-        {"a\"b", false, false, "Xa\"b\ty", true},  // quotes and tabs are plain characters
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.name);
-        FindOptions o;
-        o.text = c.text;
-        o.match_case = c.match_case;
-        o.whole_name = c.whole;
-        EXPECT_EQ(NameMatcher(o).Matches(c.name), c.matches);
-    }
 }
 
 TEST(ParseSize, TakesUnitsOfPowersOf1024) {
@@ -148,9 +114,14 @@ TEST(ParseSize, TakesUnitsOfPowersOf1024) {
         std::optional<int64_t> bytes;
     };
     const Case cases[] = {
-        {"", true, std::nullopt},    {"12", true, 12},          {"2k", true, 2048},
-        {"3M", true, 3 << 20},       {"1 G", true, 1 << 30},    {"K", false, std::nullopt},
-        {"-1", false, std::nullopt}, {"1.5M", false, std::nullopt},
+        {"", true, std::nullopt},
+        {"12", true, 12},
+        {"2k", true, 2048},
+        {"3M", true, 3 << 20},
+        {"1 G", true, 1 << 30},
+        {"K", false, std::nullopt},
+        {"-1", false, std::nullopt},
+        {"1.5M", false, std::nullopt},
         {"99999999999999999999", false, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -240,6 +240,7 @@ TEST_F(CatalogueTest, RenameAndMoveChangeEveryRecordOfTheDiskOnly) {
         catalogue.Close();
         return boxes;
     };
+    const std::vector<std::string> other_before = boxes_of("Disk2");
     {
         CatalogueWriter catalogue = dm_.Write();
         EXPECT_TRUE(catalogue.RenameDisk("Disk1", "Renamed"));
@@ -255,7 +256,7 @@ TEST_F(CatalogueTest, RenameAndMoveChangeEveryRecordOfTheDiskOnly) {
     EXPECT_EQ(SelectedFiles("Renamed"),
               (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
     EXPECT_EQ(boxes_of("Renamed"), (std::vector<std::string>(4, "Attic")));
-    EXPECT_EQ(boxes_of("Disk2"), (std::vector<std::string>(3, "Shelf")));
+    EXPECT_EQ(boxes_of("Disk2"), other_before);
     CatalogueReader catalogue = dm_.Read();
     EXPECT_FALSE(catalogue.Disk("Disk1"));
     EXPECT_NO_THROW(catalogue.CheckIndexes());
