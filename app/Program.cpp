@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <iostream>
 
 #include "app/BuiltinDefaults.h"
@@ -26,6 +27,8 @@ namespace zenolt {
 namespace {
 
 constexpr const char* kTrayHint = "Zenolt - Click to Print Label";
+// What a later start hands the running program to have it open the catalogue window.
+constexpr const char* kOpenCatalogueValue = "--catalogue";
 
 // The catalogue-open recovery: the message, then the choice of a table file; cancelling the
 // choice offers to stop looking.
@@ -125,6 +128,7 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     SingleInstance instance;
     QStringList handed;
     for (const Drive& drive : options.extra_drives) handed << HandedDriveValue(drive);
+    if (options.open_catalogue) handed << QString::fromLatin1(kOpenCatalogueValue);
     if (instance.HandToRunning(handed)) return 0;
 
     QtSearchDialogs dialogs;
@@ -134,8 +138,13 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     Settings& settings = *stored;
 
     ProgramDrives drives(options.extra_drives);
-    if (!instance.Listen([&drives](const QStringList& values) {
+    QAction* open_catalogue = nullptr;  // the tray menu's Catalogue, once the menu exists
+    if (!instance.Listen([&drives, &open_catalogue](const QStringList& values) {
             for (const QString& value : values) {
+                if (value == QLatin1String(kOpenCatalogueValue)) {
+                    if (open_catalogue) open_catalogue->trigger();
+                    continue;
+                }
                 Drive drive;
                 if (ParseDriveOption(value.toStdString(), &drive).ok()) drives.Add(drive);
             }
@@ -176,6 +185,10 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     tray::ApplyProgramTraySettings(tray.Icon(), kTrayHint);
     tray.SetQuitAction(form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Quit1")));
     tray.Start(FallbackWaitMs());
+    open_catalogue = form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Catalogue1"));
+    if (options.open_catalogue) {
+        QTimer::singleShot(0, open_catalogue, &QAction::trigger);
+    }
 
     QObject::connect(&form, &TMainForm::closing, &app, &QApplication::quit);
     return app.exec();

@@ -33,6 +33,9 @@ class CatalogueReader;
 class TDataModule1;
 class TFastFindForm;
 class THelpWindow;
+namespace browse {
+class CatalogueWindow;
+}
 struct ScanProgress;
 
 namespace labels {
@@ -67,6 +70,8 @@ public:
     void SetDataModule(TDataModule1* data_module);
     void SetFastFindForm(TFastFindForm* form) { FastFindForm = form; }
     void SetHelpWindow(THelpWindow* help) { help_ = help; }
+    // The catalogue window, made on first use.
+    browse::CatalogueWindow* CatalogueWindow();
 
     MainFormWidgets& Widgets() { return w_; }
     QMenu* PopupMenu1() const { return PopupMenu1_; }  // the tray icon's menu
@@ -91,6 +96,10 @@ public:
     void About1Click();
     void StaticText3Click();  // opens the product web address
     void QuickSearch1Click();
+    void Catalogue1Click();  // the catalogue window
+    // Print (preview false) or Preview of a stored disk's label, with the layout proposed for
+    // the kind it was catalogued as; nothing is catalogued.
+    void LabelStoredDisk(const std::string& title, bool preview);
 
     void RebuildDriveMenu();
     // The storage box list of the Options page, from the catalogue; selects selected when listed.
@@ -148,6 +157,7 @@ private:
     TDataModule1* DataModule1 = nullptr;    // the catalogue
     TFastFindForm* FastFindForm = nullptr;  // the quick-search window
     THelpWindow* help_ = nullptr;
+    std::unique_ptr<browse::CatalogueWindow> catalogue_window_;
 
     std::optional<Drive> current_drive_;
     IconListFiller filler_;

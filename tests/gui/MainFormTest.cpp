@@ -129,8 +129,8 @@ TEST_F(MainForm, ControlsAtCreation) {
     for (QAction* a : form.PopupMenu1()->actions()) {
         tray_menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Help", "-", "Quit"}));
-    for (const char* name : {"Drive1", "QuickSearch1", "Help1", "N1", "Quit1"}) {
+    EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Catalogue", "Help", "-", "Quit"}));
+    for (const char* name : {"Drive1", "QuickSearch1", "Catalogue1", "Help1", "N1", "Quit1"}) {
         bool found = form.PopupMenu1()->findChild<QObject*>(name) != nullptr;
         for (QAction* a : form.PopupMenu1()->actions()) found |= a->objectName() == name;
         EXPECT_TRUE(found) << name;
