@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -162,10 +163,27 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     entry_view_ = MakeView(this, "EntryView", entry_model_);
     result_view_ = MakeView(this, "ResultView", result_model_);
     result_view_->setRootIsDecorated(false);
+    // Few rows on the left: sized to their contents. A folder may hold tens of thousands of
+    // entries: widths from the font, not from every row.
     disk_view_->header()->setStretchLastSection(false);
+    disk_view_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     disk_view_->header()->setSectionResizeMode(DiskTreeModel::kTitle, QHeaderView::Stretch);
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     entry_view_->header()->setStretchLastSection(false);
     entry_view_->header()->setSectionResizeMode(EntryListModel::kName, QHeaderView::Stretch);
+    const std::pair<int, int> entry_widths[] = {{EntryListModel::kSize, 10},
+                                                {EntryListModel::kDate, 12},
+                                                {EntryListModel::kAttributes, 9},
+                                                {EntryListModel::kKind, 11}};
+    for (const auto& [column, chars] : entry_widths)
+        entry_view_->setColumnWidth(column, chars * digit);
+    const std::pair<int, int> result_widths[] = {{FindResultsModel::kName, 24},
+                                                 {FindResultsModel::kPath, 40},
+                                                 {FindResultsModel::kDisk, 16},
+                                                 {FindResultsModel::kBox, 12},
+                                                 {FindResultsModel::kSize, 10}};
+    for (const auto& [column, chars] : result_widths)
+        result_view_->setColumnWidth(column, chars * digit);
     details_ = new DetailsPane(this);
 
     auto* browse = new QSplitter(Qt::Horizontal);
@@ -179,10 +197,13 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     right->addWidget(pages_);
     right->addWidget(details_);
     right->setStretchFactor(0, 3);
+    right->setSizes({460, 160});
     auto* main = new QSplitter(Qt::Horizontal);
     main->addWidget(disk_view_);
     main->addWidget(right);
     main->setStretchFactor(1, 3);
+    main->setSizes({300, 800});
+    browse->setSizes({260, 540});
     setCentralWidget(main);
 
     status_ = new QLabel;
@@ -230,8 +251,20 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     count_timer_->setInterval(0);
     connect(count_timer_, &QTimer::timeout, this, [this] { CountSomeEntries(); });
 
-    resize(1000, 640);
-    Guard([this] { Reload(); });
+    resize(1100, 700);
+    Guard([this] {
+        Reload();
+        // The first disk shows at once.
+        if (SelectedDisk().empty() && disk_model_->DiskCount() > 0) {
+            for (int g = 0; g < disk_model_->rowCount(); ++g) {
+                const QModelIndex first = disk_model_->index(0, 0, disk_model_->index(g, 0));
+                if (first.isValid()) {
+                    disk_view_->setCurrentIndex(first);
+                    break;
+                }
+            }
+        }
+    });
 }
 
 CatalogueWindow::~CatalogueWindow() = default;
@@ -472,11 +505,11 @@ bool CatalogueWindow::OpenDisk(const std::string& title) {
     folder_view_->expand(root);
     folder_view_->setCurrentIndex(root);
     entry_model_->SetFolder(contents_, 0);
-    details_->Show(disk, uint32_t(contents_->EntryCount()));
+    details_->Show(disk, uint32_t(contents_->RecordCount()));
     if (SelectedDisk() != disk->diskname) SelectDiskInTree(disk->diskname);
     status_->setText(QStringLiteral("%1: %2 entries")
                          .arg(Text(disk->diskname))
-                         .arg(QLocale().toString(qulonglong(contents_->EntryCount()))));
+                         .arg(QLocale().toString(qulonglong(contents_->RecordCount()))));
     return true;
 }
 

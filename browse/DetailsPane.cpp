@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
 
@@ -27,6 +28,7 @@ QString KindName(int disktype) {
 DetailsPane::DetailsPane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DetailsPane"));
     auto* form = new QFormLayout;
+    form->setVerticalSpacing(2);
     const auto add = [&](const char* caption, const char* name) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(name));
@@ -44,7 +46,7 @@ DetailsPane::DetailsPane(QWidget* parent) : QWidget(parent) {
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName(QStringLiteral("DetailMemo"));
     memo_->setReadOnly(true);
-    memo_->setMaximumHeight(80);
+    memo_->setMaximumHeight(64);
     form->addRow(QStringLiteral("Memo:"), memo_);
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("DetailIcon"));
@@ -63,9 +65,9 @@ void DetailsPane::Show(const std::optional<DiskRow>& disk, std::optional<uint32_
         return;
     }
     const auto text = [](const std::string& utf8) { return QString::fromStdString(utf8); };
-    title_->setText(entries
-                        ? QStringLiteral("%1 (%2 entries)").arg(text(disk->diskname)).arg(*entries)
-                        : text(disk->diskname));
+    title_->setText(entries ? QStringLiteral("%1 (%2 entries)")
+                                  .arg(text(disk->diskname), QLocale().toString(*entries))
+                            : text(disk->diskname));
     box_->setText(disk->boxname.empty() ? QStringLiteral("(none)") : text(disk->boxname));
     kind_->setText(KindName(disk->disktype));
     free_->setText(disk->freespace < 0 ? QStringLiteral("unknown")

@@ -47,6 +47,7 @@ int DiskContents::AddFolder(const std::string& name, const std::string& parent_p
 }
 
 void DiskContents::Add(uint32_t recno, const FileRecord& r) {
+    ++records_;
     if (IsFolderRecord(r)) {
         last_file_ = -1;
         folder_known_ = false;           // a later file may name this folder by a key seen before

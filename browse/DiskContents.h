@@ -62,6 +62,9 @@ public:
     const std::vector<DiskEntry>& entries() const { return entries_; }
     const DiskFolder& root() const { return folders_.front(); }
     size_t EntryCount() const { return entries_.size(); }
+    // Records read, the root's own included: the disk's entry count as the tree and `disks`
+    // show it.
+    size_t RecordCount() const { return records_; }
 
     // The path of an entry on the disk: "\Docs\Readme.txt"; an archive entry's below its
     // archive ("\Docs\Old.zip\Inner.txt").
@@ -84,6 +87,7 @@ private:
     std::string last_subdirectory_;              // files come folder by folder: one lookup each
     int last_folder_ = 0;
     bool folder_known_ = false;
+    size_t records_ = 0;
 };
 
 inline constexpr const char* kArchivedWithin = "Archived within ";

@@ -138,7 +138,8 @@ QVariant DiskTreeModel::data(const QModelIndex& index, int role) const {
         const Group& g = groups_[size_t(index.row())];
         if (index.column() != kTitle) {
             if (role == Qt::DisplayRole && index.column() == kEntries) {
-                return QStringLiteral("%1 disks").arg(g.disks.size());
+                return g.disks.size() == 1 ? QStringLiteral("1 disk")
+                                           : QStringLiteral("%1 disks").arg(g.disks.size());
             }
             return {};
         }
