@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -251,7 +252,12 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     count_timer_->setInterval(0);
     connect(count_timer_, &QTimer::timeout, this, [this] { CountSomeEntries(); });
 
-    resize(1100, 700);
+    // Roomy, but never wider than the screen.
+    QSize size(1100, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    }
+    resize(size);
     Guard([this] {
         Reload();
         // The first disk shows at once.
