@@ -29,9 +29,18 @@ DiskContents::DiskContents() { folders_.push_back(DiskFolder{"", "\\", -1, -1, {
 DiskContents DiskContents::Read(CatalogueReader& catalogue, std::string_view title) {
     DiskContents contents;
     contents.title_ = std::string(title);
+    // Only the columns the tree needs: a disk of 55,000 entries is read while the user waits.
     FileRecord record;
     for (TableCursor f = catalogue.DiskFiles(title); !f.Eof(); f.Next()) {
-        f.ReadFile(&record);
+        record.filename = f.Text(FileColumn::kFileName);
+        record.subdirectory = f.Text(FileColumn::kSubdirectory);
+        record.comments = f.Text(FileColumn::kComments);
+        record.type = f.Text(FileColumn::kType);
+        record.size = f.IsBlank(FileColumn::kSize)
+                          ? std::nullopt
+                          : std::optional<int64_t>(f.Int(FileColumn::kSize));
+        record.datetime = f.Date(FileColumn::kDateTime);
+        record.attr = int(f.Int(FileColumn::kAttr));
         contents.Add(f.RecNo(), record);
     }
     return contents;

@@ -1,12 +1,23 @@
 #include "browse/DiskModels.h"
 
 #include <QApplication>
+#include <QIcon>
+
 #include <QFont>
 #include <QStyle>
+#include <map>
 
 namespace zenolt::browse {
 
 namespace {
+
+// Icons are asked for on every paint of every row: each made once.
+QIcon StandardIcon(QStyle::StandardPixmap which) {
+    static std::map<int, QIcon> icons;
+    auto [at, added] = icons.try_emplace(int(which));
+    if (added) at->second = QApplication::style()->standardIcon(which);
+    return at->second;
+}
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -70,8 +81,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) return folder == 0 ? Text(contents_->title()) : Text(f.name);
     if (role == Qt::ToolTipRole) return Text(f.path);
     if (role == Qt::DecorationRole) {
-        return QApplication::style()->standardIcon(folder == 0 ? QStyle::SP_DriveHDIcon
-                                                               : QStyle::SP_DirIcon);
+        return StandardIcon(folder == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon);
     }
     return {};
 }
@@ -154,8 +164,7 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
         case kName:
             if (role == Qt::DisplayRole) return Text(e.name);
             if (role == Qt::DecorationRole) {
-                return QApplication::style()->standardIcon(e.IsFolder() ? QStyle::SP_DirIcon
-                                                                        : QStyle::SP_FileIcon);
+                return StandardIcon(e.IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
             }
             break;
         case kSize:

@@ -16,6 +16,14 @@ namespace zenolt::browse {
 
 namespace {
 
+// Icons are asked for on every paint of every row: each made once.
+QIcon StandardIcon(QStyle::StandardPixmap which) {
+    static std::map<int, QIcon> icons;
+    auto [at, added] = icons.try_emplace(int(which));
+    if (added) at->second = QApplication::style()->standardIcon(which);
+    return at->second;
+}
+
 constexpr quintptr kGroupRow = 0;  // internal id of a box row; a disk row's is its group + 1
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -145,7 +153,7 @@ QVariant DiskTreeModel::data(const QModelIndex& index, int role) const {
         }
         if (role == Qt::DisplayRole) return g.box.empty() ? QString(kNoBox) : Text(g.box);
         if (role == Qt::DecorationRole) {
-            return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+            return StandardIcon(QStyle::SP_DirIcon);
         }
         if (role == Qt::FontRole && g.box.empty()) {
             QFont font;
@@ -163,7 +171,7 @@ QVariant DiskTreeModel::data(const QModelIndex& index, int role) const {
                     disk->disktype == dkFloppy  ? QStyle::SP_DriveFDIcon
                     : disk->disktype == dkCDRom ? QStyle::SP_DriveCDIcon
                                                 : QStyle::SP_DriveHDIcon;
-                return QApplication::style()->standardIcon(kind);
+                return StandardIcon(kind);
             }
             if (role == Qt::ToolTipRole && !disk->comment.empty()) return Text(disk->comment);
             break;
