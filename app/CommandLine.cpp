@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "app/CommandOptions.h"
+#include "app/FindCommands.h"
+#include "app/RecordOutput.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
@@ -62,6 +64,23 @@ constexpr const char* kLabelHelp =
     "       zenolt layout compile SRC.json OUT.qr2\n"
     "       zenolt layout dump IN.qr2\n";
 
+constexpr const char* kSearchHelp =
+    "Usage: zenolt search TEXT [--format tsv|csv|json] [-0] [--header]\n"
+    "Files whose stored name begins with TEXT, case mattering (the tray's quick search), in\n"
+    "name order.\n"
+    "Columns: name, disk, box, folder (\"\\DOCS\\\"), size (empty for a folder), date\n"
+    "(YYYY-MM-DD), comments.\n"
+    "Formats: tsv (default; tab, newline, CR and backslash in a value written as \\t, \\n, \\r,\n"
+    "\\\\), csv (RFC 4180, a header line), json (one object per line); -0 ends each record with\n"
+    "NUL; --header writes the column names first in tsv.\n";
+
+constexpr const char* kDisksHelp =
+    "Usage: zenolt disks [--header] [--format tsv|csv|json] [-0]\n"
+    "The catalogued disks in title order.\n"
+    "Columns: title, box, kind (floppy, zip, cdrom, as --kind takes it), catalogued (the date,\n"
+    "YYYY-MM-DD), entries (the disk's records).\n"
+    "Formats as in zenolt search --help.\n";
+
 ProgramDirs DirsOf(const CommandContext& c) {
     return c.install_dir ? DeriveProgramDirs(*c.install_dir) : ReadProgramDirs(*c.settings);
 }
@@ -96,15 +115,6 @@ void WaitWhenBusy(const CommandContext& c, Catalogue& data) {
             if (terminal && *shown) err << "\r\033[K" << std::flush;
             *shown = false;
         });
-}
-
-// Points data at the catalogue of the install directory, filling a new one first.
-void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
-    const ProgramDirs dirs = DirsOf(c);
-    ThrowIfError(
-        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
-    data.SetPathParameter(dirs.data);
-    WaitWhenBusy(c, data);
 }
 
 // The scan's messages on stderr.
@@ -308,26 +318,57 @@ int Catalog(CommandContext& c) {
     return kExitOk;
 }
 
+// -0 as --null, before the option parser (which takes "-x" for an argument).
+std::vector<std::string> NulOption(std::vector<std::string> args) {
+    for (std::string& a : args) {
+        if (a == "--") break;
+        if (a == "-0") a = "--null";
+    }
+    return args;
+}
+
 int Search(CommandContext& c) {
-    const ParsedOptions p = ParseOptions(c.args, {});
+    const ParsedOptions p = ParseOptions(NulOption(c.args), {{"--format"}, {"--null", "--header"}});
     if (p.positional.size() != 1) throw UsageError{"search needs exactly one TEXT"};
+    const RecordFormat format = ParseRecordFormat(p.Value("--format").value_or("tsv"));
     TDataModule1 data;
     PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
+    RecordWriter writer(c.out, format,
+                        {"name", "disk", "box", "folder", "size", "date", "comments"},
+                        p.Has("--null"), p.Has("--header"));
     FileRecord r;
     for (TableCursor f = catalogue.FindFiles(p.positional[0]); !f.Eof(); f.Next()) {
         f.ReadFile(&r);
-        c.out << r.filename << '\t' << r.diskname << '\t' << r.boxname << '\t' << r.subdirectory
-              << '\t' << (r.size ? std::to_string(*r.size) : std::string()) << '\t'
-              << r.datetime.ToIsoText() << '\t' << r.comments << '\n';
+        writer.Write({RecordField::Text(r.filename), RecordField::Text(r.diskname),
+                      RecordField::Text(r.boxname), RecordField::Text(r.subdirectory),
+                      r.size ? RecordField::Number(*r.size) : RecordField::Missing(),
+                      r.datetime.IsEmpty() ? RecordField::Missing()
+                                           : RecordField::Text(r.datetime.ToIsoText()),
+                      RecordField::Text(r.comments)});
     }
     catalogue.Close();
     return kExitOk;
 }
 
+// The kind as --kind takes it.
+std::string KindName(int disktype) {
+    switch (disktype) {
+        case dkFloppy:
+            return "floppy";
+        case dkZip:
+            return "zip";
+        case dkCDRom:
+            return "cdrom";
+        default:
+            return std::to_string(disktype);
+    }
+}
+
 int Disks(CommandContext& c) {
-    const ParsedOptions p = ParseOptions(c.args, {});
+    const ParsedOptions p = ParseOptions(NulOption(c.args), {{"--format"}, {"--null", "--header"}});
     if (!p.positional.empty()) throw UsageError{"disks takes no argument"};
+    const RecordFormat format = ParseRecordFormat(p.Value("--format").value_or("tsv"));
     TDataModule1 data;
     PrepareCatalogue(c, data);
     CatalogueReader catalogue = data.Read();
@@ -337,9 +378,14 @@ int Disks(CommandContext& c) {
         if (!f.Deleted()) ++counts[f.Text(FileColumn::kDiskName)];
     }
     catalogue.Close();
+    RecordWriter writer(c.out, format, {"title", "box", "kind", "catalogued", "entries"},
+                        p.Has("--null"), p.Has("--header"));
     for (const DiskRow& disk : disks) {
-        c.out << disk.diskname << '\t' << disk.boxname << '\t' << disk.disktype << '\t'
-              << disk.entrydate.ToIsoText() << '\t' << counts[disk.diskname] << '\n';
+        writer.Write({RecordField::Text(disk.diskname), RecordField::Text(disk.boxname),
+                      RecordField::Text(KindName(disk.disktype)),
+                      disk.entrydate.IsEmpty() ? RecordField::Missing()
+                                               : RecordField::Text(disk.entrydate.ToIsoText()),
+                      RecordField::Number(static_cast<long long>(counts[disk.diskname]))});
     }
     return kExitOk;
 }
@@ -449,6 +495,14 @@ const Command* FindCommand(const std::string& name) {
 
 }  // namespace
 
+void PrepareCatalogue(const CommandContext& c, TDataModule1& data) {
+    const ProgramDirs dirs = DirsOf(c);
+    ThrowIfError(
+        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
+    data.SetPathParameter(dirs.data);
+    WaitWhenBusy(c, data);
+}
+
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"catalog",
@@ -468,8 +522,12 @@ const std::vector<Command>& Commands() {
          nullptr, true, Catalog},
         {"search",
          "  search TEXT                  files whose name begins with TEXT (case-sensitive)\n",
-         nullptr, true, Search},
-        {"disks", "  disks                        the catalogued disks\n", nullptr, true, Disks},
+         kSearchHelp, true, Search},
+        {"find", kFindUsage, kFindHelp, true, FindEntries},
+        {"ls", kLsUsage, kLsHelp, true, ListFolder},
+        {"export", kExportUsage, kExportHelp, true, ExportEntries},
+        {"duplicates", kDuplicatesUsage, kDuplicatesHelp, true, ListDuplicates},
+        {"disks", "  disks [--header]             the catalogued disks\n", kDisksHelp, true, Disks},
         {"delete", "  delete TITLE                 remove a disk and its files\n", nullptr, true,
          Delete},
         {"boxes", "  boxes [add NAME|remove NAME] list or manage the storage boxes\n", nullptr,

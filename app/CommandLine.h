@@ -7,7 +7,11 @@
 //                  [--memo TEXT] [--icon FILE] [--files auto|all|dirs] [--archives|--no-archives]
 //                  [--write-title|--no-write-title] [--yes|--no]
 //   zenolt search TEXT        files whose name begins with TEXT (case-sensitive)
-//   zenolt disks              the catalogued disks
+//   zenolt find TEXT [...]    entries whose name holds TEXT or matches a pattern, with filters
+//   zenolt ls TITLE [FOLDER]  a catalogued folder
+//   zenolt export TITLE|--all --format csv|json --output FILE
+//   zenolt duplicates [--min-size N]
+//   zenolt disks [--header]   the catalogued disks
 //   zenolt delete TITLE       a disk and its files
 //   zenolt boxes [add NAME | remove NAME]
 //   zenolt label TITLE --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]
@@ -83,6 +87,11 @@ std::string UsageText();
 // The environment of a real run: questions and progress only when stdin and stderr are
 // terminals; the system's drives and clock; no label renderer.
 CommandEnvironment ProcessEnvironment();
+
+// Points data at the catalogue of the context's install directory (filling a new one first) and
+// sets up the wait for a busy catalogue.
+class TDataModule1;
+void PrepareCatalogue(const CommandContext& c, TDataModule1& data);
 
 // Runs the command named by args (without the program name).
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

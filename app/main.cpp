@@ -1,4 +1,5 @@
-// zenolt: without a command the tray program starts; with one (catalog, search, disks, delete,
+// zenolt-gui: the Qt program zenolt starts for the tray program and for `label`; without a command
+// the tray program starts; with one (catalog, search, disks, delete,
 // boxes, label, layout, --help, --version) it runs on the command line and no window opens.
 
 #include <iostream>

@@ -12,7 +12,8 @@
 // Records marked as deleted are never found. Results come in catalogue (record) order.
 //
 // Each call opens its own reading handle of the catalogue (shared lock) and closes it before it
-// returns; nothing is held between calls.
+// returns; nothing is held between calls. Searches go through the name index (a compact copy of
+// the names beside the tables, find/NameIndexFormat.h), rebuilt when the table changed.
 
 #include <atomic>
 #include <cstdint>
@@ -88,7 +89,10 @@ using DuplicateCallback = std::function<bool(const DuplicateGroup&)>;
 
 class CatalogueFinder {
 public:
-    explicit CatalogueFinder(Catalogue& catalogue);
+    // use_index false: every call walks the table itself (the model the index is tested
+    // against). With the index (find/NameIndex.h), a call rebuilds it first when the table
+    // changed since it was built; a count that needs nothing but the index takes no lock.
+    explicit CatalogueFinder(Catalogue& catalogue, bool use_index = true);
 
     // Streams the matching entries in catalogue order until the callback says stop or cancel
     // becomes true (both give Ok). Catalogue errors come back as the Status.
@@ -106,6 +110,7 @@ public:
 
 private:
     Catalogue& catalogue_;
+    bool use_index_;
 };
 
 // An entry's kind from its record's fields.

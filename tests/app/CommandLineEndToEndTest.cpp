@@ -75,7 +75,7 @@ TEST_F(CommandLineEndToEndTest, CatalogueSearchListAndDelete) {
     EXPECT_TRUE(fs::exists(home_ + "/.local/share/Brennick/labels"));
 
     ASSERT_EQ(Run({"disks"}), kExitOk);
-    EXPECT_EQ(out_.str(), "Holiday\tShelf A\t0\t2023-11-14\t4\n");
+    EXPECT_EQ(out_.str(), "Holiday\tShelf A\tfloppy\t2023-11-14\t4\n");
 
     ASSERT_EQ(Run({"search", "Re"}), kExitOk);
     std::istringstream lines(out_.str());
@@ -84,9 +84,9 @@ TEST_F(CommandLineEndToEndTest, CatalogueSearchListAndDelete) {
     std::getline(lines, second);
     EXPECT_FALSE(std::getline(lines, third));
     EXPECT_EQ(first.substr(0, first.rfind('\t', first.rfind('\t') - 1)),
-              "Readme.txt\tHoliday\tShelf A\t\\\t5");
+              "Readme.txt\tHoliday\tShelf A\t\\\\\t5");  // a backslash escaped
     EXPECT_EQ(second.substr(0, second.find('\t')), "Report.doc");
-    EXPECT_NE(second.find("\t\\DOCS\\\t7\t"), std::string::npos) << second;
+    EXPECT_NE(second.find("\t\\\\DOCS\\\\\t7\t"), std::string::npos) << second;
     ASSERT_EQ(Run({"search", "re"}), kExitOk);  // case matters
     EXPECT_EQ(out_.str(), "");
 
@@ -102,6 +102,18 @@ TEST_F(CommandLineEndToEndTest, CatalogueSearchListAndDelete) {
     EXPECT_EQ(out_.str(), "Shelf A\n");
 }
 
+// A name with a tab, a newline or a backslash stays one record of seven fields.
+TEST_F(CommandLineEndToEndTest, SearchOutputEscapesTabsNewlinesAndBackslashes) {
+    std::ofstream(disk_ + "/Tab\there\nnext\\.txt") << "x";
+    ASSERT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk) << err_.str();
+    ASSERT_EQ(Run({"search", "Tab"}), kExitOk);
+    EXPECT_EQ(out_.str(), "Tab\\there\\nnext\\\\.txt\tT\t\t\\\\\t1\t" +
+                              out_.str().substr(out_.str().size() - 12, 10) + "\t\n");
+    ASSERT_EQ(Run({"search", "Tab", "-0", "--format", "csv"}), kExitOk);
+    EXPECT_EQ(out_.str().substr(0, out_.str().find('\0') + 1),
+              std::string("name,disk,box,folder,size,date,comments\0", 40));
+}
+
 TEST_F(CommandLineEndToEndTest, ExistingTitle) {
     ASSERT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all"}), kExitOk) << err_.str();
     std::ofstream(disk_ + "/new.txt") << "";
@@ -114,7 +126,7 @@ TEST_F(CommandLineEndToEndTest, ExistingTitle) {
     EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all", "--no"}), kExitOk);
     EXPECT_EQ(out_.str(), "Kept the stored disk \"T\"\n");
     ASSERT_EQ(Run({"disks"}), kExitOk);
-    EXPECT_EQ(out_.str(), "T\t\t1\t2023-11-14\t4\n");
+    EXPECT_EQ(out_.str(), "T\t\tzip\t2023-11-14\t4\n");
 
     // On a terminal: asked, "n" keeps, "y" overwrites; the progress line goes to stderr.
     env_.terminal = true;
@@ -129,7 +141,7 @@ TEST_F(CommandLineEndToEndTest, ExistingTitle) {
     env_.terminal = false;
     EXPECT_EQ(Run({"catalog", disk_, "--title", "T", "--files", "all", "--yes"}), kExitOk);
     ASSERT_EQ(Run({"disks"}), kExitOk);
-    EXPECT_EQ(out_.str(), "T\t\t1\t2023-11-14\t5\n");
+    EXPECT_EQ(out_.str(), "T\t\tzip\t2023-11-14\t5\n");
 }
 
 TEST_F(CommandLineEndToEndTest, DefaultsComeFromTheSettings) {
@@ -249,7 +261,7 @@ TEST_F(CommandLineEndToEndTest, LongValuesAreCutAndSaySo) {
                   "zenolt: warning: the comment is longer than its 40 bytes; stored as \"" +
                   stored_comment + "\"\n");
     ASSERT_EQ(Run({"disks"}), kExitOk);
-    EXPECT_EQ(out_.str(), stored_title + "\t" + stored_box + "\t1\t2023-11-14\t4\n");
+    EXPECT_EQ(out_.str(), stored_title + "\t" + stored_box + "\tzip\t2023-11-14\t4\n");
     // The same long title finds the stored disk.
     EXPECT_EQ(Run({"catalog", disk_, "--title", title, "--no"}), kExitOk);
     EXPECT_EQ(out_.str(), "Kept the stored disk \"" + stored_title + "\"\n");

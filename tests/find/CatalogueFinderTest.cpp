@@ -36,7 +36,8 @@ FileRecord Folder(const std::string& disk, const std::string& parent, const std:
 
 // Two disks: "Backup 1" (box moved from "Shelf A" to "Attic" after cataloguing, as the window's
 // Move does: the file records keep the old box) and "Photos" (no box).
-class CatalogueFinderTest : public ::testing::Test {
+// Each case runs through the name index and through the plain walk of the table (the model).
+class CatalogueFinderTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         catalogue_.SetDataDir(dir_.data());
@@ -72,7 +73,7 @@ protected:
 
     std::vector<std::string> Found(const FindQuery& q) {
         std::vector<std::string> found;
-        const Status s = CatalogueFinder(catalogue_).Find(q, [&](const FoundEntry& e) {
+        const Status s = CatalogueFinder(catalogue_, GetParam()).Find(q, [&](const FoundEntry& e) {
             found.push_back(e.disk + ":" + e.Path());
             return true;
         });
@@ -90,7 +91,7 @@ FindQuery Text(std::string text) {
     return q;
 }
 
-TEST_F(CatalogueFinderTest, FindsByNameAndFilters) {
+TEST_P(CatalogueFinderTest, FindsByNameAndFilters) {
     using V = std::vector<std::string>;
     const V readmes = {"Backup 1:\\DOCS\\Readme.txt", "Photos:\\Readme",
                        "Photos:\\README\\Readme.txt"};
@@ -179,15 +180,15 @@ TEST_F(CatalogueFinderTest, FindsByNameAndFilters) {
     for (const auto& c : cases) {
         EXPECT_EQ(Found(c.query), c.expected) << c.what;
         uint64_t count = 0;
-        ASSERT_TRUE(CatalogueFinder(catalogue_).Count(c.query, &count).ok());
+        ASSERT_TRUE(CatalogueFinder(catalogue_, GetParam()).Count(c.query, &count).ok());
         EXPECT_EQ(count, c.expected.size()) << c.what;
     }
     EXPECT_EQ(Found(Text("")).size(), 15u) << "every entry but the marked one";
 }
 
-TEST_F(CatalogueFinderTest, FoundEntryCarriesTheRecord) {
+TEST_P(CatalogueFinderTest, FoundEntryCarriesTheRecord) {
     std::vector<FoundEntry> found;
-    ASSERT_TRUE(CatalogueFinder(catalogue_)
+    ASSERT_TRUE(CatalogueFinder(catalogue_, GetParam())
                     .Find(Text("one.txt"),
                           [&](const FoundEntry& e) {
                               found.push_back(e);
@@ -208,9 +209,9 @@ TEST_F(CatalogueFinderTest, FoundEntryCarriesTheRecord) {
     EXPECT_EQ(e.comments, "Archived within Arch.zip first");
 }
 
-TEST_F(CatalogueFinderTest, StopsWhenAskedOrCancelled) {
+TEST_P(CatalogueFinderTest, StopsWhenAskedOrCancelled) {
     int seen = 0;
-    CatalogueFinder finder(catalogue_);
+    CatalogueFinder finder(catalogue_, GetParam());
     ASSERT_TRUE(finder.Find(Text(""), [&](const FoundEntry&) { return ++seen < 2; }).ok());
     EXPECT_EQ(seen, 2);
     std::atomic<bool> cancel{true};
@@ -222,15 +223,15 @@ TEST_F(CatalogueFinderTest, StopsWhenAskedOrCancelled) {
     EXPECT_EQ(seen, 0);
 }
 
-TEST_F(CatalogueFinderTest, MissingCatalogueIsAnError) {
+TEST_P(CatalogueFinderTest, MissingCatalogueIsAnError) {
     Catalogue none(dir_.dir().path() + "/nothing/");
     uint64_t count = 7;
-    const Status s = CatalogueFinder(none).Count(Text("x"), &count);
+    const Status s = CatalogueFinder(none, GetParam()).Count(Text("x"), &count);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(CatalogueFinderTest, DuplicatesNeedTwoDisks) {
+TEST_P(CatalogueFinderTest, DuplicatesNeedTwoDisks) {
     std::vector<std::string> groups;
     auto collect = [&](const DuplicateGroup& g) {
         std::string line = g.name + " " + std::to_string(g.size) + ":";
@@ -238,7 +239,7 @@ TEST_F(CatalogueFinderTest, DuplicatesNeedTwoDisks) {
         groups.push_back(line);
         return true;
     };
-    CatalogueFinder finder(catalogue_);
+    CatalogueFinder finder(catalogue_, GetParam());
     ASSERT_TRUE(finder.Duplicates(1, collect).ok());
     // Copy.bin twice on one disk and Äpfel/äpfel (names differ) are no duplicates.
     EXPECT_EQ(groups,
@@ -248,6 +249,11 @@ TEST_F(CatalogueFinderTest, DuplicatesNeedTwoDisks) {
     ASSERT_TRUE(finder.Duplicates(101, collect).ok());
     EXPECT_TRUE(groups.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(IndexAndWalk, CatalogueFinderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Index" : "Walk";
+                         });
 
 }  // namespace
 }  // namespace zenolt::find
