@@ -4,16 +4,22 @@
 
 #include <QPrinter>
 
+#include <fstream>
+#include <sstream>
+
+#include "app/CommandLine.h"
 #include "app/HandlerGuard.h"
 #include "app/Settings.h"
 #include "app/TMainForm.h"
 #include "app/WindowPlacement.h"
 #include "browse/CatalogueWindow.h"
+#include "browse/DiskExport.h"
 #include "labels/LabelSheet.h"
 #include "labels/ReportOutput.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
 #include "platform/MessageService.h"
+#include "platform/Text.h"
 #include "store/Catalogue.h"
 #include "usecases/DiskLabelData.h"
 #include "usecases/LabelLayouts.h"
@@ -31,6 +37,9 @@ browse::CatalogueWindow* TMainForm::CatalogueWindow() {
         services.label = [this](const std::string& title, bool preview) {
             Guard([&] { LabelStoredDisk(title, preview); });
         };
+        services.export_disk = [this](const std::string& title, const std::string& path) {
+            ExportStoredDisk(title, path);
+        };
         catalogue_window_ = std::make_unique<browse::CatalogueWindow>(services);
         CentreOnScreen(catalogue_window_.get());
     }
@@ -44,6 +53,34 @@ void TMainForm::Catalogue1Click() {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void TMainForm::ExportStoredDisk(const std::string& title, const std::string& path) {
+    // The export command's own writer, so the window and `zenolt export` write the same files.
+    const bool json = AsciiLower(path).ends_with(".json");
+    if (DataModule1->DataDir() != DataDir) {
+        // A catalogue found elsewhere through the recovery question: the command could not
+        // name it, the window's own CSV can.
+        if (json) throw ZenoltError(Status::InvalidArgument("This catalogue exports as CSV only."));
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        CatalogueReader catalogue = DataModule1->Read();
+        browse::ExportDiskCsv(catalogue, title, out);
+        catalogue.Close();
+        out.close();
+        if (!out) throw ZenoltError(Status::IoError(path + ": cannot be written"));
+        return;
+    }
+    const std::vector<std::string> args = {"--install-dir", InstallDir, "export",
+                                           title,           "--format", json ? "json" : "csv",
+                                           "--output",      path};
+    std::ostringstream out, err;
+    WaitCursor wait;
+    if (RunCommandLine(args, out, err, ProcessEnvironment()) != kExitOk) {
+        std::string message = err.str();
+        if (message.starts_with("zenolt: ")) message.erase(0, 8);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        throw ZenoltError(Status::IoError(message.empty() ? "The export failed." : message));
+    }
 }
 
 void TMainForm::LabelStoredDisk(const std::string& title, bool preview) {

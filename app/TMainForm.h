@@ -100,6 +100,8 @@ public:
     // Print (preview false) or Preview of a stored disk's label, with the layout proposed for
     // the kind it was catalogued as; nothing is catalogued.
     void LabelStoredDisk(const std::string& title, bool preview);
+    // A stored disk's entries to path by the export command (JSON lines for ".json", else CSV).
+    void ExportStoredDisk(const std::string& title, const std::string& path);
 
     void RebuildDriveMenu();
     // The storage box list of the Options page, from the catalogue; selects selected when listed.

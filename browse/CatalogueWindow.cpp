@@ -702,16 +702,23 @@ void CatalogueWindow::ExportDisk() {
     const std::string title = SelectedDisk();
     if (title.empty()) return;
     std::string path = title + ".csv";
-    if (!services_.dialogs->AskSaveFile("Export disk", "CSV files (*.csv)", &path)) return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw ZenoltError(Status::IoError("Cannot write " + path));
-    {
+    const bool json = bool(services_.export_disk);
+    if (!services_.dialogs->AskSaveFile(
+            "Export disk", json ? "CSV (*.csv);;JSON lines (*.json)" : "CSV (*.csv)", &path)) {
+        return;
+    }
+    runner_->Cancel();
+    if (services_.export_disk) {
+        services_.export_disk(title, path);
+    } else {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) throw ZenoltError(Status::IoError(path + ": cannot be written"));
         CatalogueReader catalogue = services_.catalogue->Read();
         ExportDiskCsv(catalogue, title, out);
         catalogue.Close();
+        out.close();
+        if (!out) throw ZenoltError(Status::IoError(path + ": cannot be written"));
     }
-    out.close();
-    if (!out) throw ZenoltError(Status::IoError("Cannot write " + path));
     status_->setText(QStringLiteral("\"%1\" exported to %2").arg(Text(title), Text(path)));
 }
 

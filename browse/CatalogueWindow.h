@@ -85,6 +85,9 @@ struct CatalogueWindowServices {
     EntryFinder* finder = nullptr;     // null: the find engine on the catalogue
     // Prints (preview false) or previews a stored disk's label.
     std::function<void(const std::string& title, bool preview)> label;
+    // Writes a disk's entries to path, as JSON lines when it ends in ".json", else CSV; throws
+    // ZenoltError. Null: the window's own CSV (DiskExport.h).
+    std::function<void(const std::string& title, const std::string& path)> export_disk;
 };
 
 class CatalogueWindow : public QMainWindow {

@@ -1,6 +1,7 @@
 // The catalogue window's two figures, each beside a peer measured in the same run:
 //   open    selecting a disk of 55,000 entries until its root shows (read, models, paint),
 //           against the store's bare walk of the same records (the floor any window pays);
+//           "contents" is the read into folders and entries alone;
 //   first   a keystroke in the find bar until the first results are painted, over the whole
 //           catalogue (20 disks of the same 55,000-entry tree: 1,100,000 entries), against
 //           plocate finding its first hit of the same text in the same names (a whole process,
@@ -32,10 +33,9 @@ namespace {
 using namespace zenolt;
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 100;         // top-level folders s000..s099
-constexpr int kSubfolders = 10;       // each with d0..d9
-constexpr int kFilesPerFolder = 54;   // files in each subfolder
-constexpr int kRootFiles = 0;
+constexpr int kFolders = 100;        // top-level folders s000..s099
+constexpr int kSubfolders = 10;      // each with d0..d9
+constexpr int kFilesPerFolder = 54;  // files in each subfolder
 
 std::string Title(int disk) {
     char t[32];
@@ -102,8 +102,6 @@ uint32_t AddDisk(CatalogueWriter& w, int disk, std::ofstream& paths) {
             }
         }
     }
-    for (int i = 0; i < kRootFiles; ++i) {
-    }
     return uint32_t(position);
 }
 
@@ -151,8 +149,8 @@ int main(int argc, char** argv) {
             for (int d = 0; d < disks; ++d) total += AddDisk(w, d, paths);
             w.Close();
         });
-        std::printf("built %d disks, %llu entries in %.1f s\n", disks,
-                    (unsigned long long)total, s);
+        std::printf("built %d disks, %llu entries in %.1f s\n", disks, (unsigned long long)total,
+                    s);
         if (bench::Have("plocate-build")) {
             bench::Run("plocate-build -p -l no '" + paths_file + "' '" + plocate_db + "'");
         }
@@ -178,21 +176,22 @@ int main(int argc, char** argv) {
         open_ms = std::min(open_ms, double(timer.nsecsElapsed()) / 1e6);
     }
     const double walk_ms = 1000 * bench::Best([&] {
-        CatalogueReader r = catalogue.Read();
-        FileRecord rec;
-        for (TableCursor f = r.DiskFiles(disk); !f.Eof(); f.Next()) f.ReadFile(&rec);
-        r.Close();
-    });
+                               CatalogueReader r = catalogue.Read();
+                               FileRecord rec;
+                               for (TableCursor f = r.DiskFiles(disk); !f.Eof(); f.Next())
+                                   f.ReadFile(&rec);
+                               r.Close();
+                           });
     const double contents_ms = 1000 * bench::Best([&] {
-        CatalogueReader r = catalogue.Read();
-        browse::DiskContents c = browse::DiskContents::Read(r, disk);
-        r.Close();
-    });
-    std::printf("(contents alone %.1f ms)\n", contents_ms);
-    std::printf("open    %-28s %8.1f ms  (target 50 ms)  store walk %7.1f ms  ratio %.2f\n",
-                (disk + ", " + std::to_string(window.OpenContents()->RecordCount()) + " entries")
-                    .c_str(),
-                open_ms, walk_ms, open_ms / walk_ms);
+                                   CatalogueReader r = catalogue.Read();
+                                   browse::DiskContents c = browse::DiskContents::Read(r, disk);
+                                   r.Close();
+                               });
+    std::printf(
+        "open    %-28s %8.1f ms  (target 50 ms)  contents %6.1f ms  store walk %6.1f ms  "
+        "ratio %.2f\n",
+        (disk + ", " + std::to_string(window.OpenContents()->RecordCount()) + " entries").c_str(),
+        open_ms, contents_ms, walk_ms, open_ms / walk_ms);
 
     // ---- first: a keystroke until the first results are painted
     const char* const texts[] = {"file07", "s012", "d9", "nothing-like-this"};
@@ -216,12 +215,12 @@ int main(int argc, char** argv) {
         double peer_ms = -1;
         if (fs::exists(plocate_db)) {
             peer_ms = 1000 * bench::Best([&] {
-                bench::Run(std::string("plocate -d '") + plocate_db + "' -b -i -l 1 '" + text +
-                           "' >/dev/null");
-            });
+                          bench::Run(std::string("plocate -d '") + plocate_db + "' -b -i -l 1 '" +
+                                     text + "' >/dev/null");
+                      });
         }
-        std::printf("first   %-28s %8.1f ms  (target 50 ms)  all %7d in %7.1f ms", text,
-                    first_ms, found, all_ms);
+        std::printf("first   %-28s %8.1f ms  (target 50 ms)  all %7d in %7.1f ms", text, first_ms,
+                    found, all_ms);
         if (peer_ms >= 0) {
             std::printf("  plocate first hit %6.1f ms  ratio %.2f", peer_ms, first_ms / peer_ms);
         }

@@ -7,7 +7,7 @@ docked icon opens the tray menu; its Catalogue item opens the catalogue window. 
 name search the catalogue; Enter goes to the first result and Enter opens it: the window shows
 its folder with the entry selected, and the Entry menu's Copy path puts the entry's path on the
 clipboard (read back with xclip). The Disk menu's Export writes the disk as CSV through the file
-dialog; Python's csv module reads it back. Screenshots of each step are kept in ARTIFACT_DIR.
+dialog (the export command's writer); Python's csv module reads it back. Screenshots of each step are kept in ARTIFACT_DIR.
 Exits 77 (skipped) only when no X server can be started.
 
 usage: catalogue_xvfb_test.py ZENOLT ARTIFACT_DIR
@@ -144,13 +144,14 @@ def main():
         shutil.copy(exported, os.path.join(artifacts, "exported.csv"))
         with open(exported, newline="", encoding="utf-8") as f:
             rows = list(csv.DictReader(f))
-        paths = {r["path"]: r for r in rows}
-        for expected in ("\\Alpha.txt", "\\Sub", "\\Sub\\Gamma.txt", "\\Sub\\Pack.zip",
-                         "\\Sub\\Pack.zip\\Inner.txt"):
+        # Folders as SUBDIRECTO stores them (upper case) or as their records spell them.
+        paths = {r["path"].lower(): r for r in rows}
+        for expected in ("\\alpha.txt", "\\sub", "\\sub\\gamma.txt", "\\sub\\pack.zip",
+                         "\\sub\\pack.zip\\inner.txt"):
             if expected not in paths:
                 raise Failure("the export lacks %s: %s" % (expected, sorted(paths)))
-        inner = paths["\\Sub\\Pack.zip\\Inner.txt"]
-        if inner["archive"] != "\\Sub\\Pack.zip" or inner["disk"] != TITLE or \
+        inner = paths["\\sub\\pack.zip\\inner.txt"]
+        if inner["archive"].lower() != "\\sub\\pack.zip" or inner["disk"] != TITLE or \
                 inner["box"] != "Shelf" or inner["size"] != "19":
             raise Failure("the archive entry's row is %r" % inner)
         shoot(env, window, os.path.join(artifacts, "after-export.png"))
