@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "find/CatalogueFinder.h"
+#include "store/Catalogue.h"
 
 namespace zenolt::browse {
 
@@ -56,7 +57,10 @@ void CatalogueEntryFinder::Find(const FindOptions& options, const HitSink& sink,
         last = Clock::now();
         first = false;
     };
-    find::CatalogueFinder finder(catalogue_);
+    // A catalogue object of this thread's own: the window's may ask the user questions (a
+    // missing table), which only the window's thread may do.
+    Catalogue own(catalogue_.DataDir());
+    find::CatalogueFinder finder(own);
     const Status status = finder.Find(
         QueryOf(options),
         [&](const find::FoundEntry& e) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,12 +24,16 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <filesystem>
 #include <vector>
 
 #include "app/AboutBox.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
+#include "app/TMainForm.h"
+#include "browse/CatalogueWindow.h"
+#include "browse/DiskTreeModel.h"
 #include "help/HelpWindow.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
@@ -509,6 +514,37 @@ TEST_F(MainForm, PreviewRecordsPagesAndWritesNoSetting) {
     EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
     EXPECT_EQ(rig.Checker().ListDisks().size(), 1u) << "a preview catalogues too";
     EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
+}
+
+// The catalogue window labels a stored disk without cataloguing anything: Preview shows its
+// pages, Print prints them, and a disk gone meanwhile is a message.
+TEST_F(MainForm, CatalogueWindowLabelsAStoredDisk) {
+    rig.WriteDiskFile("Quenmar.lbl", "Stored\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().OKBtn->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(rig.PdfPath())));
+    const uint32_t records = rig.Checker().FileCount();
+    rig.WriteDiskFile("later/folder.txt", "not catalogued\n");  // a folder is listed too
+
+    browse::CatalogueWindow* window = rig.Form().CatalogueWindow();
+    ASSERT_NE(window, nullptr);
+    window->DiskView()->setCurrentIndex(window->Disks()->IndexOfDisk("Stored"));
+    ASSERT_EQ(window->SelectedDisk(), "Stored");
+    window->PrintLabel(true);
+    EXPECT_EQ(rig.preview_calls, 1);
+    EXPECT_GE(rig.previews, 1);
+    window->PrintLabel(false);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_EQ(rig.Checker().FileCount(), records) << "nothing is catalogued again";
+
+    rig.Checker().DeleteDisk("Stored");  // by another program: the window still shows it
+    window->PrintLabel(true);
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_NE(rig.messages.shown[0].find("No disk titled \"Stored\""), std::string::npos);
+    EXPECT_EQ(rig.preview_calls, 1);
 }
 
 // A disk the user chose to keep prints from its stored record, and the next Print of that title
