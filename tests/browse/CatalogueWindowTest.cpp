@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "browse/CatalogueWindow.h"
 #include "browse/DetailsPane.h"
@@ -208,6 +209,53 @@ TEST_F(CatalogueWindowTest, ReadsAgainWhenAnotherProgramChangedTheCatalogue) {
     QApplication::sendEvent(window_.get(), &activation);
     EXPECT_TRUE(window_->Disks()->IndexOfDisk("Later").isValid());
     EXPECT_EQ(window_->SelectedDisk(), "Backup");  // the selection stays
+}
+
+}  // namespace
+}  // namespace zenolt::browse
+
+namespace zenolt::browse {
+namespace {
+
+// A finder that reports one hit named after its text, then walks on until cancelled.
+class EndlessFinder : public EntryFinder {
+public:
+    std::atomic<int> cancelled{0};
+    void Find(const FindOptions& options, const HitSink& sink,
+              const std::atomic<bool>& cancel) override {
+        FoundHit hit;
+        hit.name = options.text;
+        sink({hit});
+        while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++cancelled;
+    }
+};
+
+TEST(FindRunner, ANewSearchCancelsTheRunningOneAndDropsItsResults) {
+    EnsureApplication();
+    EndlessFinder finder;
+    FindRunner runner(finder);
+    QStringList found;
+    std::vector<bool> finished;
+    QObject::connect(&runner, &FindRunner::Found, [&](std::vector<FoundHit> hits) {
+        for (const FoundHit& h : hits) found << QString::fromStdString(h.name);
+    });
+    QObject::connect(&runner, &FindRunner::Finished,
+                     [&](bool cancelled, const QString&) { finished.push_back(cancelled); });
+    FindOptions o;
+    o.text = "first";
+    runner.Start(o);
+    o.text = "second";
+    runner.Start(o);  // before the first's hit reached the window
+    QTest::qWait(50);
+    EXPECT_EQ(found, QStringList{"second"});
+    EXPECT_TRUE(finished.empty());  // the first's end is dropped too; the second runs on
+    EXPECT_TRUE(runner.Running());
+    EXPECT_EQ(finder.cancelled.load(), 1);
+    runner.Cancel();
+    QTRY_COMPARE(finished.size(), size_t(1));
+    EXPECT_TRUE(finished[0]);
+    EXPECT_FALSE(runner.Running());
 }
 
 }  // namespace
