@@ -525,6 +525,44 @@ void SetEach(TWorkArea& a, const std::vector<uint32_t>& recnos, int field, std::
 
 }  // namespace
 
+namespace {
+
+// A rename in progress: old and new title, NUL between them, written durably before the first
+// edit and removed once every record carries the new title. The next writer finishes a rename a
+// crash interrupted (renaming again what still has the old title), so no disk is left split
+// between two titles.
+constexpr const char* kRenameIntentFile = "zenolt.rename";
+
+void RenameDiskRecords(CatalogueReader::State& s, std::string_view from, std::string_view to) {
+    const std::vector<uint32_t> disks =
+        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), from);
+    const std::vector<uint32_t> files =
+        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), from);
+    SetEach(s.disks(), disks, s.F(DiskColumn::kDiskName), to);
+    SetEach(s.files(), files, s.F(FileColumn::kDiskName), to);
+    for (TWorkArea& a : s.areas) ThrowIfError(a.Flush(true));
+}
+
+void FinishRename(CatalogueReader::State& s) {
+    const std::string intent = WithSlash(s.dir) + kRenameIntentFile;
+    if (!s.env->FileExists(intent)) return;
+    std::unique_ptr<RandomRWFile> file;
+    ThrowIfError(s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file));
+    uint64_t size = 0;
+    ThrowIfError(file->Size(&size));
+    std::string titles;
+    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &titles));
+    file.reset();
+    const size_t nul = titles.find('\0');
+    if (nul != std::string::npos) {
+        RenameDiskRecords(s, std::string_view(titles).substr(0, nul),
+                          std::string_view(titles).substr(nul + 1));
+    }
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+}
+
+}  // namespace
+
 bool CatalogueWriter::RenameDisk(std::string_view title, std::string_view new_title) {
     State& s = state();
     const std::string from = StoredTitle(title);
@@ -536,12 +574,10 @@ bool CatalogueWriter::RenameDisk(std::string_view title, std::string_view new_ti
         throw ZenoltError(
             Status::InvalidArgument("A disk titled \"" + to + "\" is already catalogued."));
     }
-    const std::vector<uint32_t> disks =
-        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), from);
-    const std::vector<uint32_t> files =
-        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), from);
-    SetEach(s.disks(), disks, s.F(DiskColumn::kDiskName), to);
-    SetEach(s.files(), files, s.F(FileColumn::kDiskName), to);
+    const std::string intent = WithSlash(s.dir) + kRenameIntentFile;
+    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, from + '\0' + to));
+    RenameDiskRecords(s, from, to);
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
     return true;
 }
 
@@ -686,7 +722,10 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
         }
         if (s.ok()) {
             state->ResolveFields();
-            if (state->writable) FinishDelete(*state);
+            if (state->writable) {
+                FinishDelete(*state);
+                FinishRename(*state);
+            }
             state->open = open_;
             state->holder = holder_;
             ++*open_;
@@ -755,8 +794,9 @@ Status TryOpen(Env& env, const std::string& data_dir, bool write,
         }
         return s;
     }
-    if (!write && env.FileExists(dir + kDeleteIntentFile)) {
-        // A deletion was interrupted: opened as the writer, which finishes it.
+    if (!write &&
+        (env.FileExists(dir + kDeleteIntentFile) || env.FileExists(dir + kRenameIntentFile))) {
+        // A deletion or a rename was interrupted: opened as the writer, which finishes it.
         state->lock.reset();
         write = true;
         s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock,

@@ -257,10 +257,20 @@ TEST_F(CatalogueTest, RenameAndMoveChangeEveryRecordOfTheDiskOnly) {
               (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
     EXPECT_EQ(boxes_of("Renamed"), (std::vector<std::string>(4, "Attic")));
     EXPECT_EQ(boxes_of("Disk2"), other_before);
-    CatalogueReader catalogue = dm_.Read();
-    EXPECT_FALSE(catalogue.Disk("Disk1"));
-    EXPECT_NO_THROW(catalogue.CheckIndexes());
-    catalogue.Close();
+    {
+        CatalogueReader catalogue = dm_.Read();
+        EXPECT_FALSE(catalogue.Disk("Disk1"));
+        EXPECT_NO_THROW(catalogue.CheckIndexes());
+        catalogue.Close();
+    }
+
+    // A rename killed after its intent was stored is finished by the next opening, a reader's
+    // too, so the disk is not left split between two titles.
+    testing_store::WriteFile(data_ + "zenolt.rename", std::string("Disk2\0Moved", 11));
+    EXPECT_EQ(SelectedFiles("Moved").size(), 2u);
+    EXPECT_TRUE(SelectedFiles("Disk2").empty());
+    EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.rename"));
+    EXPECT_EQ(boxes_of("Moved"), other_before);
 }
 
 TEST_F(CatalogueTest, MissingTableRunsTheRecoveryLoop) {
