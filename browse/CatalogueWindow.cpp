@@ -32,6 +32,7 @@
 #include <fstream>
 
 #include "browse/DetailsPane.h"
+#include "browse/DiskCounter.h"
 #include "browse/DiskExport.h"
 #include "browse/DiskTreeModel.h"
 #include "browse/FindResults.h"
@@ -43,8 +44,6 @@ namespace zenolt::browse {
 namespace {
 
 constexpr const char* kCaption = "Zenolt";
-// Entry counts are read between events, this long at a time, so the window stays responsive.
-constexpr auto kCountSlice = std::chrono::milliseconds(30);
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -248,9 +247,10 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     });
 
     for (QTreeView* view : {disk_view_, entry_view_, result_view_}) view->installEventFilter(this);
-    count_timer_ = new QTimer(this);
-    count_timer_->setInterval(0);
-    connect(count_timer_, &QTimer::timeout, this, [this] { CountSomeEntries(); });
+    counter_ = new DiskCounter(this);
+    connect(counter_, &DiskCounter::Counted, this, [this](const QString& title, uint count) {
+        disk_model_->SetCount(title.toStdString(), count);
+    });
 
     // Roomy, but never wider than the screen.
     QSize size(1100, 700);
@@ -273,7 +273,11 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     });
 }
 
-CatalogueWindow::~CatalogueWindow() = default;
+CatalogueWindow::~CatalogueWindow() {
+    // The threads end before the models they report to.
+    counter_->Cancel();
+    runner_->Cancel();
+}
 
 void CatalogueWindow::BuildFindBar() {
     auto* bar = addToolBar(QStringLiteral("Find"));
@@ -427,7 +431,9 @@ void CatalogueWindow::Reload() {
     }
     disk_view_->expandAll();
     status_->setText(QStringLiteral("%1 disks").arg(disk_model_->DiskCount()));
-    if (!disk_model_->CountsKnown()) count_timer_->start();
+    if (!disk_model_->CountsKnown()) {
+        counter_->Start(services_.catalogue->DataDir(), disk_model_->UncountedDisks());
+    }
     if (!selected.empty() && disk_model_->IndexOfDisk(selected).isValid()) {
         SelectDiskInTree(selected);
     }
@@ -441,22 +447,6 @@ void CatalogueWindow::Reload() {
             if (entry >= 0) SelectEntry(entry);
         }
     }
-}
-
-void CatalogueWindow::CountSomeEntries() {
-    if (services_.catalogue->IsOpen()) return;  // never inside another use; next turn
-    const auto until = std::chrono::steady_clock::now() + kCountSlice;
-    try {
-        CatalogueReader catalogue = services_.catalogue->Read();
-        while (disk_model_->CountNext(catalogue)) {
-            if (std::chrono::steady_clock::now() >= until) break;
-        }
-        catalogue.Close();
-    } catch (const std::exception&) {
-        count_timer_->stop();  // counts stay empty; the next reload tries again
-        return;
-    }
-    if (disk_model_->CountsKnown()) count_timer_->stop();
 }
 
 void CatalogueWindow::changeEvent(QEvent* event) {

@@ -37,7 +37,6 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTreeView;
-class QTimer;
 
 namespace zenolt {
 class MessageService;
@@ -46,6 +45,7 @@ class MessageService;
 namespace zenolt::browse {
 
 class DetailsPane;
+class DiskCounter;
 class DiskTreeModel;
 class FindResultsModel;
 class FindRunner;
@@ -154,7 +154,6 @@ private:
     void FolderSelected();
     void ActivateEntry(const QModelIndex& index);
     void ActivateResult(const QModelIndex& index);
-    void CountSomeEntries();
     void ShowResultsPage(bool results);
     std::string CatalogueStamp() const;
     void SelectDiskInTree(const std::string& title);
@@ -190,7 +189,7 @@ private:
     QLabel* status_;
     QProgressBar* progress_;
     QPushButton* cancel_;
-    QTimer* count_timer_;
+    DiskCounter* counter_;
 };
 
 // "12", "12K", "3M", "1G" (powers of 1024) as bytes; nullopt for "" and for what does not parse.

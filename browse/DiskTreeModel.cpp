@@ -71,12 +71,27 @@ void DiskTreeModel::Load(CatalogueReader& catalogue) {
 bool DiskTreeModel::CountNext(CatalogueReader& catalogue) {
     for (size_t i = 0; i < disks_.size(); ++i) {
         if (counts_[i]) continue;
-        counts_[i] = CountDiskEntries(catalogue, disks_[i].diskname);
-        const QModelIndex at = IndexOfDisk(disks_[i].diskname).siblingAtColumn(kEntries);
-        emit dataChanged(at, at, {Qt::DisplayRole});
+        SetCount(disks_[i].diskname, CountDiskEntries(catalogue, disks_[i].diskname));
         return true;
     }
     return false;
+}
+
+void DiskTreeModel::SetCount(const std::string& title, uint32_t count) {
+    for (size_t i = 0; i < disks_.size(); ++i) {
+        if (disks_[i].diskname != title) continue;
+        counts_[i] = count;
+        const QModelIndex at = IndexOfDisk(title).siblingAtColumn(kEntries);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+}
+
+std::vector<std::string> DiskTreeModel::UncountedDisks() const {
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < disks_.size(); ++i) {
+        if (!counts_[i]) titles.push_back(disks_[i].diskname);
+    }
+    return titles;
 }
 
 bool DiskTreeModel::CountsKnown() const {

@@ -3,9 +3,9 @@
 // none. Columns: title (with the disk kind's icon), entries, date catalogued. Boxes come in
 // BOXNAME order, then boxes only a disk names, then "No box"; disks in DISKNAME order.
 //
-// Load() reads Boxes and Disks (small tables) through an open reader. Entry counts are read
-// later, disk by disk (CountNext), so a catalogue of many disks opens at once; a count not yet
-// read shows as empty.
+// Load() reads Boxes and Disks (small tables) through an open reader. Entry counts come later,
+// disk by disk (SetCount, from DiskCounter; or CountNext), so a catalogue of many disks opens at
+// once; a count not yet read shows as empty.
 
 #include <QAbstractItemModel>
 
@@ -31,6 +31,8 @@ public:
     // Reads the count of the next disk without one; false when every count is known.
     bool CountNext(CatalogueReader& catalogue);
     bool CountsKnown() const;
+    void SetCount(const std::string& title, uint32_t count);
+    std::vector<std::string> UncountedDisks() const;
 
     // The disk a row shows, or null for a box row.
     const DiskRow* DiskAt(const QModelIndex& index) const;

@@ -98,6 +98,9 @@ TEST_F(CatalogueWindowTest, SelectingADiskShowsItsRootAndDetailsWithoutHoldingTh
     EXPECT_EQ(window_->Details()->kind()->text(), "zip");
     EXPECT_EQ(window_->Details()->box()->text(), "Shelf");
     EXPECT_FALSE(fixture_.catalogue.IsOpen());
+    // Entry counts come from a thread of their own, which ends when they are known.
+    QTRY_VERIFY(window_->Disks()->CountsKnown());
+    EXPECT_EQ(window_->Disks()->EntryCount("Backup"), 9u);
     // A writer gets in at once while the window shows the disk.
     Catalogue other(fixture_.dir.data());
     other.SetLockWait(std::chrono::milliseconds(0));
