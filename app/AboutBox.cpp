@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include "app/KeyboardLink.h"
 #include "app/WindowPlacement.h"
 
 #include "app/WindowPlacement.h"
@@ -53,13 +54,11 @@ TAboutBox::TAboutBox(const QString& web_address, std::function<void(const QStrin
     auto* address = NamedLabel(QString(), "Label1");
     address->setText(QStringLiteral("<a href=\"%1\" style=\"color: maroon\">%1</a>")
                          .arg(web_address.toHtmlEscaped()));
-    address->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     address->setCursor(Qt::PointingHandCursor);
-    connect(address, &QLabel::linkActivated, this,
-            [open_address, web_address](const QString&) { open_address(web_address); });
+    MakeKeyboardLink(address, [open_address, web_address] { open_address(web_address); });
     panel_layout->addWidget(address);
 
-    auto* ok = new QPushButton(tr("OK"));
+    auto* ok = new QPushButton(tr("&OK"));
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -55,6 +55,13 @@ void TMainForm::Catalogue1Click() {
     window->activateWindow();
 }
 
+void TMainForm::ShowDiskInCatalogue(const QString& title) {
+    Guard([this, &title] {
+        Catalogue1Click();
+        if (catalogue_window_) catalogue_window_->OpenDisk(title.toStdString());
+    });
+}
+
 void TMainForm::ExportStoredDisk(const std::string& title, const std::string& path) {
     // The export command's own writer, so the window and `zenolt export` write the same files.
     const bool json = AsciiLower(path).ends_with(".json");

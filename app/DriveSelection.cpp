@@ -22,7 +22,9 @@ namespace zenolt {
 void TMainForm::RebuildDriveMenu() {
     Drive1_->clear();
     for (const Drive& drive : services_.drives->ListDrives()) {
-        QAction* item = Drive1_->addAction(QString::fromStdString(drive.caption));
+        // A "&" in a folder's name is shown, not taken for an accelerator.
+        QAction* item = Drive1_->addAction(
+            QString::fromStdString(drive.caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("DriveItem"));
         connect(item, &QAction::triggered, this,
                 [this, drive] { Guard([this, &drive] { DriveItemClick(drive); }); });

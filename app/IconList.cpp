@@ -40,7 +40,7 @@ void TMainForm::AppendNewIcons() {
     const auto& items = filler_.Items();
     for (; icons_shown_ < items.size(); ++icons_shown_) {
         const QPixmap pixmap = QPixmap::fromImage(ToImage(items[icons_shown_].picture));
-        w_.ListView2->addItem(new QListWidgetItem(QIcon(pixmap), QStringLiteral(" ")));
+        w_.ListView2->addItem(new QListWidgetItem(QIcon(pixmap), QString()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/MainFormWidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -13,8 +14,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,11 +74,47 @@ QWidget* BuildLabelPage(MainFormWidgets& w, const QString& web_address) {
     w.StaticText3->setText(QStringLiteral("<a href=\"%1\" style=\"color: purple\">%1</a>")
                                .arg(web_address.toHtmlEscaped()));
     w.StaticText3->setTextFormat(Qt::RichText);
-    w.StaticText3->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Reached with Tab and opened by keys as well: TMainForm makes it a keyboard link.
     w.StaticText3->setCursor(Qt::PointingHandCursor);
     layout->addWidget(w.StaticText3);
     return page;
 }
+
+// An icon of the list drawn on its whole cell, highlighted when selected like an icon on the
+// desktop: the style's own drawing marks only the caption, and the icons have none.
+class IconCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(kIconCell, kIconCell);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QSize side = option.decorationSize;
+        const QRect place(option.rect.center() - QPoint(side.width() / 2, side.height() / 2), side);
+        icon.paint(painter, place, Qt::AlignCenter, QIcon::Normal);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
+private:
+    static constexpr int kIconCell = 38;  // the 32-pixel icon and a highlight around it
+};
 
 QWidget* BuildIconPage(MainFormWidgets& w) {
     auto* page = Named(new QWidget, "IconSheet");
@@ -86,6 +126,7 @@ QWidget* BuildIconPage(MainFormWidgets& w) {
     w.ListView2->setResizeMode(QListView::Adjust);
     w.ListView2->setMovement(QListView::Snap);
     w.ListView2->setUniformItemSizes(true);
+    w.ListView2->setItemDelegate(new IconCellDelegate(w.ListView2));
     layout->addWidget(w.ListView2, 1);
     auto* row = new QHBoxLayout;
     w.SpeedButton2 = Named(new QToolButton, "SpeedButton2");
@@ -95,7 +136,7 @@ QWidget* BuildIconPage(MainFormWidgets& w) {
                          w.SpeedButton2->style()->standardIcon(QStyle::SP_DialogOpenButton)));
     w.SpeedButton2->setToolTip(
         QObject::tr("Extract the icons of the drive's programs, libraries and icon files"));
-    w.StaticText2 = Named(new QLabel(QObject::tr("Extract Icons")), "StaticText2");
+    w.StaticText2 = Named(new QLabel(QObject::tr("E&xtract Icons")), "StaticText2");
     w.StaticText2->setBuddy(w.SpeedButton2);
     row->addWidget(w.SpeedButton2);
     row->addWidget(w.StaticText2, 1);
@@ -110,6 +151,10 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     w.CatalogArch = Named(new QCheckBox(QObject::tr("Include Archived Files")), "CatalogArch");
     layout->addWidget(w.Autohide);
     layout->addWidget(w.CatalogArch);
+    w.AnnounceDisks = Named(new QCheckBox(QObject::tr("Announce Inserted Disks")), "AnnounceDisks");
+    w.AnnounceDisks->setToolTip(
+        QObject::tr("A notification offers to catalogue each disk mounted while Zenolt runs"));
+    layout->addWidget(w.AnnounceDisks);
     w.FilestoCat = Named(new RadioGroup(QObject::tr("Files to Catalog")), "FilestoCat");
     w.FilestoCat->SetItems({QObject::tr("Automatic"), QObject::tr("Files and Subdirectories"),
                             QObject::tr("Subdirectories Only")});
@@ -125,8 +170,8 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     group_layout->addWidget(w.WriteLabel);
     group_layout->addWidget(w.Label4);
     // A new install has no boxes: they are made here as well as on the command line.
-    w.AddBoxBtn = Named(new QPushButton(QObject::tr("Add...")), "AddBoxBtn");
-    w.RemoveBoxBtn = Named(new QPushButton(QObject::tr("Remove")), "RemoveBoxBtn");
+    w.AddBoxBtn = Named(new QPushButton(QObject::tr("A&dd...")), "AddBoxBtn");
+    w.RemoveBoxBtn = Named(new QPushButton(QObject::tr("Re&move")), "RemoveBoxBtn");
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(w.DefaultBox, 1);
     boxes->addWidget(w.AddBoxBtn);
@@ -152,16 +197,21 @@ QWidget* BuildLeftPanel(MainFormWidgets& w) {
     w.DiskComments->setToolTip(QObject::tr("Enter Disk Comments"));
     layout->addWidget(w.DiskTitle);
     layout->addWidget(w.DiskComments);
-    w.OKBtn = Named(new QPushButton(QObject::tr("Print")), "OKBtn");
+    w.OKBtn = Named(new QPushButton(QObject::tr("&Print")), "OKBtn");
     QFont bold = w.OKBtn->font();
     bold.setBold(true);
     w.OKBtn->setFont(bold);
     w.OKBtn->setDefault(true);
     w.OKBtn->setAutoDefault(true);
-    w.BitBtn1 = Named(new QPushButton(QObject::tr("Preview")), "BitBtn1");
-    w.CancelBtn = Named(new QPushButton(QObject::tr("Hide")), "CancelBtn");
+    w.BitBtn1 = Named(new QPushButton(QObject::tr("Pre&view")), "BitBtn1");
+    w.CancelBtn = Named(new QPushButton(QObject::tr("&Hide")), "CancelBtn");
+    // A button has one shortcut: Esc; its letter gets a shortcut of its own.
     w.CancelBtn->setShortcut(QKeySequence(Qt::Key_Escape));
-    w.HelpBtn = Named(new QPushButton(QObject::tr("Help")), "HelpBtn");
+    QObject::connect(new QShortcut(QKeySequence::mnemonic(w.CancelBtn->text()), panel),
+                     &QShortcut::activated, w.CancelBtn, [button = w.CancelBtn] {
+                         if (button->isVisible() && button->isEnabled()) button->animateClick();
+                     });
+    w.HelpBtn = Named(new QPushButton(QObject::tr("He&lp")), "HelpBtn");
     auto* buttons = new QGridLayout;
     buttons->addWidget(w.OKBtn, 0, 0);
     buttons->addWidget(w.BitBtn1, 0, 1);
@@ -189,6 +239,7 @@ MainFormWidgets BuildMainFormWidgets(QMainWindow* window, const QString& web_add
     w.TabSheet1 = Named(new QWidget, "TabSheet1");
     auto* memo_layout = new QVBoxLayout(w.TabSheet1);
     w.Memo1 = Named(new QPlainTextEdit, "Memo1");
+    w.Memo1->setTabChangesFocus(true);  // Tab leaves the memo instead of trapping the focus
     memo_layout->addWidget(w.Memo1);
     w.PageControl1->addTab(w.LabelSheet, QObject::tr("Label"));
     w.PageControl1->addTab(w.IconSheet, QObject::tr("Icons"));
@@ -209,8 +260,8 @@ MainFormWidgets BuildMainFormWidgets(QMainWindow* window, const QString& web_add
 
     QMenuBar* menu = window->menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
-    w.Printer1 = Named(menu->addAction(QObject::tr("Printer")), "Printer1");
-    w.About1 = Named(menu->addAction(QObject::tr("About")), "About1");
+    w.Printer1 = Named(menu->addAction(QObject::tr("P&rinter")), "Printer1");
+    w.About1 = Named(menu->addAction(QObject::tr("&About")), "About1");
 
     window->setWindowTitle(QStringLiteral("Zenolt"));
     // Fixed size: the original client size, grown to whatever the platform's font needs.

@@ -48,8 +48,9 @@ struct MainFormWidgets {
     QWidget* OptionSheet = nullptr;       // page "Options"
     QCheckBox* Autohide = nullptr;
     QCheckBox* CatalogArch = nullptr;
-    RadioGroup* FilestoCat = nullptr;  // "Files to Catalog" (FilesToCatalog)
-    QWidget* GroupBox1 = nullptr;      // group "Quenmar Interface": title file and storage box
+    QCheckBox* AnnounceDisks = nullptr;  // a notification when a disk is inserted
+    RadioGroup* FilestoCat = nullptr;    // "Files to Catalog" (FilesToCatalog)
+    QWidget* GroupBox1 = nullptr;        // group "Quenmar Interface": title file and storage box
     QCheckBox* WriteLabel = nullptr;
     QLabel* Label4 = nullptr;  // caption "Storage Box" of DefaultBox
     QComboBox* DefaultBox = nullptr;

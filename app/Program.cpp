@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/BuiltinDefaults.h"
+#include "app/MountWatcher.h"
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "app/SingleInstance.h"
@@ -17,6 +18,7 @@
 #include "labels/RunPrinter.h"
 #include "labels/TPreviewWindow.h"
 #include "platform/LinuxDriveService.h"
+#include "platform/LinuxMountWatch.h"
 #include "search/QtSearchDialogs.h"
 #include "search/TFastFindForm.h"
 #include "store/Catalogue.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr const char* kTrayHint = "Zenolt - Click to Print Label";
 // What a later start hands the running program to have it open the catalogue window.
 constexpr const char* kOpenCatalogueValue = "--catalogue";
+constexpr int kNotificationMs = 10000;  // how long an inserted disk's notification stays
 
 // The catalogue-open recovery: the message, then the choice of a table file; cancelling the
 // choice offers to stop looking.
@@ -71,6 +74,10 @@ public:
     std::string MountRoot(const Drive& drive) override { return system_.MountRoot(drive); }
     std::string VolumeLabel(const Drive& drive) override { return system_.VolumeLabel(drive); }
     int64_t FreeSpace(const std::string& root) override { return system_.FreeSpace(root); }
+    // Watches the whole list, handed drives included.
+    std::unique_ptr<MountWatch> WatchMounts() override {
+        return std::make_unique<LinuxMountWatch>(*this);
+    }
 
 private:
     LinuxDriveService system_;
@@ -171,6 +178,12 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
         preview.SetPages(std::move(pages));
         preview.exec();
     };
+    tray::QtTrayHost* tray_host = nullptr;  // made after the window, which owns its menu
+    services.show_notification = [&tray_host](const std::string& caption, const std::string& text) {
+        if (tray_host == nullptr) return;
+        tray_host->ShowMessage(QString::fromStdString(caption), QString::fromStdString(text),
+                               kNotificationMs);
+    };
     TMainForm form(services);
 
     TDataModule1 data;
@@ -189,6 +202,14 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     if (options.open_catalogue) {
         QTimer::singleShot(0, open_catalogue, &QAction::trigger);
     }
+    tray_host = &tray;
+    QObject::connect(&tray, &tray::QtTrayHost::messageClicked, &form,
+                     [&form] { form.NotificationClicked(); });
+    // A catalogued disk's notification opens it in the catalogue window.
+    QObject::connect(&form, &TMainForm::openDiskInCatalogue, &form,
+                     [&form](const QString& title) { form.ShowDiskInCatalogue(title); });
+    // Media mounted from now on are announced (the Options page can turn it off).
+    MountWatcher mounts(drives, [&form](const Drive& drive) { form.DriveMounted(drive); });
 
     QObject::connect(&form, &TMainForm::closing, &app, &QApplication::quit);
     return app.exec();

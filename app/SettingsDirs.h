@@ -21,6 +21,8 @@ inline constexpr const char* kAutoHideValue = "AutoHide";
 inline constexpr const char* kCatalogArchValue = "CatalogArch";
 inline constexpr const char* kFilesToCatValue = "FilesToCat";
 inline constexpr const char* kWriteLabelValue = "WriteLabel";
+// [Defaults]: a notification when a disk is mounted while the program runs; on unless "0".
+inline constexpr const char* kAnnounceDisksValue = "AnnounceDisks";
 
 // Joined by plain concatenation, never normalised: an "Install" ending in "/" gives "//".
 struct ProgramDirs {

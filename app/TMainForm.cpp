@@ -15,6 +15,7 @@
 
 #include "app/AboutBox.h"
 #include "app/HandlerGuard.h"
+#include "app/KeyboardLink.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
@@ -42,7 +43,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
 
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    Drive1_ = PopupMenu1_->addMenu(tr("Drive"));
+    Drive1_ = PopupMenu1_->addMenu(tr("&Drive"));
     Drive1_->setObjectName(QStringLiteral("Drive1"));
     // The drives are asked for each time the menu opens: a stick appears when it is plugged in.
     // The tray menu enables or disables its Drive item; the submenu fills itself wherever it is
@@ -50,14 +51,14 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(PopupMenu1_, &QMenu::aboutToShow, this,
             [this] { Guard([this] { RebuildDriveMenu(); }); });
     connect(Drive1_, &QMenu::aboutToShow, this, [this] { Guard([this] { RebuildDriveMenu(); }); });
-    QAction* search = PopupMenu1_->addAction(tr("Search"));
+    QAction* search = PopupMenu1_->addAction(tr("&Search"));
     search->setObjectName(QStringLiteral("QuickSearch1"));
-    QAction* catalogue = PopupMenu1_->addAction(tr("Catalogue"));
+    QAction* catalogue = PopupMenu1_->addAction(tr("&Catalogue"));
     catalogue->setObjectName(QStringLiteral("Catalogue1"));
-    QAction* help = PopupMenu1_->addAction(tr("Help"));
+    QAction* help = PopupMenu1_->addAction(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     PopupMenu1_->addSeparator()->setObjectName(QStringLiteral("N1"));
-    QAction* quit = PopupMenu1_->addAction(tr("Quit"));
+    QAction* quit = PopupMenu1_->addAction(tr("&Quit"));
     quit->setObjectName(QStringLiteral("Quit1"));
 
     const auto guard = [this](void (TMainForm::*handler)()) {
@@ -85,7 +86,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     qApp->installEventFilter(this);  // for Esc in the drop-downs' popups, see eventFilter
     connect(w_.ListView2, &QListWidget::itemSelectionChanged, this,
             guard(&TMainForm::ListView2Click));
-    connect(w_.StaticText3, &QLabel::linkActivated, this, guard(&TMainForm::StaticText3Click));
+    MakeKeyboardLink(w_.StaticText3, guard(&TMainForm::StaticText3Click));
     // The user's choice only: the program sets the index itself and then calls the handler.
     connect(w_.LabelComboBox, &QComboBox::activated, this, guard(&TMainForm::LabelComboBoxChange));
 
@@ -125,6 +126,8 @@ void TMainForm::FormCreate() {
     w_.CatalogArch->setChecked(options.catalog_arch);
     w_.FilestoCat->SetItemIndex(int(options.files_to_cat));
     w_.WriteLabel->setChecked(options.write_label);
+    w_.AnnounceDisks->setChecked(
+        services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true));
 
     LayoutLoader1->Report = LabelReport1.get();
     LayoutLoader1->UseDataModules = true;
@@ -148,6 +151,11 @@ void TMainForm::FormClose() {
     options.write_label = w_.WriteLabel->isChecked();
     options.files_to_cat = FilesToCatalog(w_.FilestoCat->ItemIndex());
     WriteShellOptions(*services_.settings, options, w_.DefaultBox->currentIndex());
+    // Written only when changed: a file that never mentions it keeps the default.
+    const bool announce = w_.AnnounceDisks->isChecked();
+    if (announce != services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true)) {
+        services_.settings->WriteBool(kDefaultsSection, kAnnounceDisksValue, announce);
+    }
     ThrowIfError(services_.settings->Flush());
 }
 

@@ -57,6 +57,8 @@ struct MainFormServices {
     std::function<void(labels::RecordedPages& pages)> show_preview;
     // Asks for a printer and sets it up; false when cancelled.
     std::function<bool(QPrinter& printer)> printer_setup;
+    // Shows a notification beside the tray icon; its click comes back as NotificationClicked.
+    std::function<void(const std::string& caption, const std::string& text)> show_notification;
 };
 
 class TMainForm : public QMainWindow {
@@ -97,6 +99,8 @@ public:
     void StaticText3Click();  // opens the product web address
     void QuickSearch1Click();
     void Catalogue1Click();  // the catalogue window
+    // The catalogue window with the disk open (a catalogued disk's notification was clicked).
+    void ShowDiskInCatalogue(const QString& title);
     // Print (preview false) or Preview of a stored disk's label, with the layout proposed for
     // the kind it was catalogued as; nothing is catalogued.
     void LabelStoredDisk(const std::string& title, bool preview);
@@ -123,9 +127,22 @@ public:
     // The help context of the page showing (1101 to 1104).
     int CurrentHelpContext() const;
 
+    // A drive had a medium mounted while the program runs (MountNotice.cpp): unless the Options
+    // page turns it off, a notification proposes to catalogue it, or says it is catalogued.
+    void DriveMounted(const Drive& drive);
+    // The last notification was clicked: the drive is chosen as from the Drive submenu, or a
+    // disk already catalogued opens in the catalogue window when one is connected.
+    void NotificationClicked();
+    // The text of the notification for a drive whose proposed title is title.
+    std::string MountNoticeText(const Drive& drive, const std::string& title, bool catalogued);
+
 signals:
     // The program ends when the main window closes.
     void closing();
+    // Hook for the catalogue window: a notification for an inserted disk that is already
+    // catalogued was clicked. While nothing is connected, the notification offers to catalogue
+    // the disk again instead.
+    void openDiskInCatalogue(const QString& title);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -151,6 +168,8 @@ private:
     // Catalogues the disk at root, or stores the description of the last one catalogued.
     void EnsureCatalogued(const std::string& root);
     void ShowScanProgress(const ScanProgress& progress);
+    // A stored disk of this title and kind, its record not deleted.
+    bool IsCatalogued(const std::string& title, DriveKind kind);
 
     MainFormServices services_;
     MainFormWidgets w_;
@@ -168,6 +187,13 @@ private:
     std::unique_ptr<labels::TLabelReport> LabelReport1;    // the chosen layout, loaded
     std::unique_ptr<labels::TLayoutLoader> LayoutLoader1;  // loads it into LabelReport1
     bool closed_ = false;
+
+    struct MountNotice {
+        Drive drive;
+        std::string title;
+        bool catalogued = false;
+    };
+    std::optional<MountNotice> notice_;  // what the last notification offered
 };
 
 }  // namespace zenolt

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "platform/FakeMountWatch.h"
+
 namespace zenolt {
 namespace {
 
@@ -102,6 +104,14 @@ std::string FindMountPoint(const std::string& mountinfo, unsigned major, unsigne
         if (numbers == wanted && root == "/") return DecodeMountinfoEscapes(mount_point);
     }
     return {};
+}
+
+std::unique_ptr<MountWatch> DriveService::WatchMounts() { return nullptr; }
+
+std::unique_ptr<MountWatch> FakeDriveService::WatchMounts() {
+    auto made = std::make_unique<FakeMountWatch>();
+    watch = made.get();
+    return made;
 }
 
 }  // namespace zenolt

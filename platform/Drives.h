@@ -4,6 +4,7 @@
 // as stored on the medium, and free space.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "platform/Status.h"
 
 namespace zenolt {
+
+class FakeMountWatch;
+class MountWatch;
 
 // Stored in a disk record's DISKTYPE.
 enum DriveKind : int { dkFloppy = 0, dkZip = 1, dkCDRom = 2 };
@@ -48,6 +52,10 @@ public:
 
     // Bytes free for the user on the file system holding root; -1 when that cannot be read.
     virtual int64_t FreeSpace(const std::string& root) = 0;
+
+    // A watch telling when these drives get media mounted (platform/MountWatch.h); null when
+    // the service cannot tell. The service must outlive the watch.
+    virtual std::unique_ptr<MountWatch> WatchMounts();
 };
 
 // Bytes free through statvfs; -1 on failure.
@@ -78,6 +86,9 @@ public:
         return drive.device.empty() ? std::string() : label;
     }
     int64_t FreeSpace(const std::string&) override { return free_space; }
+    // A FakeMountWatch, also kept in watch for the test to announce mounts with.
+    std::unique_ptr<MountWatch> WatchMounts() override;
+    FakeMountWatch* watch = nullptr;
 };
 
 }  // namespace zenolt

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/LinuxMountWatch.h"
+
 namespace zenolt {
 namespace {
 
@@ -127,6 +129,10 @@ std::string LinuxDriveService::VolumeLabel(const Drive& drive) {
         udev_unref(context);
     }
     return label;
+}
+
+std::unique_ptr<MountWatch> LinuxDriveService::WatchMounts() {
+    return std::make_unique<LinuxMountWatch>(*this);
 }
 
 }  // namespace zenolt

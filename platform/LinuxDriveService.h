@@ -15,6 +15,7 @@ public:
     std::string MountRoot(const Drive& drive) override;
     std::string VolumeLabel(const Drive& drive) override;
     int64_t FreeSpace(const std::string& root) override { return StatvfsFreeSpace(root); }
+    std::unique_ptr<MountWatch> WatchMounts() override;
 
 private:
     std::vector<Drive> extra_;

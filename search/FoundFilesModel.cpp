@@ -167,6 +167,11 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::TextAlignmentRole && orientation == Qt::Horizontal) {
+        // The title stands over its values.
+        return section == kSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     if (role != Qt::DisplayRole) {
         return QVariant();
     }

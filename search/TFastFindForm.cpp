@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "search/FoundFilesModel.h"
 
@@ -36,7 +38,7 @@ TFastFindForm::TFastFindForm(Catalogue& module, MessageService& messages, QWidge
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    BitBtn1 = new QPushButton("OK", Panel1);
+    BitBtn1 = new QPushButton(tr("&OK"), Panel1);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setDefault(true);
     auto* panel_layout = new QVBoxLayout(Panel1);
@@ -57,26 +59,86 @@ TFastFindForm::TFastFindForm(Catalogue& module, MessageService& messages, QWidge
         if (model_->rowCount() > 0) {
             DBGrid1->setCurrentIndex(model_->index(0, 0));
         }
+        SizeColumns();
     });
 
-    SizeColumns();
     FitToFont();
+    SizeColumns();
+}
+
+void TFastFindForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SizeColumns();  // the style and font are final now
 }
 
 void TFastFindForm::SizeColumns() {
-    const QFontMetrics metrics = DBGrid1->fontMetrics();
+    // Geometry first: the grid's width is known only once the window's layout has placed it.
+    layout()->activate();
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    std::vector<int> wanted(FoundFilesModel::kColumnCount);
+    std::vector<int> least(FoundFilesModel::kColumnCount);
     for (int column = 0; column < FoundFilesModel::kColumnCount; ++column) {
-        int width = 0;
-        if (column < 4) {
-            width = kFixedColumnWidths[column];
-        } else {
-            // The field's display width in characters of the grid's font, at least its title.
-            width =
-                std::max(FoundFilesModel::FieldWidth(column) * metrics.horizontalAdvance('0') + 4,
-                         metrics.horizontalAdvance(FoundFilesModel::FieldName(column)) + 8);
+        // The title always, the widest text of the rows read so far when there is one.
+        least[size_t(column)] = header->sectionSizeHint(column);
+        wanted[size_t(column)] =
+            std::max(least[size_t(column)],
+                     static_cast<QAbstractItemView*>(DBGrid1)->sizeHintForColumn(column));
+        // A size or a date cut short would be a wrong value: these two are never cut.
+        if (column == FoundFilesModel::kSize || column == FoundFilesModel::kDateTime) {
+            least[size_t(column)] = wanted[size_t(column)];
         }
-        DBGrid1->setColumnWidth(column, width);
     }
+    const std::vector<int> widths = FitColumnWidths(wanted, least, GridSpace());
+    for (int column = 0; column < FoundFilesModel::kColumnCount; ++column) {
+        DBGrid1->setColumnWidth(column, widths[size_t(column)]);
+    }
+}
+
+int TFastFindForm::GridSpace() const {
+    int space = DBGrid1->width() - 2 * DBGrid1->frameWidth() - DBGrid1->verticalHeader()->width();
+    // Rows that do not fit (or are still to be read) bring the vertical scroll bar.
+    const int rows_height = DBGrid1->horizontalHeader()->sizeHint().height() +
+                            model_->rowCount() * DBGrid1->verticalHeader()->defaultSectionSize();
+    if (model_->canFetchMore(QModelIndex()) ||
+        rows_height > DBGrid1->height() - 2 * DBGrid1->frameWidth()) {
+        space -= DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
+    }
+    return std::max(space, 0);
+}
+
+std::vector<int> TFastFindForm::FitColumnWidths(const std::vector<int>& wanted,
+                                                const std::vector<int>& least, int space) {
+    const auto total = [&](int cap) {
+        int sum = 0;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            sum += std::max(least[i], std::min(wanted[i], cap));
+        }
+        return sum;
+    };
+    const int widest = wanted.empty() ? 0 : *std::max_element(wanted.begin(), wanted.end());
+    std::vector<int> widths(wanted.size());
+    if (total(widest) <= space) {
+        // Everything fits: the last column takes what is left, so the grid has no empty strip.
+        widths = wanted;
+        if (!widths.empty()) widths.back() += space - total(widest);
+        return widths;
+    }
+    // Too wide: the widest columns give way to a common cap, the largest that still fits, so
+    // short columns stay whole; none narrower than its least width.
+    int low = 0;
+    int high = widest;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (total(mid) <= space) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        widths[i] = std::max(least[i], std::min(wanted[i], low));
+    }
+    return widths;
 }
 
 void TFastFindForm::FitToFont() {
@@ -89,8 +151,28 @@ void TFastFindForm::FitToFont() {
     const QFontMetrics metrics = fontMetrics();
     const double across = std::max(1.0, metrics.averageCharWidth() / 5.0);
     const double down = std::max(1.0, metrics.height() / 13.0);
-    const QSize fitted(std::max(int(kClientWidth * across), panel_width + 200),
-                       std::max(int(kClientHeight * down), minimumSizeHint().height()));
+    // Wide enough for every title, a 13-digit size and a date side by side: the columns then
+    // fit in view and only long names are cut.
+    const QFontMetrics grid_metrics = DBGrid1->fontMetrics();
+    const int cell_margin =
+        2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+    int columns = 0;
+    for (int column = 0; column < FoundFilesModel::kColumnCount; ++column) {
+        int width = DBGrid1->horizontalHeader()->sectionSizeHint(column);
+        if (column == FoundFilesModel::kSize) {
+            width = std::max(width, grid_metrics.horizontalAdvance(QString(13, '0')) + cell_margin);
+        } else if (column == FoundFilesModel::kDateTime) {
+            width = std::max(
+                width, grid_metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + cell_margin);
+        }
+        columns += width;
+    }
+    const int grid_width =
+        columns + DBGrid1->verticalHeader()->width() + 2 * DBGrid1->frameWidth() +
+        DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
+    const QSize fitted(
+        std::max({int(kClientWidth * across), panel_width + 200, panel_width + grid_width}),
+        std::max(int(kClientHeight * down), minimumSizeHint().height()));
     setFixedSize(fitted);
 }
 

@@ -24,6 +24,8 @@ QtTrayHost::QtTrayHost(QWidget* mainWindow, QMenu* menu, QObject* parent)
         connect(menu, &QObject::destroyed, this, [this] { icon_->Notification(&popup_); });
     }
     available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    connect(&backend_.SystemTrayIcon(), &QSystemTrayIcon::messageClicked, this,
+            &QtTrayHost::messageClicked);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &QtTrayHost::Poll);
 }
@@ -67,6 +69,7 @@ void QtTrayHost::Poll() {
     if (waitedMs_ >= fallbackAfterMs_) {
         fallback_ = new TrayFallbackWindow(menu_);
         fallback_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(fallback_, &TrayFallbackWindow::noticeClicked, this, &QtTrayHost::messageClicked);
         if (quit_) {
             std::function<bool()> ask = ask_quit_;
             if (!ask) {
@@ -82,6 +85,14 @@ void QtTrayHost::Poll() {
         return;
     }
     waitedMs_ += kPollMs;
+}
+
+void QtTrayHost::ShowMessage(const QString& caption, const QString& text, int ms) {
+    if (docked_) {
+        backend_.SystemTrayIcon().showMessage(caption, text, QSystemTrayIcon::Information, ms);
+    } else if (fallback_) {
+        fallback_->ShowNotice(text);
+    }
 }
 
 void ApplyProgramTraySettings(TTrayIcon& icon, const std::string& hint) {

@@ -55,10 +55,14 @@ public:
     void SetQuitAction(QAction* quit, std::function<bool()> ask = {});
     // The fallback window while it exists.
     TrayFallbackWindow* FallbackWindow() const { return fallback_; }
+    // A notification beside the icon; while the fallback window stands in for the icon, shown
+    // there instead. Its click emits messageClicked.
+    void ShowMessage(const QString& caption, const QString& text, int ms);
 
 signals:
     void docked();
     void fallbackShown();
+    void messageClicked();
 
 private:
     void Poll();

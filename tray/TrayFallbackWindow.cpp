@@ -35,6 +35,24 @@ TrayFallbackWindow::TrayFallbackWindow(QMenu* menu, QWidget* parent) : QWidget(p
     setFixedSize(sizeHint());
 }
 
+void TrayFallbackWindow::ShowNotice(const QString& text) {
+    if (notice_ == nullptr) {
+        // Made at the first notice, under the note: the commands keep their places.
+        notice_ = new QPushButton(this);
+        notice_->setObjectName(QStringLiteral("Notice"));
+        connect(notice_, &QPushButton::clicked, this, [this] {
+            notice_->hide();
+            setFixedSize(sizeHint());
+            emit noticeClicked();
+        });
+        static_cast<QBoxLayout*>(layout())->insertWidget(1, notice_);
+    }
+    // A "&" in a disk's title is shown, not taken for an accelerator.
+    notice_->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    notice_->show();
+    setFixedSize(sizeHint());
+}
+
 void TrayFallbackWindow::SetQuitQuestion(QAction* quit, std::function<bool()> ask) {
     quit_ = quit;
     ask_ = std::move(ask);

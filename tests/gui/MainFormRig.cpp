@@ -89,6 +89,10 @@ void MainFormRig::StartRun() {
         ++preview_calls;
         previews += int(pages.pages.size());
     };
+    services.show_notification = [this](const std::string& caption, const std::string& text) {
+        EXPECT_EQ(caption, "Zenolt");
+        notifications.push_back(text);
+    };
     form_ = std::make_unique<TMainForm>(services);
     data_ = std::make_unique<TDataModule1>();
     form_->SetDataModule(data_.get());

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/TMainForm.h"
 #include "labels/ReportOutput.h"
@@ -69,6 +70,7 @@ public:
     int printer_setups = 0;  // calls of printer_setup
     SearchInput* search_input = nullptr;
     std::string opened_address;
+    std::vector<std::string> notifications;  // texts given to show_notification
 
 private:
     QTemporaryDir dir_;

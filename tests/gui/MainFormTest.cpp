@@ -26,15 +26,18 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "app/AboutBox.h"
+#include "app/MountWatcher.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "app/TMainForm.h"
 #include "browse/CatalogueWindow.h"
 #include "browse/DiskTreeModel.h"
 #include "help/HelpWindow.h"
+#include "platform/FakeMountWatch.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
@@ -54,6 +57,13 @@ constexpr int kZipDisk = 9;        // 3 x 5
 constexpr int kLayoutCount = 10;
 
 std::string Text(const QString& text) { return text.toStdString(); }
+
+// A caption as the user reads it: without its accelerator's "&".
+QString Plain(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
 
 std::optional<std::string> StoredValue(const std::string& path, const char* section,
                                        const char* name) {
@@ -88,7 +98,7 @@ TEST_F(MainForm, ControlsAtCreation) {
                                                  {"HelpBtn", "Help", ""}}) {
         auto* button = form.findChild<QPushButton*>(c.name);
         ASSERT_NE(button, nullptr) << c.name;
-        EXPECT_EQ(Text(button->text()), c.text);
+        EXPECT_EQ(Text(Plain(button->text())), c.text);
     }
     EXPECT_TRUE(w.OKBtn->isDefault());
     EXPECT_TRUE(w.OKBtn->font().bold());
@@ -110,7 +120,7 @@ TEST_F(MainForm, ControlsAtCreation) {
     EXPECT_EQ(w.RG->Count(), 4);
     EXPECT_EQ(Text(w.RG->title()), "Position");
     EXPECT_EQ(Text(w.StaticText1->text()), "Order Labels from");
-    EXPECT_EQ(Text(w.StaticText2->text()), "Extract Icons");
+    EXPECT_EQ(Text(Plain(w.StaticText2->text())), "Extract Icons");
     EXPECT_EQ(Text(w.FilestoCat->title()), "Files to Catalog");
     EXPECT_EQ(w.FilestoCat->Count(), 3);
     EXPECT_EQ(Text(w.GroupBox1->property("title").toString()), "Quenmar Interface");
@@ -128,11 +138,11 @@ TEST_F(MainForm, ControlsAtCreation) {
     EXPECT_FALSE(w.WriteLabel->isChecked());
 
     QStringList main_menu;
-    for (QAction* a : form.menuBar()->actions()) main_menu << a->text();
+    for (QAction* a : form.menuBar()->actions()) main_menu << Plain(a->text());
     EXPECT_EQ(main_menu, (QStringList{"Printer", "About"}));
     QStringList tray_menu;
     for (QAction* a : form.PopupMenu1()->actions()) {
-        tray_menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        tray_menu << (a->isSeparator() ? QStringLiteral("-") : Plain(a->text()));
     }
     EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Catalogue", "Help", "-", "Quit"}));
     for (const char* name : {"Drive1", "QuickSearch1", "Catalogue1", "Help1", "N1", "Quit1"}) {
@@ -384,6 +394,39 @@ TEST_F(MainForm, IconListClickFollowsTheSelection) {
     EXPECT_EQ(shown(), item_image(2));
 }
 
+// The chosen icon is shown as selected: its whole cell in the list is highlighted, not a mark
+// under the picture. Counted as the part of the cell around the picture that is not the list's
+// background.
+TEST_F(MainForm, ChosenIconIsHighlightedInTheList) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.PageControl1->setCurrentWidget(w.IconSheet);
+    ASSERT_GE(w.ListView2->count(), 2);
+    QTest::mouseClick(w.ListView2->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w.ListView2->visualItemRect(w.ListView2->item(1)).center());
+    ASSERT_EQ(w.ListView2->selectedItems().size(), 1);
+    const QImage shot =
+        w.ListView2->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = w.ListView2->viewport()->palette().color(QPalette::Base).rgb();
+    const auto marked_share = [&](int row) {
+        const QRect cell = w.ListView2->visualItemRect(w.ListView2->item(row));
+        const QRect picture(cell.center() - QPoint(16, 16), QSize(32, 32));
+        int around = 0, marked = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (picture.contains(x, y) || !shot.rect().contains(x, y)) continue;
+                ++around;
+                marked += shot.pixel(x, y) != background;
+            }
+        }
+        return around == 0 ? 0.0 : double(marked) / around;
+    };
+    EXPECT_GT(marked_share(1), 0.5) << "the chosen icon's cell is highlighted";
+    EXPECT_LT(marked_share(0), 0.05) << "another icon's cell is not";
+    EXPECT_TRUE(w.ListView2->item(1)->text().trimmed().isEmpty()) << "no caption under icons";
+}
+
 // The window's label list and the command line's choice read one list: a layout in a subfolder
 // is offered, a hidden one is not, and the stored index names the same layout in both.
 TEST_F(MainForm, LabelListIsTheCommandLinesList) {
@@ -528,9 +571,13 @@ TEST_F(MainForm, CatalogueWindowLabelsAStoredDisk) {
     const uint32_t records = rig.Checker().FileCount();
     rig.WriteDiskFile("later/folder.txt", "not catalogued\n");  // a folder is listed too
 
+    // A catalogued disk's notification opens the window on the disk.
+    rig.Form().ShowDiskInCatalogue(QStringLiteral("Stored"));
     browse::CatalogueWindow* window = rig.Form().CatalogueWindow();
     ASSERT_NE(window, nullptr);
-    window->DiskView()->setCurrentIndex(window->Disks()->IndexOfDisk("Stored"));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->OpenContents());
+    EXPECT_EQ(window->OpenContents()->title(), "Stored");
     ASSERT_EQ(window->SelectedDisk(), "Stored");
     window->PrintLabel(true);
     EXPECT_EQ(rig.preview_calls, 1);
@@ -928,6 +975,79 @@ TEST_F(MainForm, EscClosesAnOpenDropDownOnly) {
     EXPECT_FALSE(form.isVisible()) << "Hide";
 }
 
+// Every button and the web link are reached with Tab on the page that shows them; Enter or
+// Space on the link opens it; the buttons and menu items have accelerators, no two alike.
+TEST_F(MainForm, KeyboardReachesEveryButtonTheLinkAndTheAccelerators) {
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    TMainForm& form = rig.Form();
+    MainFormWidgets& w = rig.W();
+    QApplication::setActiveWindow(&form);
+    const std::vector<QWidget*> everywhere = {w.DiskTitle, w.DiskComments, w.OKBtn,
+                                              w.BitBtn1,   w.CancelBtn,    w.HelpBtn};
+    const std::pair<QWidget*, std::vector<QWidget*>> pages[] = {
+        {w.LabelSheet, {w.LabelComboBox, w.StaticText3}},
+        {w.IconSheet, {w.ListView2, w.SpeedButton2}},
+        {w.OptionSheet, {w.Autohide, w.DefaultBox, w.AddBoxBtn, w.RemoveBoxBtn}},
+        {w.TabSheet1, {w.Memo1}},
+    };
+    for (const auto& [page, own] : pages) {
+        SCOPED_TRACE(Text(page->objectName()));
+        w.PageControl1->setCurrentWidget(page);
+        w.DiskTitle->setFocus();
+        std::set<QWidget*> reached;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        std::vector<QWidget*> expected = everywhere;
+        expected.insert(expected.end(), own.begin(), own.end());
+        for (QWidget* widget : expected) {
+            EXPECT_TRUE(reached.count(widget)) << Text(widget->objectName()) << " by Tab";
+        }
+    }
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        w.PageControl1->setCurrentWidget(w.LabelSheet);
+        rig.opened_address.clear();
+        w.LabelComboBox->setFocus();
+        QTest::keyClick(w.LabelComboBox, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.StaticText3);
+        QTest::keyClick(w.StaticText3, key);
+        EXPECT_EQ(rig.opened_address.rfind("http", 0), 0u) << "the link opened";
+        EXPECT_TRUE(rig.messages.shown.empty()) << "nothing printed";
+        EXPECT_EQ(rig.preview_calls, 0);
+    }
+
+    // Accelerators: one letter each, no letter twice among what shows together.
+    const auto letter = [](const QString& text) { return QKeySequence::mnemonic(text).toString(); };
+    const std::vector<QString> window_captions = {
+        w.OKBtn->text(),       w.BitBtn1->text(),   w.CancelBtn->text(),
+        w.HelpBtn->text(),     w.Printer1->text(),  w.About1->text(),
+        w.StaticText2->text(), w.AddBoxBtn->text(), w.RemoveBoxBtn->text()};
+    std::vector<QString> tray_captions;
+    for (QAction* a : form.PopupMenu1()->actions()) {
+        if (!a->isSeparator()) tray_captions.push_back(a->text());
+    }
+    for (const auto& captions : {window_captions, tray_captions}) {
+        std::set<QString> letters;
+        for (const QString& caption : captions) {
+            EXPECT_FALSE(letter(caption).isEmpty()) << Text(caption);
+            EXPECT_TRUE(letters.insert(letter(caption)).second) << Text(caption) << " repeats";
+        }
+    }
+    // Alt and the letter presses the button; Hide keeps Esc and has its letter too.
+    w.PageControl1->setCurrentWidget(w.LabelSheet);
+    w.DiskTitle->setText(QStringLiteral("Keyed"));
+    w.DiskComments->setFocus();
+    QTest::keyClick(w.DiskComments, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.preview_calls == 1; }, 1000)) << "Alt+V: Preview";
+    EXPECT_EQ(w.CancelBtn->shortcut(), QKeySequence(Qt::Key_Escape));
+    QTest::keyClick(w.DiskComments, Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 1000)) << "Alt+H: Hide";
+}
+
 // Started before any notification area: the fallback window's Drive button opens the Drive
 // submenu, which lists the drives as it does from the tray menu, and choosing one opens the
 // main window.
@@ -939,7 +1059,7 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
     ASSERT_NE(host.FallbackWindow(), nullptr) << "the offscreen platform has no tray";
     QToolButton* button = nullptr;
     for (auto* b : host.FallbackWindow()->findChildren<QToolButton*>()) {
-        if (b->text() == QStringLiteral("Drive")) button = b;
+        if (Plain(b->text()) == QStringLiteral("Drive")) button = b;
     }
     ASSERT_NE(button, nullptr);
     QStringList listed;
@@ -952,6 +1072,105 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
     button->showMenu();
     EXPECT_EQ(listed, QStringList{QStringLiteral("sdz1 Drive")});
     EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
+}
+
+// A disk mounted while the program runs is announced with the title the drive selection would
+// propose; the notification's click chooses the drive as the Drive submenu does, or opens a disk
+// already catalogued in the catalogue window when one is connected. The Options page turns it off.
+TEST_F(MainForm, InsertedDiskIsAnnouncedAndTheClickSelectsIt) {
+    struct Case {
+        const char* what;
+        const char* title_file;  // nullptr: none on the disk
+        const char* label;       // the volume label
+        const char* stored;      // a disk catalogued before under this title, nullptr: none
+        DriveKind stored_kind;
+        bool catalogue_window;  // something connected to openDiskInCatalogue
+        const char* settings;
+        const char* notice;       // nullptr: no notification
+        const char* title_shown;  // the main window's title after the click; nullptr: not shown
+    };
+    const Case cases[] = {
+        {"title file", "Holiday 2026\r\n", "", nullptr, dkZip, false, "",
+         "Disk Holiday 2026 inserted: click to catalogue", "Holiday 2026"},
+        {"volume label", nullptr, "MYDISK", nullptr, dkZip, false, "",
+         "Disk Mydisk inserted: click to catalogue", "Mydisk"},
+        {"nothing names it", nullptr, "", nullptr, dkZip, false, "",
+         "Disk inserted in sdz1 Drive: click to catalogue", ""},
+        {"catalogued, no catalogue window", "Kept 4\n", "", "Kept 4", dkZip, false, "",
+         "Disk Kept 4 inserted: already catalogued, click to catalogue it again", "Kept 4"},
+        {"catalogued, catalogue window", "Kept 5\n", "", "Kept 5", dkZip, true, "",
+         "Disk Kept 5 inserted: already catalogued, click to open it in the catalogue", nullptr},
+        {"same title, another kind of disk", "Kept 6\n", "", "Kept 6", dkCDRom, true, "",
+         "Disk Kept 6 inserted: click to catalogue", "Kept 6"},
+        {"turned off", "Holiday 2026\n", "", nullptr, dkZip, false, "[Defaults]\nAnnounceDisks=0\n",
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(rig.DiskDir() + "Quenmar.lbl");
+        if (c.title_file) rig.WriteDiskFile("Quenmar.lbl", c.title_file);
+        rig.drives.label = c.label;
+        if (c.stored) {
+            CatalogueWriter writer = rig.Checker().Write();
+            DiskRow disk;
+            disk.diskname = c.stored;
+            disk.disktype = c.stored_kind;
+            writer.AddDisk(disk);
+            writer.Close();
+        }
+        rig.WriteSettingsFile(c.settings);
+        rig.StartRun();
+        rig.notifications.clear();
+        EXPECT_EQ(rig.W().AnnounceDisks->isChecked(), c.notice != nullptr);
+        QStringList opened;
+        if (c.catalogue_window) {
+            QObject::connect(&rig.Form(), &TMainForm::openDiskInCatalogue,
+                             [&opened](const QString& title) { opened << title; });
+        }
+        MountWatcher watcher(rig.drives, [&](const Drive& d) { rig.Form().DriveMounted(d); });
+        ASSERT_TRUE(watcher.Watching());
+        const Drive stick = FakeDevice(kDriveRemovable, dkZip);
+        rig.drives.drives = {stick};
+        rig.drives.watch->Announce(stick);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.drives.watch->Pending(); }, 5000))
+            << "the mount reached the window through the event loop";
+        if (!c.notice) {
+            EXPECT_TRUE(rig.notifications.empty());
+            continue;
+        }
+        ASSERT_EQ(rig.notifications.size(), 1u);
+        EXPECT_EQ(rig.notifications[0], c.notice);
+
+        rig.Form().NotificationClicked();
+        EXPECT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+        if (c.title_shown) {
+            EXPECT_TRUE(rig.Form().isVisible());
+            EXPECT_EQ(Text(rig.W().DiskTitle->text()), c.title_shown);
+            EXPECT_EQ(rig.Form().CurrentDriveRoot, rig.DiskDir());
+            EXPECT_TRUE(opened.isEmpty());
+        } else {
+            EXPECT_FALSE(rig.Form().isVisible());
+            EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.stored)});
+        }
+    }
+}
+
+// The check box is on by default and nothing is stored for it until the user turns it off;
+// turned off it silences the next insertion at once and is remembered.
+TEST_F(MainForm, AnnounceCheckBoxTakesEffectAtOnceAndIsStoredWhenOff) {
+    rig.StartRun();
+    MountWatcher watcher(rig.drives, [&](const Drive& d) { rig.Form().DriveMounted(d); });
+    ASSERT_TRUE(rig.W().AnnounceDisks->isChecked());
+    rig.W().AnnounceDisks->setChecked(false);
+    const Drive stick = FakeDevice(kDriveRemovable, dkZip);
+    rig.drives.drives = {stick};
+    rig.drives.watch->Announce(stick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.drives.watch->Pending(); }, 5000));
+    EXPECT_TRUE(rig.notifications.empty());
+    rig.Form().close();
+    EXPECT_EQ(StoredValue(rig.SettingsPath(), kDefaultsSection, "AnnounceDisks").value_or(""), "0");
+    rig.StartRun();
+    EXPECT_FALSE(rig.W().AnnounceDisks->isChecked());
 }
 
 // The program's icon exists at the theme's sizes, and the About box shows the one the program

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextLayout>
@@ -537,7 +538,7 @@ TEST_F(QuickSearchTest, ResultsWindowLayout) {
     EXPECT_GE(form.height(), TFastFindForm::kClientHeight);
     EXPECT_EQ(form.minimumSize(), form.maximumSize());  // fixed size
     EXPECT_GE(form.Panel1->width(), TFastFindForm::kPanelWidth);
-    EXPECT_EQ(form.BitBtn1->text(), "OK");
+    EXPECT_EQ(form.BitBtn1->text().remove('&'), "OK");
 
     const char* titles[] = {"FILENAME", "DISKNAME", "BOXNAME", "SUBDIRECTO",
                             "SIZE",     "DATETIME", "COMMENTS"};
@@ -545,18 +546,75 @@ TEST_F(QuickSearchTest, ResultsWindowLayout) {
     for (int c = 0; c < 7; ++c) {
         EXPECT_EQ(form.Model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
     }
-    const int widths[] = {100, 74, 71, 81};
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(form.DBGrid1->columnWidth(c), widths[c]);
-    }
-    // The others take their field's display width: COMMENTS (40) is wider than SIZE (20).
-    EXPECT_GT(form.DBGrid1->columnWidth(6), form.DBGrid1->columnWidth(4));
-    EXPECT_GT(form.DBGrid1->columnWidth(4), form.DBGrid1->columnWidth(5));
 
     // The real modal wait ends with OK.
     QTimer::singleShot(0, &form, [&form] { form.BitBtn1->click(); });
     EXPECT_EQ(form.ShowModal(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The columns take the width of what they show, within the window: SIZE (right-aligned) and
+// DATETIME are always whole and in view; when the texts are too wide for the window the widest
+// columns give way, never the short ones.
+TEST_F(QuickSearchTest, ResultColumnsFitTheirContentsWithinTheWindow) {
+    struct Case {
+        const char* what;
+        std::vector<FileRecord> files;
+        bool all_whole;  // every column as wide as its widest text
+    };
+    FileRecord wide = File("A disk title of 25 bytes", "A box name of 25 bytes ok", "Long.txt",
+                           "\\A\\DIRECTORY\\THAT\\IS\\FIFTY\\BYTES\\LONG\\FOR\\THE\\TEST\\");
+    wide.filename = "A file name much longer than the window is wide, as names on disks are.txt";
+    wide.comments = "A comment filling its forty-byte field..";
+    wide.size = 1234567890123;
+    const Case cases[] = {
+        {"short texts", {File("Disk One", "Box A", "Readme.txt", "\\", 1)}, true},
+        {"texts wider than the window", {File("Disk One", "Box A", "Readme.txt"), wide}, false},
+    };
+    std::vector<std::unique_ptr<TDataModule1>> modules;  // outlive the window using them
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = (root_ / ("case" + std::to_string(modules.size()))).string() + "/";
+        fs::create_directories(dir);
+        ASSERT_TRUE(TDataModule1::CreateEmptyTables(dir).ok());
+        TDataModule1& module = *modules.emplace_back(std::make_unique<TDataModule1>());
+        module.SetPathParameter(dir);
+        Fill(module, c.files);
+        InspectedForm& form = Form(module);
+        form.while_shown = [&](InspectedForm& f) {
+            QTableView* grid = f.DBGrid1;
+            QHeaderView* header = grid->horizontalHeader();
+            const int view = grid->viewport()->width();
+            int total = 0;
+            for (int col = 0; col < FoundFilesModel::kColumnCount; ++col) {
+                total += grid->columnWidth(col);
+                const int needed =
+                    std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(col),
+                             header->sectionSizeHint(col));
+                if (c.all_whole || col == FoundFilesModel::kSize ||
+                    col == FoundFilesModel::kDateTime) {
+                    EXPECT_GE(grid->columnWidth(col), needed) << "column " << col;
+                }
+                EXPECT_GE(grid->columnWidth(col), header->sectionSizeHint(col))
+                    << "column " << col << " shows its title";
+            }
+            EXPECT_LE(total, view) << "no column off-view";
+            EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+            const int size_end = header->sectionViewportPosition(FoundFilesModel::kSize) +
+                                 header->sectionSize(FoundFilesModel::kSize);
+            EXPECT_LE(size_end, view) << "SIZE in view";
+            const QModelIndex size = f.Model()->index(0, FoundFilesModel::kSize);
+            EXPECT_TRUE(Qt::Alignment(size.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+            EXPECT_TRUE(Qt::Alignment(f.Model()
+                                          ->headerData(FoundFilesModel::kSize, Qt::Horizontal,
+                                                       Qt::TextAlignmentRole)
+                                          .toInt()) &
+                        Qt::AlignRight);
+        };
+        input_.answer = "";
+        QuickSearch1Click(form, input_);
+        EXPECT_EQ(form.shown, 1);
+    }
 }
 
 }  // namespace

@@ -196,6 +196,34 @@ TEST(QtTrayTest, WithoutNotificationAreaTheMenuCommandsGetAWindow) {
     EXPECT_TRUE(host.FallbackWindow()->isVisible());
 }
 
+// Without a notification area a notification shows in the fallback window, and its click is
+// reported as a notification's click.
+TEST(QtTrayTest, WithoutNotificationAreaTheFallbackWindowShowsNotifications) {
+    App();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a notification area exists";
+    QWidget main;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Quit"));
+    QtTrayHost host(&main, &menu);
+    host.Start(0);
+    ASSERT_NE(host.FallbackWindow(), nullptr);
+    EXPECT_EQ(host.FallbackWindow()->findChild<QPushButton*>(QStringLiteral("Notice")), nullptr)
+        << "nothing to tell yet";
+    const int plain_height = host.FallbackWindow()->height();
+    QSignalSpy clicked(&host, &QtTrayHost::messageClicked);
+    host.ShowMessage(QStringLiteral("Zenolt"),
+                     QStringLiteral("Disk R&D inserted: click to catalogue"), 1000);
+    auto* notice = host.FallbackWindow()->findChild<QPushButton*>(QStringLiteral("Notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QStringLiteral("Disk R&D inserted: click to catalogue"));
+    EXPECT_GT(host.FallbackWindow()->height(), plain_height) << "the window grows to show it";
+    notice->click();
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_FALSE(notice->isVisible());
+}
+
 // A notification area that goes away brings the fallback window back after the same wait as at
 // start; the icon's return hides it again. Its close box asks whether to quit.
 TEST(QtTrayTest, FallbackWindowReturnsWhenTheNotificationAreaGoes) {

@@ -1,0 +1,43 @@
+#include "platform/MountWatch.h"
+
+#include <sstream>
+
+namespace zenolt {
+
+std::string MountTracker::Key(const Drive& drive) {
+    return drive.device.empty() ? "dir:" + drive.directory : "dev:" + drive.device;
+}
+
+std::vector<Drive> MountTracker::Update(const std::vector<std::pair<Drive, bool>>& now) {
+    std::map<std::string, bool> mounted;
+    std::vector<Drive> fresh;
+    for (const auto& [drive, is_mounted] : now) {
+        const std::string key = Key(drive);
+        const auto before = mounted_.find(key);
+        const bool was_mounted = before != mounted_.end() && before->second;
+        if (learned_ && is_mounted && !was_mounted && !mounted.count(key)) fresh.push_back(drive);
+        mounted[key] = is_mounted;
+    }
+    // A drive no longer listed is forgotten: plugged in again, it is new again.
+    mounted_ = std::move(mounted);
+    learned_ = true;
+    return fresh;
+}
+
+bool IsMountPoint(const std::string& mountinfo, const std::string& directory) {
+    std::string wanted = directory;
+    while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+    if (wanted.empty()) return false;
+    std::istringstream lines(mountinfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // Fields: id parent major:minor root mount-point options ...
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, mount_point;
+        if (!(fields >> id >> parent >> numbers >> root >> mount_point)) continue;
+        if (DecodeMountinfoEscapes(mount_point) == wanted) return true;
+    }
+    return false;
+}
+
+}  // namespace zenolt
