@@ -58,12 +58,16 @@ char32_t FoldCodePoint(char32_t c) {
 }
 
 void AppendFolded(std::string_view text, std::string* out) {
+    // Folding never makes a character longer: room for the whole text, cut to size after.
+    const size_t start = out->size();
+    out->resize(start + text.size());
+    auto* o = reinterpret_cast<unsigned char*>(out->data() + start);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            out->push_back(char((b >= 'A' && b <= 'Z') ? b + 0x20 : b));
+            *o++ = (b >= 'A' && b <= 'Z') ? b + 0x20 : b;
             ++p;
             continue;
         }
@@ -72,17 +76,18 @@ void AppendFolded(std::string_view text, std::string* out) {
             const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
             const char32_t f = FoldCodePoint(c);
             if (f < 0x80) {
-                out->push_back(char(f));
+                *o++ = static_cast<unsigned char>(f);
             } else {
-                out->push_back(char(0xC0 | (f >> 6)));
-                out->push_back(char(0x80 | (f & 0x3F)));
+                *o++ = static_cast<unsigned char>(0xC0 | (f >> 6));
+                *o++ = static_cast<unsigned char>(0x80 | (f & 0x3F));
             }
             p += 2;
             continue;
         }
-        out->push_back(char(b));
+        *o++ = b;
         ++p;
     }
+    out->resize(size_t(reinterpret_cast<char*>(o) - out->data()));
 }
 
 std::string Folded(std::string_view text) {

@@ -180,7 +180,9 @@ NameIndex CurrentIndex(Catalogue& catalogue, CatalogueReader& reader) {
     NameIndex index;
     if (index.Load(path, stamp)) return index;
     index = NameIndex::Build(reader, stamp);
-    index.Save(path);  // a cache: failing to keep it costs the next call a rebuild
+    // A cache: failing to keep it costs the next call a rebuild. A racy one would not be
+    // trusted by the next call, so it is not written at all.
+    if (!index.racy()) index.Save(path);
     return index;
 }
 
@@ -295,11 +297,15 @@ void Candidates(const NameIndex& index, const std::string& needle, const std::at
     }
     uint32_t hint = 0;
     uint32_t seen = 0;
-    ForEachNameHolding(index.names_begin(), index.names_end(), needle, [&](const char* hit) {
-        if ((++seen & 0xFFF) == 0 && Cancelled(cancel)) return false;
-        hint = index.EntryAt(hit, hint);
-        return visit(hint);
-    });
+    bool going = true;
+    for (const auto& [begin, end] : index.RangesFor(needle)) {
+        ForEachNameHolding(begin, end, needle, [&](const char* hit) {
+            if ((++seen & 0xFFF) == 0 && Cancelled(cancel)) return going = false;
+            hint = index.EntryAt(hit, hint);
+            return going = visit(hint);
+        });
+        if (!going) return;
+    }
 }
 
 // The entry of index entry i, read from its record.
@@ -427,10 +433,12 @@ Status CatalogueFinder::Duplicates(int64_t min_size, const DuplicateCallback& fo
         for (uint32_t i = 0; i < index.size(); ++i) {
             if (index.kind(i) != kFolderEntry && index.file_size(i) >= min_size) order.push_back(i);
         }
+        std::vector<std::string_view> names(index.size());  // each found once, not per compare
+        for (const uint32_t i : order) names[i] = index.name(i);
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             if (index.file_size(a) != index.file_size(b))
                 return index.file_size(a) > index.file_size(b);
-            return index.name(a) < index.name(b);
+            return names[a] < names[b];
         });
         EntryReader entries(reader);
         std::vector<DuplicateGroup> groups;  // of one size, to be put in name order
@@ -451,7 +459,7 @@ Status CatalogueFinder::Duplicates(int64_t min_size, const DuplicateCallback& fo
             bool two_disks = false;
             while (end < order.size() &&
                    index.file_size(order[end]) == index.file_size(order[start]) &&
-                   index.name(order[end]) == index.name(order[start])) {
+                   names[order[end]] == names[order[start]]) {
                 two_disks = two_disks || index.disk(order[end]) != index.disk(order[start]);
                 ++end;
             }

@@ -1,10 +1,13 @@
 #include "find/NameIndex.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -122,7 +125,15 @@ bool NameIndex::Attach(const char* data, size_t bytes, const TableStamp* want) {
     const uint64_t names = Get<uint64_t>(data + 72), titles = Get<uint64_t>(data + 80);
     if (names > bytes || titles > bytes) return false;
     const uint64_t arrays = kNameIndexHeaderSize + Align8(names);
-    const uint64_t total = arrays + 16 * n + 8 * n + Align8(4 * n) + titles;
+    const uint64_t blocks = (n + kFilterBlockEntries - 1) / kFilterBlockEntries;
+    const uint64_t words = (blocks + 63) / 64;
+    if (Get<uint32_t>(data + 88) != kFilterBlockEntries ||
+        Get<uint32_t>(data + 92) != kFilterRows ||
+        Get<uint64_t>(data + 96) != uint64_t(kFilterRows) * words * 8) {
+        return false;
+    }
+    const uint64_t filter_at = arrays + 16 * n + 8 * n + Align8(4 * n);
+    const uint64_t total = filter_at + uint64_t(kFilterRows) * words * 8 + titles;
     if (total != bytes || (n > 0 && (names == 0 || data[kNameIndexHeaderSize + names - 1] != 0))) {
         return false;
     }
@@ -149,8 +160,18 @@ bool NameIndex::Attach(const char* data, size_t bytes, const TableStamp* want) {
     disk_ = owner_ + n;
     size_ = reinterpret_cast<const int64_t*>(a + 16 * n);
     date_ = reinterpret_cast<const uint32_t*>(a + 24 * n);
+    filter_ = reinterpret_cast<const uint64_t*>(data + filter_at);
+    filter_words_ = words;
     disks_ = std::move(disks);
     return true;
+}
+
+bool NameIndex::Adopt(std::string bytes) {
+    *this = NameIndex();
+    owned_ = std::move(bytes);
+    if (Attach(owned_.data(), owned_.size(), nullptr)) return true;
+    data_ = nullptr;
+    return false;
 }
 
 NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
@@ -159,34 +180,49 @@ NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     std::vector<int64_t> size;
     std::vector<std::string> titles;
     std::unordered_map<std::string, uint32_t> disk_ids;
-    FileRecord r;
+    // Only the columns the index keeps are read (a whole row costs twice as much).
     uint32_t archive = 0;
     std::string archive_disk;
     for (TableCursor f = reader.AllFiles(); !f.Eof(); f.Next()) {
         if (f.Deleted()) continue;
-        f.ReadFile(&r);
-        const EntryKind kind = KindOf(r.filename, r.attr, r.comments);
+        const std::string filename = f.Text(FileColumn::kFileName);
+        const std::string diskname = f.Text(FileColumn::kDiskName);
+        const int attr = int(f.Int(FileColumn::kAttr));
+        const EntryKind kind = KindOf(filename, attr, f.Text(FileColumn::kComments));
         offset.push_back(uint32_t(names.size()));
         names.push_back(char(kind));
-        AppendFolded(kind == kFolderEntry ? std::string_view(r.filename).substr(1)
-                                          : std::string_view(r.filename),
+        AppendFolded(kind == kFolderEntry ? std::string_view(filename).substr(1)
+                                          : std::string_view(filename),
                      &names);
         names.push_back('\0');
         recno.push_back(f.RecNo());
         if (kind == kFileEntry) {
             archive = f.RecNo();
-            archive_disk = r.diskname;
+            archive_disk = diskname;
         }
-        owner.push_back(kind == kArchivedEntry && archive_disk == r.diskname ? archive : 0);
-        auto [it, added] = disk_ids.try_emplace(r.diskname, uint32_t(titles.size()));
-        if (added) titles.push_back(r.diskname);
+        owner.push_back(kind == kArchivedEntry && archive_disk == diskname ? archive : 0);
+        auto [it, added] = disk_ids.try_emplace(diskname, uint32_t(titles.size()));
+        if (added) titles.push_back(diskname);
         disk.push_back(it->second);
-        size.push_back(kind != kFolderEntry && r.size ? *r.size : -1);
-        date.push_back(r.datetime.IsEmpty() ? 0
-                                            : uint32_t(r.datetime.year * 10000 +
-                                                       r.datetime.month * 100 + r.datetime.day));
+        size.push_back(
+            kind == kFolderEntry || f.IsBlank(FileColumn::kSize) ? -1 : f.Int(FileColumn::kSize));
+        const DbfDate d = f.Date(FileColumn::kDateTime);
+        date.push_back(d.IsEmpty() ? 0 : uint32_t(d.year * 10000 + d.month * 100 + d.day));
     }
     if (names.size() > UINT32_MAX) throw ZenoltError(Status::Limit("too many names to index"));
+
+    // The trigram filter, block by block.
+    const uint64_t blocks = (offset.size() + kFilterBlockEntries - 1) / kFilterBlockEntries;
+    const uint64_t words = (blocks + 63) / 64;
+    std::vector<uint64_t> filter(size_t(kFilterRows * words), 0);
+    for (size_t i = 0; i < offset.size(); ++i) {
+        const uint64_t block = i / kFilterBlockEntries;
+        const uint64_t bit = uint64_t(1) << (block % 64);
+        const auto* p = reinterpret_cast<const unsigned char*>(names.data()) + offset[i] + 1;
+        for (; p[0] != 0 && p[1] != 0 && p[2] != 0; ++p) {
+            filter[TrigramRow(p[0], p[1], p[2]) * words + block / 64] |= bit;
+        }
+    }
 
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -207,6 +243,9 @@ NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     Put(&out, uint32_t(titles.size()));
     Put(&out, uint64_t(names.size()));
     Put(&out, uint64_t(title_bytes.size()));
+    Put(&out, kFilterBlockEntries);
+    Put(&out, kFilterRows);
+    Put(&out, uint64_t(filter.size() * 8));
     out.resize(kNameIndexHeaderSize, '\0');
     out += names;
     out.resize(kNameIndexHeaderSize + Align8(names.size()), '\0');
@@ -220,6 +259,7 @@ NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     append(size);
     append(date);
     out.resize(Align8(out.size()), '\0');
+    append(filter);
     out += title_bytes;
 
     NameIndex index;
@@ -228,8 +268,35 @@ NameIndex NameIndex::Build(CatalogueReader& reader, const TableStamp& stamp) {
     return index;
 }
 
+namespace {
+
+// Removes the temporary files of builders that died before renaming theirs (path + ".tmp" +
+// process number); a living builder's file stays.
+void RemoveDeadBuilders(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        const std::string digits(name.substr(prefix.size()));
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
+            continue;
+        }
+        if (::kill(pid_t(std::stol(digits)), 0) != 0 && errno == ESRCH) {
+            ::unlink((dir + "/" + std::string(name)).c_str());
+        }
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 Status NameIndex::Save(const std::string& path) const {
     if (data_ == nullptr) return Status::InvalidArgument("no index to save");
+    RemoveDeadBuilders(path);
     const size_t bytes = data_ == owned_.data() ? owned_.size() : map_bytes_;
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -264,6 +331,48 @@ std::string_view NameIndex::name(uint32_t i) const {
     const void* nul = std::memchr(names_ + start, 0, names_bytes_ - start);
     const char* end = nul != nullptr ? static_cast<const char*>(nul) : names_ + names_bytes_;
     return std::string_view(names_ + start, size_t(end - (names_ + start)));
+}
+
+std::vector<std::pair<const char*, const char*>> NameIndex::RangesFor(
+    std::string_view needle) const {
+    std::vector<std::pair<const char*, const char*>> ranges;
+    if (count_ == 0) return ranges;
+    if (needle.size() < 3 || filter_words_ == 0) {
+        ranges.emplace_back(names_begin(), names_end());
+        return ranges;
+    }
+    std::vector<uint64_t> blocks(filter_words_, ~uint64_t(0));
+    const auto* t = reinterpret_cast<const unsigned char*>(needle.data());
+    for (size_t j = 0; j + 2 < needle.size(); ++j) {
+        const uint64_t* row =
+            filter_ + uint64_t(TrigramRow(t[j], t[j + 1], t[j + 2])) * filter_words_;
+        for (uint64_t w = 0; w < filter_words_; ++w) blocks[w] &= row[w];
+    }
+    const uint64_t block_count = (uint64_t(count_) + kFilterBlockEntries - 1) / kFilterBlockEntries;
+    // Offsets come from the file: a damaged one may point anywhere, so each is held inside the
+    // names and the ranges must ascend.
+    const auto start_of = [&](uint64_t block) {
+        if (block * kFilterBlockEntries >= count_) return names_end();
+        return names_ + std::min<uint64_t>(offset_[block * kFilterBlockEntries], names_bytes_);
+    };
+    for (uint64_t w = 0; w < filter_words_; ++w) {
+        for (uint64_t bits = blocks[w]; bits != 0; bits &= bits - 1) {
+            const uint64_t block = w * 64 + uint64_t(__builtin_ctzll(bits));
+            if (block >= block_count) break;
+            const char* begin = start_of(block);
+            const char* end = start_of(block + 1);
+            if (end < begin || (!ranges.empty() && begin < ranges.back().second)) {
+                ranges.assign(1, {names_begin(), names_end()});
+                return ranges;
+            }
+            if (!ranges.empty() && ranges.back().second == begin) {
+                ranges.back().second = end;
+            } else {
+                ranges.emplace_back(begin, end);
+            }
+        }
+    }
+    return ranges;
 }
 
 uint32_t NameIndex::EntryAt(const char* p, uint32_t hint) const {

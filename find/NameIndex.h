@@ -36,6 +36,9 @@ public:
     // the records are read (under the reader's lock).
     static NameIndex Build(CatalogueReader& reader, const TableStamp& stamp);
 
+    // An index from bytes, checked as a loaded one is but without a stamp to compare (fuzzing).
+    bool Adopt(std::string bytes);
+
     // Written to path through a temporary file renamed over it.
     Status Save(const std::string& path) const;
 
@@ -47,7 +50,9 @@ public:
     // hint on (the entry of an earlier position).
     uint32_t EntryAt(const char* p, uint32_t hint = 0) const;
 
-    uint8_t kind(uint32_t i) const { return uint8_t(names_[offset_[i]]); }
+    uint8_t kind(uint32_t i) const {  // 0 for a damaged offset
+        return offset_[i] < names_bytes_ ? uint8_t(names_[offset_[i]]) : 0;
+    }
     std::string_view name(uint32_t i) const;  // folded
     uint32_t recno(uint32_t i) const { return recno_[i]; }
     uint32_t owner(uint32_t i) const { return owner_[i]; }
@@ -57,6 +62,11 @@ public:
     uint32_t disk_count() const { return uint32_t(disks_.size()); }
     const std::string& disk_title(uint32_t d) const;  // empty for a bad number
     bool racy() const { return racy_; }
+
+    // The byte ranges of names that may hold needle (at least 3 bytes; shorter ones: the whole
+    // names section), in order, adjacent blocks merged. Each range starts at an entry's kind
+    // byte and ends after a NUL.
+    std::vector<std::pair<const char*, const char*>> RangesFor(std::string_view needle) const;
 
 private:
     bool Attach(const char* data, size_t bytes, const TableStamp* want);
@@ -75,6 +85,8 @@ private:
     const uint32_t* disk_ = nullptr;
     const int64_t* size_ = nullptr;
     const uint32_t* date_ = nullptr;
+    const uint64_t* filter_ = nullptr;  // kFilterRows rows of filter_words_ words
+    uint64_t filter_words_ = 0;
     std::vector<std::string> disks_;
 };
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "find/CatalogueFinder.h"
 #include "store/Catalogue.h"
 
 extern char** environ;
@@ -62,7 +63,8 @@ double RunProcess(const std::vector<std::string>& args, std::string* out) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(pipefd[0]);
     posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    // plocate exits 1 when it finds nothing.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > (args[0] == "plocate" ? 1 : 0)) {
         std::cerr << args[0] << " failed: " << *out << "\n";
         std::exit(1);
     }
@@ -180,9 +182,8 @@ int main(int argc, char** argv) {
     }
     const std::string zenolt = ZENOLT_PROGRAM;
     std::string out;
-    std::cout << "entries: " << Trim(out) << std::flush;
     RunProcess({zenolt, "--install-dir", install, "find", "", "-c"}, &out);
-    std::cout << "\rentries: " << Trim(out) << " (" << FileSize(paths) / 1000000.0
+    std::cout << "entries: " << Trim(out) << " (" << FileSize(paths) / 1000000.0
               << " MB of paths; Files.dbf " << FileSize(data + "Files.dbf") / 1000000 << " MB)\n";
 
     // The first find after the table changed rebuilds the index (touching the table makes it
@@ -205,10 +206,13 @@ int main(int argc, char** argv) {
                   << " ms (whole find process)\n";
     }
 
-    const double start_zenolt = Best({zenolt, "--version"}, &out);
-    const double start_true = Best({"/bin/true"}, &out);
-    std::cout << "start: zenolt --version " << start_zenolt * 1000 << " ms, /bin/true "
-              << start_true * 1000 << " ms\n";
+    // The floor: a process that does nothing; and what loading Qt costs (the Qt program).
+    const std::string gui = zenolt.substr(0, zenolt.rfind('/') + 1) + "zenolt-gui";
+    const double start_zenolt = Best({zenolt, "--version"}, &out, 30);
+    const double start_gui = Best({gui, "--version"}, &out, 30);
+    const double start_true = Best({"/bin/true"}, &out, 30);
+    std::cout << "start: zenolt --version " << start_zenolt * 1000 << " ms, zenolt-gui --version "
+              << start_gui * 1000 << " ms, /bin/true " << start_true * 1000 << " ms\n";
     printf("%-28s %10s %10s %8s %8s %7s\n", "case", "zenolt ms", "plocate ms", "zenolt", "plocate",
            "ratio");
     for (const char* text : {"s012", "file07", "FILE07", "nothing-here"}) {
@@ -217,6 +221,40 @@ int main(int argc, char** argv) {
         const double p = Best({"plocate", "-d", db, "-b", "-c", "-i", text}, &pout);
         printf("%-28s %10.2f %10.2f %8s %8s %7.2f\n", (std::string("find -c ") + text).c_str(),
                z * 1000, p * 1000, Trim(zout).c_str(), Trim(pout).c_str(), z / p);
+    }
+
+    // In the process, as the catalogue window calls it: a count, and the time to the first
+    // result of a find (the window shows results as they come).
+    zenolt::Catalogue catalogue(data);
+    zenolt::find::CatalogueFinder finder(catalogue);
+    printf("%-28s %10s %10s\n", "in process", "ms", "count");
+    for (const char* text : {"s012", "file07"}) {
+        zenolt::find::FindQuery q;
+        q.text = text;
+        uint64_t count = 0;
+        double best = 1e9;
+        for (int i = 0; i < 15; ++i) {
+            const auto start = Clock::now();
+            zenolt::ThrowIfError(finder.Count(q, &count));
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        printf("%-28s %10.2f %10llu\n", (std::string("Count ") + text).c_str(), best * 1000,
+               static_cast<unsigned long long>(count));
+        double first = 1e9, all = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            zenolt::ThrowIfError(finder.Find(q, [&](const zenolt::find::FoundEntry&) {
+                first =
+                    std::min(first, std::chrono::duration<double>(Clock::now() - start).count());
+                return false;
+            }));
+            const auto whole = Clock::now();
+            zenolt::ThrowIfError(
+                finder.Find(q, [](const zenolt::find::FoundEntry&) { return true; }));
+            all = std::min(all, std::chrono::duration<double>(Clock::now() - whole).count());
+        }
+        printf("%-28s %10.2f\n%-28s %10.2f\n", (std::string("Find first result ") + text).c_str(),
+               first * 1000, (std::string("Find every result ") + text).c_str(), all * 1000);
     }
     if (!keep) fs::remove_all(dir);
     return 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "find/CatalogueFinder.h"
+#include "find/NameIndex.h"
 #include "find/NameIndexFormat.h"
 #include "find/NameScan.h"
 #include "store/Catalogue.h"
@@ -61,6 +64,48 @@ TEST(NameScanTest, FindsTheFirstMatchOfEachNameLikeTheModel) {
     const std::string tail = std::string(100, 'x') + "end";
     EXPECT_EQ(FindBytes(tail.data(), tail.data() + tail.size(), "xend"), tail.data() + 99);
     EXPECT_EQ(FindBytes(tail.data(), tail.data() + tail.size(), "ends"), nullptr);
+}
+
+// Counts through the index (its trigram filter over many blocks, the scan, the entry lookup)
+// against the plain walk of the table, for random names and needles.
+TEST(NameIndexModelTest, CountsLikeTheWalk) {
+    test_support::CatalogueDir dir;
+    Catalogue catalogue(dir.data());
+    std::mt19937 random(11);
+    const auto word = [&](int max) {
+        std::string w;
+        const int n = 1 + int(random() % unsigned(max));
+        for (int k = 0; k < n; ++k) w += "abcAB"[random() % 5];
+        return w;
+    };
+    const auto add = [&](int count) {
+        CatalogueWriter w = catalogue.Write();
+        for (int i = 0; i < count; ++i) {
+            FileRecord r;
+            r.diskname = "D" + std::to_string(i % 3);
+            r.subdirectory = "\\";
+            r.filename = i % 7 == 0 ? "\\" + word(12) : word(12) + ".x";
+            r.attr = i % 7 == 0 ? 16 : 32;
+            if (i % 11 == 3) r.comments = "Archived within X.zip";
+            r.size = i;
+            w.AddFile(r);
+        }
+        w.Close();
+    };
+    add(1500);
+    // Then more records appended between finds: the index reads only those.
+    for (int round = 0; round < 60; ++round) {
+        if (round % 20 == 19) add(150);
+        FindQuery q;
+        q.text = round % 10 == 9 ? "*" + word(3) + "?" + word(2) + "*" : word(7);
+        if (round % 4 == 1) q.kinds = kFolderEntry;
+        if (round % 6 == 5) q.kinds = kArchivedEntry;
+        if (round % 5 == 2) q.disk = "D1";
+        uint64_t indexed = 0, walked = 0;
+        ASSERT_TRUE(CatalogueFinder(catalogue, true).Count(q, &indexed).ok());
+        ASSERT_TRUE(CatalogueFinder(catalogue, false).Count(q, &walked).ok());
+        EXPECT_EQ(indexed, walked) << q.text;
+    }
 }
 
 // The index beside the tables: kept while the table stays as it was, rebuilt when it changed
@@ -142,17 +187,43 @@ TEST_F(NameIndexStateTest, RebuiltAfterOurOwnWriteAndWhenRacy) {
         w.AddFile(r);
         w.Close();
     }
-    // Changed just now: the index built now may miss a change within the same clock tick, so
-    // the next call builds again instead of trusting it.
+    // Changed just now: an index built now may miss a change within the same clock tick, so
+    // none is kept that a later call would trust.
+    const auto trusted_on_disk = [&] {
+        TableStamp stamp;
+        EXPECT_TRUE(StampTable(table_, &stamp).ok());
+        return NameIndex().Load(index_, stamp);
+    };
     EXPECT_EQ(Count("alpha"), 3u);
-    const ino_t racy = IndexInode();
+    EXPECT_FALSE(trusted_on_disk());
     EXPECT_EQ(Count("alpha"), 3u);
-    EXPECT_NE(IndexInode(), racy);
     AgeTable();
     EXPECT_EQ(Count("alpha"), 3u);
+    EXPECT_TRUE(trusted_on_disk());
     const ino_t trusted = IndexInode();
     EXPECT_EQ(Count("alpha"), 3u);
     EXPECT_EQ(IndexInode(), trusted);
+}
+
+TEST_F(NameIndexStateTest, AppendedAndChangedInPlaceAtOnce) {
+    EXPECT_EQ(Count("alpha"), 2u);
+    {
+        CatalogueWriter w = catalogue_.Write();
+        FileRecord r;
+        r.diskname = "D";
+        r.filename = "Alpha3.txt";
+        w.AddFile(r);
+        w.Close();
+    }
+    // Another tool marks the first record as well: the old records no longer hash as before.
+    {
+        std::fstream f(table_, std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char header[10];
+        f.read(reinterpret_cast<char*>(header), 10);
+        f.seekp(header[8] | header[9] << 8);
+        f.put('*');
+    }
+    EXPECT_EQ(Count("alpha"), 2u);  // Alphabet.doc and Alpha3.txt
 }
 
 TEST_F(NameIndexStateTest, DamagedIndexIsRebuilt) {
@@ -181,6 +252,22 @@ TEST_F(NameIndexStateTest, DamagedIndexIsRebuilt) {
         EXPECT_EQ(Count("alpha"), 2u) << c.what;
         EXPECT_EQ(test_support::ReadFile(index_), good) << c.what;
     }
+}
+
+// A builder killed before its rename leaves its temporary file; the next build removes it, but
+// not the file of a builder still at work.
+TEST_F(NameIndexStateTest, TemporaryFilesOfDeadBuildersAreRemoved) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = index_ + ".tmp" + std::to_string(child);
+    const std::string alive = index_ + ".tmp" + std::to_string(getppid());  // still running
+    test_support::WriteFile(dead, "half an index");
+    test_support::WriteFile(alive, "being written");
+    EXPECT_EQ(Count("alpha"), 2u);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
 }
 
 TEST_F(NameIndexStateTest, WorksWhenTheIndexCannotBeSaved) {
