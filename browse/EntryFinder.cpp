@@ -20,7 +20,7 @@ find::FindQuery QueryOf(const FindOptions& o) {
     q.kinds = (o.files ? find::kFileEntry : 0u) | (o.folders ? find::kFolderEntry : 0u) |
               (o.archived ? find::kArchivedEntry : 0u);
     if (!o.disk.empty()) q.disk = o.disk;
-    if (!o.box.empty()) q.box = o.box;
+    q.box = o.box;
     q.min_size = o.min_size;
     q.max_size = o.max_size;
     if (!o.after.IsEmpty()) q.after = o.after;

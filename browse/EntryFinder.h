@@ -21,9 +21,9 @@ struct FindOptions {
     bool folders = true;
     bool archived = true;
     std::optional<int64_t> min_size, max_size;
-    DbfDate after, before;  // empty: no bound
-    std::string disk;       // "": every disk
-    std::string box;        // "": every box
+    DbfDate after, before;           // empty: no bound
+    std::string disk;                // "": every disk
+    std::optional<std::string> box;  // none: every box; "": disks in no box
 };
 
 struct FoundHit {

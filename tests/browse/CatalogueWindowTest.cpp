@@ -136,6 +136,12 @@ TEST_F(CatalogueWindowTest, FindStreamsResultsAndAResultOpensItsFolder) {
     window_->findChild<QComboBox*>("FindScope")->setCurrentIndex(2);
     Find("readme");
     EXPECT_EQ(window_->Results()->rowCount(), 2);
+    // "No box" as the selected box: only the disks in none.
+    window_->findChild<QComboBox*>("FindScope")->setCurrentIndex(1);
+    window_->DiskView()->setCurrentIndex(window_->Disks()->index(3, 0));
+    Find("e");
+    ASSERT_EQ(window_->Results()->rowCount(), 1);
+    EXPECT_EQ(window_->Results()->HitAt(window_->Results()->index(0, 0))->name, "Game.exe");
     window_->findChild<QLineEdit*>("MinSize")->setText("1x");
     EXPECT_THROW(window_->CurrentFindOptions(), ZenoltError);
 }
