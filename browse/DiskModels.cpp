@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QStyle>
+
+#include <algorithm>
 #include <map>
 
 namespace zenolt::browse {
@@ -102,9 +104,14 @@ void EntryListModel::SetFolder(SharedContents contents, int folder) {
     contents_ = std::move(contents);
     folder_ = contents_ && folder >= 0 && folder < int(contents_->folders().size()) ? folder : -1;
     row_of_.clear();
+    rows_.clear();
     if (folder_ >= 0) {
         row_of_.assign(contents_->entries().size(), -1);
-        const std::vector<int>& rows = contents_->folders()[size_t(folder_)].entries;
+        // Folders first, as file managers list them; each part in walk (name) order.
+        rows_ = contents_->folders()[size_t(folder_)].entries;
+        std::stable_partition(rows_.begin(), rows_.end(),
+                              [this](int e) { return contents_->entries()[size_t(e)].IsFolder(); });
+        const std::vector<int>& rows = rows_;
         for (size_t r = 0; r < rows.size(); ++r) {
             row_of_[size_t(rows[r])] = int(r);
             const std::vector<int>& inside = contents_->entries()[size_t(rows[r])].inside;
@@ -128,8 +135,7 @@ QModelIndex EntryListModel::IndexOfEntry(int entry) const {
 QModelIndex EntryListModel::index(int row, int column, const QModelIndex& parent) const {
     if (folder_ < 0 || row < 0 || column < 0 || column >= kColumnCount) return {};
     const std::vector<int>& rows =
-        parent.isValid() ? contents_->entries()[size_t(parent.internalId() - 1)].inside
-                         : contents_->folders()[size_t(folder_)].entries;
+        parent.isValid() ? contents_->entries()[size_t(parent.internalId() - 1)].inside : rows_;
     if (parent.isValid() && parent.column() != 0) return {};
     return row < int(rows.size()) ? createIndex(row, column, quintptr(rows[size_t(row)] + 1))
                                   : QModelIndex();
@@ -143,7 +149,7 @@ QModelIndex EntryListModel::parent(const QModelIndex& index) const {
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
     if (folder_ < 0) return 0;
-    if (!parent.isValid()) return int(contents_->folders()[size_t(folder_)].entries.size());
+    if (!parent.isValid()) return int(rows_.size());
     if (parent.column() != 0) return 0;
     return int(contents_->entries()[size_t(parent.internalId() - 1)].inside.size());
 }

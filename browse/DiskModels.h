@@ -1,7 +1,8 @@
 #pragma once
 // The models of one opened disk (a DiskContents held in memory):
 //   FolderTreeModel - its folders as a tree, one top row for the root (titled with the disk);
-//   EntryListModel  - one folder's entries (subfolders and files, in walk order), an archive's
+//   EntryListModel  - one folder's entries (subfolders first, then files, in walk order), an
+//   archive's
 //                     entries as its children, marked "In archive". Columns: name, size with
 //                     units, date, attributes, kind.
 // Both read nothing from the catalogue: opening a disk is one read of its DISKNAME range.
@@ -67,6 +68,7 @@ private:
     // internal id: entry index + 1
     SharedContents contents_;
     int folder_ = -1;
+    std::vector<int> rows_;    // the folder's entries as listed
     std::vector<int> row_of_;  // per entry of the folder (and its archives): its row
 };
 

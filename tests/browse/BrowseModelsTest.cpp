@@ -75,7 +75,8 @@ TEST(DiskModels, FoldersAndEntriesOfAnOpenDisk) {
     EXPECT_EQ(folders.parent(folders.IndexOfFolder(2)), docs);
 
     entries.SetFolder(contents, folders.FolderAt(docs));
-    EXPECT_EQ(Column0(entries), (QStringList{"Letter.odt", "Old.zip", "Old"}));
+    // Folders first, then the files, each in walk order.
+    EXPECT_EQ(Column0(entries), (QStringList{"Old", "Letter.odt", "Old.zip"}));
     const auto row = [&](int r, const QModelIndex& parent = {}) {
         QStringList cells;
         for (int c = 0; c < EntryListModel::kColumnCount; ++c) {
@@ -83,10 +84,10 @@ TEST(DiskModels, FoldersAndEntriesOfAnOpenDisk) {
         }
         return cells;
     };
-    EXPECT_EQ(row(0), (QStringList{"Letter.odt", "20 KB", "2023-04-05", "A", "File"}));
-    EXPECT_EQ(row(1), (QStringList{"Old.zip", "3.0 MB", "2023-04-05", "A", "Archive"}));
-    EXPECT_EQ(row(2), (QStringList{"Old", "", "", "D", "Folder"}));
-    const QModelIndex zip = entries.index(1, 0);
+    EXPECT_EQ(row(0), (QStringList{"Old", "", "", "D", "Folder"}));
+    EXPECT_EQ(row(1), (QStringList{"Letter.odt", "20 KB", "2023-04-05", "A", "File"}));
+    EXPECT_EQ(row(2), (QStringList{"Old.zip", "3.0 MB", "2023-04-05", "A", "Archive"}));
+    const QModelIndex zip = entries.index(2, 0);
     ASSERT_EQ(entries.rowCount(zip), 2);
     EXPECT_EQ(row(1, zip), (QStringList{"Photo.jpg", "2.0 KB", "2023-04-05", "A", "In archive"}));
     EXPECT_TRUE(entries.data(entries.index(0, 0, zip), Qt::FontRole).value<QFont>().italic());

@@ -107,7 +107,7 @@ TEST_F(CatalogueWindowTest, SelectingADiskShowsItsRootAndDetailsWithoutHoldingTh
     EXPECT_NO_THROW(other.Write().Close());
 
     // Enter on a folder entry opens it.
-    const QModelIndex docs = window_->Entries()->index(1, 0);
+    const QModelIndex docs = window_->Entries()->index(0, 0);
     emit window_->EntryView()->activated(docs);
     EXPECT_EQ(window_->Entries()->rowCount(), 3);
     EXPECT_EQ(window_->Folders()->FolderAt(window_->FolderView()->currentIndex()), 1);
