@@ -177,6 +177,9 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
                                                 {EntryListModel::kKind, 11}};
     for (const auto& [column, chars] : entry_widths)
         entry_view_->setColumnWidth(column, chars * digit);
+    // A click on a column title sorts; until then the disk's own order.
+    entry_view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    entry_view_->setSortingEnabled(true);
     const std::pair<int, int> result_widths[] = {{FindResultsModel::kName, 24},
                                                  {FindResultsModel::kPath, 40},
                                                  {FindResultsModel::kDisk, 16},

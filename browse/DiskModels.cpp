@@ -7,7 +7,10 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <tuple>
+
 #include <map>
+#include "platform/Text.h"
 
 namespace zenolt::browse {
 
@@ -103,22 +106,63 @@ void EntryListModel::SetFolder(SharedContents contents, int folder) {
     beginResetModel();
     contents_ = std::move(contents);
     folder_ = contents_ && folder >= 0 && folder < int(contents_->folders().size()) ? folder : -1;
+    Arrange();
+    endResetModel();
+}
+
+void EntryListModel::Arrange() {
     row_of_.clear();
     rows_.clear();
-    if (folder_ >= 0) {
-        row_of_.assign(contents_->entries().size(), -1);
-        // Folders first, as file managers list them; each part in walk (name) order.
-        rows_ = contents_->folders()[size_t(folder_)].entries;
-        std::stable_partition(rows_.begin(), rows_.end(),
-                              [this](int e) { return contents_->entries()[size_t(e)].IsFolder(); });
-        const std::vector<int>& rows = rows_;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            row_of_[size_t(rows[r])] = int(r);
-            const std::vector<int>& inside = contents_->entries()[size_t(rows[r])].inside;
-            for (size_t i = 0; i < inside.size(); ++i) row_of_[size_t(inside[i])] = int(i);
+    if (folder_ < 0) return;
+    row_of_.assign(contents_->entries().size(), -1);
+    rows_ = contents_->folders()[size_t(folder_)].entries;
+    const std::vector<DiskEntry>& e = contents_->entries();
+    // Folders first, as file managers list them; then the chosen column, else walk (name) order.
+    const auto by_column = [&](int a, int b) {
+        const DiskEntry& x = e[size_t(a)];
+        const DiskEntry& y = e[size_t(b)];
+        switch (sort_column_) {
+            case kName:
+                return AsciiLower(x.name) < AsciiLower(y.name);
+            case kSize:
+                return x.size.value_or(-1) < y.size.value_or(-1);
+            case kDate:
+                return std::tie(x.date.year, x.date.month, x.date.day) <
+                       std::tie(y.date.year, y.date.month, y.date.day);
+            case kAttributes:
+                return AttributeLetters(x.attr) < AttributeLetters(y.attr);
+            case kKind:
+                return x.inside.size() < y.inside.size();
         }
+        return false;
+    };
+    std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
+        const bool fa = e[size_t(a)].IsFolder(), fb = e[size_t(b)].IsFolder();
+        if (fa != fb) return fa;
+        return sort_order_ == Qt::AscendingOrder ? by_column(a, b) : by_column(b, a);
+    });
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        row_of_[size_t(rows_[r])] = int(r);
+        const std::vector<int>& inside = e[size_t(rows_[r])].inside;
+        for (size_t i = 0; i < inside.size(); ++i) row_of_[size_t(inside[i])] = int(i);
     }
-    endResetModel();
+}
+
+void EntryListModel::sort(int column, Qt::SortOrder order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> entries;
+    for (const QModelIndex& at : before) entries.push_back(EntryAt(at));
+    sort_column_ = column;
+    sort_order_ = order;
+    Arrange();
+    QModelIndexList after;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QModelIndex moved = IndexOfEntry(entries[i]);
+        after << (moved.isValid() ? moved.siblingAtColumn(before[int(i)].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int EntryListModel::EntryAt(const QModelIndex& index) const {

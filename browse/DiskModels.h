@@ -63,11 +63,18 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // By a column, folders always first; column -1: walk order. An archive's entries keep
+    // theirs.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    void Arrange();  // rows_ and row_of_ for the folder and the sort
+
     // internal id: entry index + 1
     SharedContents contents_;
     int folder_ = -1;
+    int sort_column_ = -1;
+    Qt::SortOrder sort_order_ = Qt::AscendingOrder;
     std::vector<int> rows_;    // the folder's entries as listed
     std::vector<int> row_of_;  // per entry of the folder (and its archives): its row
 };

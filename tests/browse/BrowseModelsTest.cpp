@@ -97,6 +97,18 @@ TEST(DiskModels, FoldersAndEntriesOfAnOpenDisk) {
     EXPECT_EQ(Shown(entries, entries.index(1, 0, zip), Qt::ToolTipRole),
               "\\Docs\\Old.zip\\Photo.jpg");
 
+    // Sorting keeps folders first and what the view holds on to.
+    const QPersistentModelIndex letter(entries.index(1, 0));
+    entries.sort(EntryListModel::kSize, Qt::DescendingOrder);
+    EXPECT_EQ(Column0(entries), (QStringList{"Old", "Old.zip", "Letter.odt"}));
+    EXPECT_EQ(letter.row(), 2);
+    EXPECT_EQ(entries.rowCount(entries.index(1, 0)), 2);  // the archive's entries came along
+    entries.sort(EntryListModel::kName, Qt::DescendingOrder);
+    EXPECT_EQ(Column0(entries), (QStringList{"Old", "Old.zip", "Letter.odt"}));
+    entries.sort(-1);
+    EXPECT_EQ(Column0(entries), (QStringList{"Old", "Letter.odt", "Old.zip"}));
+    EXPECT_EQ(letter.row(), 1);
+
     entries.SetFolder(nullptr, -1);
     EXPECT_EQ(entries.rowCount(), 0);
 }
