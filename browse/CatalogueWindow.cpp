@@ -370,7 +370,7 @@ void CatalogueWindow::BuildMenus() {
     add(disk, "&Export...", "ExportDisk", [this] { ExportDisk(); });
     disk->addSeparator();
     add(
-        disk, "Re&load", "Reload", [this] { Reload(); }, QKeySequence::Refresh);
+        disk, "Re&load", "Reload", [this] { Reload(true); }, QKeySequence::Refresh);
     add(
         disk, "&Close", "CloseWindow", [this] { close(); }, QKeySequence::Close);
     QMenu* entry = menuBar()->addMenu(QStringLiteral("&Entry"));
@@ -423,13 +423,13 @@ std::string CatalogueWindow::CatalogueStamp() const {
     return stamp;
 }
 
-void CatalogueWindow::Reload() {
+void CatalogueWindow::Reload(bool recount) {
     const std::string selected = SelectedDisk();
     const std::string open = contents_ ? contents_->title() : std::string();
     stamp_ = CatalogueStamp();
     {
         CatalogueReader catalogue = services_.catalogue->Read();
-        disk_model_->Load(catalogue);
+        disk_model_->Load(catalogue, !recount);
         catalogue.Close();
     }
     disk_view_->expandAll();
@@ -456,7 +456,7 @@ void CatalogueWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
         CatalogueStamp() != stamp_ && !runner_->Running()) {
-        Guard([this] { Reload(); });
+        Guard([this] { Reload(true); });
     }
 }
 
@@ -773,6 +773,7 @@ void CatalogueWindow::DeleteEntry() {
         }
     }
     catalogue.Close();
+    disk_model_->ForgetCount(contents_->title());
     Reload();
 }
 

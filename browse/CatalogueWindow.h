@@ -99,8 +99,9 @@ public:
     explicit CatalogueWindow(const CatalogueWindowServices& services, QWidget* parent = nullptr);
     ~CatalogueWindow() override;
 
-    // Reads boxes and disks again (and the open disk), keeping the selection.
-    void Reload();
+    // Reads boxes and disks again (and the open disk), keeping the selection; recount: every
+    // entry count is read again too (another program may have changed any disk).
+    void Reload(bool recount = false);
     // Shows the disk (its root folder); false when it is not catalogued.
     bool OpenDisk(const std::string& title);
     // Opens the hit's disk with its folder and the entry selected.

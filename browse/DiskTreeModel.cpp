@@ -32,12 +32,12 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 DiskTreeModel::DiskTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void DiskTreeModel::Load(CatalogueReader& catalogue) {
+void DiskTreeModel::Load(CatalogueReader& catalogue, bool keep_counts) {
     std::vector<BoxRow> boxes = catalogue.Boxes();
     std::vector<DiskRow> disks = catalogue.Disks();
     // Counts already read stay while the disk is the same.
     std::map<std::string, uint32_t> known;
-    for (size_t i = 0; i < disks_.size(); ++i) {
+    for (size_t i = 0; keep_counts && i < disks_.size(); ++i) {
         if (counts_[i]) known[disks_[i].diskname] = *counts_[i];
     }
     beginResetModel();
@@ -83,6 +83,12 @@ void DiskTreeModel::SetCount(const std::string& title, uint32_t count) {
         counts_[i] = count;
         const QModelIndex at = IndexOfDisk(title).siblingAtColumn(kEntries);
         emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+}
+
+void DiskTreeModel::ForgetCount(const std::string& title) {
+    for (size_t i = 0; i < disks_.size(); ++i) {
+        if (disks_[i].diskname == title) counts_[i].reset();
     }
 }
 

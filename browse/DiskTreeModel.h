@@ -27,11 +27,14 @@ public:
 
     explicit DiskTreeModel(QObject* parent = nullptr);
 
-    void Load(CatalogueReader& catalogue);
+    // keep_counts: counts already read stay for disks still there (the window's own edits);
+    // false after another program changed the catalogue.
+    void Load(CatalogueReader& catalogue, bool keep_counts = true);
     // Reads the count of the next disk without one; false when every count is known.
     bool CountNext(CatalogueReader& catalogue);
     bool CountsKnown() const;
     void SetCount(const std::string& title, uint32_t count);
+    void ForgetCount(const std::string& title);
     std::vector<std::string> UncountedDisks() const;
 
     // The disk a row shows, or null for a box row.

@@ -201,6 +201,7 @@ TEST_F(CatalogueWindowTest, ExportCopyPathDuplicatesAndEntryDeletion) {
     QTest::keyClick(window_->EntryView(), Qt::Key_Delete);
     EXPECT_EQ(messages_.questions, (std::vector<std::string>{"Delete record?"}));
     EXPECT_EQ(window_->OpenContents()->EntryCount(), 7u);
+    QTRY_COMPARE(window_->Disks()->EntryCount("Backup"), std::optional<uint32_t>(8));
 }
 
 TEST_F(CatalogueWindowTest, ReadsAgainWhenAnotherProgramChangedTheCatalogue) {
@@ -218,6 +219,7 @@ TEST_F(CatalogueWindowTest, ReadsAgainWhenAnotherProgramChangedTheCatalogue) {
     QApplication::sendEvent(window_.get(), &activation);
     EXPECT_TRUE(window_->Disks()->IndexOfDisk("Later").isValid());
     EXPECT_EQ(window_->SelectedDisk(), "Backup");  // the selection stays
+    QTRY_COMPARE(window_->Disks()->EntryCount("Later"), std::optional<uint32_t>(1));
 }
 
 }  // namespace
