@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
@@ -250,6 +251,7 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     });
 
     for (QTreeView* view : {disk_view_, entry_view_, result_view_}) view->installEventFilter(this);
+    find_edit_->installEventFilter(this);
     counter_ = new DiskCounter(this);
     connect(counter_, &DiskCounter::Counted, this, [this](const QString& title, uint count) {
         disk_model_->SetCount(title.toStdString(), count);
@@ -450,6 +452,12 @@ void CatalogueWindow::Reload(bool recount) {
             if (entry >= 0) SelectEntry(entry);
         }
     }
+}
+
+void CatalogueWindow::closeEvent(QCloseEvent* event) {
+    // Nothing runs on for a window nobody looks at.
+    runner_->Cancel();
+    QMainWindow::closeEvent(event);
 }
 
 void CatalogueWindow::changeEvent(QEvent* event) {
@@ -797,7 +805,8 @@ bool CatalogueWindow::eventFilter(QObject* watched, QEvent* event) {
             });
             return true;
         }
-        if (key->key() == Qt::Key_Escape && watched == result_view_) {
+        if (key->key() == Qt::Key_Escape && (watched == result_view_ || watched == find_edit_) &&
+            !find_edit_->text().isEmpty()) {
             find_edit_->clear();
             return true;
         }

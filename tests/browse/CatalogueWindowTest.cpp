@@ -120,6 +120,11 @@ TEST_F(CatalogueWindowTest, FindStreamsResultsAndAResultOpensItsFolder) {
     Find("ärger");  // case folding beyond ASCII
     ASSERT_EQ(window_->Results()->rowCount(), 1);
 
+    // Esc in the find bar clears it and the disk shows again.
+    QTest::keyClick(window_->FindEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(window_->FindEdit()->text().isEmpty());
+    EXPECT_EQ(window_->Results()->rowCount(), 0);
+
     Find("inner");
     ASSERT_EQ(window_->Results()->rowCount(), 1);
     const FoundHit hit = *window_->Results()->HitAt(window_->Results()->index(0, 0));
