@@ -495,7 +495,10 @@ bool CatalogueWindow::OpenDisk(const std::string& title) {
     {
         CatalogueReader catalogue = services_.catalogue->Read();
         disk = catalogue.Disk(title);
-        if (disk && !disk->deleted) *contents = DiskContents::Read(catalogue, disk->diskname);
+        if (disk && !disk->deleted) {
+            const std::optional<uint32_t> count = disk_model_->EntryCount(disk->diskname);
+            *contents = DiskContents::Read(catalogue, disk->diskname, count.value_or(0));
+        }
         catalogue.Close();
     }
     if (!disk || disk->deleted) {

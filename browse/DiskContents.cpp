@@ -26,9 +26,11 @@ bool IsFolderRecord(const FileRecord& r) {
 
 DiskContents::DiskContents() { folders_.push_back(DiskFolder{"", "\\", -1, -1, {}, {}}); }
 
-DiskContents DiskContents::Read(CatalogueReader& catalogue, std::string_view title) {
+DiskContents DiskContents::Read(CatalogueReader& catalogue, std::string_view title,
+                                size_t expected) {
     DiskContents contents;
     contents.title_ = std::string(title);
+    contents.entries_.reserve(expected);
     // Only the columns the tree needs: a disk of 55,000 entries is read while the user waits.
     FileRecord record;
     for (TableCursor f = catalogue.DiskFiles(title); !f.Eof(); f.Next()) {

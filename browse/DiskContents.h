@@ -53,7 +53,9 @@ struct DiskFolder {
 class DiskContents {
 public:
     // Reads the disk's records through an open reader; an empty result when there are none.
-    static DiskContents Read(CatalogueReader& catalogue, std::string_view title);
+    // expected: the disk's entry count when known (room is made once).
+    static DiskContents Read(CatalogueReader& catalogue, std::string_view title,
+                             size_t expected = 0);
     // Builds from records in walk order (tests, and Read itself).
     void Add(uint32_t recno, const FileRecord& record);
 

@@ -25,6 +25,7 @@
 #include "browse/CatalogueWindow.h"
 #include "browse/DiskContents.h"
 #include "browse/DiskModels.h"
+#include "browse/DiskTreeModel.h"
 #include "browse/FindResults.h"
 #include "store/Catalogue.h"
 
@@ -162,7 +163,13 @@ int main(int argc, char** argv) {
     services.catalogue = &catalogue;
     browse::CatalogueWindow window(services);
     window.show();
-    QCoreApplication::processEvents();
+    // Measured once the window has settled: the disks' entry counts are read on a thread of
+    // their own, which would share the two cores with what is measured.
+    QElapsedTimer settle;
+    settle.start();
+    WaitFor([&] { return window.Disks()->CountsKnown(); }, settle);
+    std::printf("entry counts of %d disks read in the background in %.0f ms\n", disks,
+                double(settle.elapsed()));
     const std::string disk = Title(disks / 2);
     double open_ms = 1e9;
     for (int round = 0; round < 3; ++round) {
