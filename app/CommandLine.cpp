@@ -18,11 +18,15 @@
 #include "app/Settings.h"
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
+#include "catalog/ImageFileSystem.h"
+#include "icons/IcoBmp.h"
+#include "icons/IcoFile.h"
 #include "icons/IconExtractor.h"
 #include "icons/TIcon.h"
 #include "labels/LabelCommand.h"
 #include "labels/LabelSheet.h"
 #include "labels/LayoutCommands.h"
+#include "labels/LayoutSummary.h"
 #include "platform/Clock.h"
 #include "platform/LinuxDriveService.h"
 #include "platform/Text.h"
@@ -59,10 +63,19 @@ constexpr const char* kUsageTail =
 
 // The label and layout commands' own help.
 constexpr const char* kLabelHelp =
-    "Usage: zenolt label TITLE --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
-    "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N]\n"
+    "Usage: zenolt label TITLE... --output FILE.pdf|FILE.png [--layout NAME|FILE.qr2]\n"
+    "                   [--kind floppy|zip|cdrom] [--position N] [--dpi N] [--offset X,Y]\n"
+    "                   [--outlines]   (PNG: every label place of the sheet outlined)\n"
+    "       zenolt label TITLE... --print [--printer NAME] [--copies N] [...]\n"
+    "       zenolt layouts\n"
     "       zenolt layout compile SRC.json OUT.qr2\n"
-    "       zenolt layout dump IN.qr2\n";
+    "       zenolt layout dump IN.qr2\n"
+    "\n"
+    "Several titles put their labels on consecutive positions of the sheet, from --position on\n"
+    "(default 1), then on a new sheet. Positions count from 1 left to right, then top to bottom,\n"
+    "as the numbers on the window's Position buttons. The layout is the one proposed for the\n"
+    "first disk's kind unless --layout or --kind says otherwise. --offset X,Y moves every label\n"
+    "X mm right and Y mm down (printer calibration; default: the LabelOffset setting).\n";
 
 constexpr const char* kSearchHelp =
     "Usage: zenolt search TEXT [--format tsv|csv|json] [-0] [--header]\n"
@@ -216,13 +229,32 @@ int Catalog(CommandContext& c) {
         c.args,
         {{"--title", "--kind", "--box", "--comment", "--memo", "--files", "--icon"},
          {"--archives", "--no-archives", "--write-title", "--no-write-title", "--yes", "--no"}});
-    if (p.positional.size() != 1) throw UsageError{"catalog needs exactly one ROOT directory"};
-    const std::optional<std::string> title = p.Value("--title");
+    if (p.positional.size() != 1) {
+        throw UsageError{"catalog needs exactly one ROOT directory or disk image"};
+    }
+    std::string root = p.positional[0];
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
+        throw ZenoltError(Status::NotFound(root + ": not a directory or disk image"));
+    }
+    // A disk image is walked as the disk it holds, read through its own file system.
+    std::unique_ptr<ImageFileSystem> image;
+    const ModernArchiveLimits archive_limits = ReadArchiveLimits(*c.settings);
+    if (S_ISREG(st.st_mode)) {
+        ImageLimits image_limits;
+        image_limits.archive_file_limit =
+            std::max<uint64_t>(archive_limits.compressed_limit, image_limits.archive_file_limit);
+        image = ImageFileSystem::Open(root, image_limits);
+        root = "/";
+    }
+    std::optional<std::string> title = p.Value("--title");
+    // An image proposes its volume label, as the drive selection does for a mounted disk.
+    if (!title && image && !image->volume_label().empty()) title = image->volume_label();
     if (!title || title->find_first_not_of(" \t\r\n") == std::string::npos)
         throw UsageError{"catalog needs --title TITLE"};
     if (p.Has("--yes") && p.Has("--no")) throw UsageError{"--yes and --no exclude each other"};
 
-    DriveKind kind = dkZip;
+    DriveKind kind = image ? dkCDRom : dkZip;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     const ShellOptions options = ReadShellOptions(*c.settings);
     FilesToCatalog files = options.files_to_cat;
@@ -246,15 +278,23 @@ int Catalog(CommandContext& c) {
         if (flag == "--no-write-title") write_title = false;
     }
 
-    std::string root = p.positional[0];
-    struct stat st;
-    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw ZenoltError(Status::NotFound(root + ": not a directory"));
-    }
     if (root.back() != '/') root += '/';
 
     std::optional<TIcon> icon;
-    if (const auto icon_arg = p.Value("--icon")) icon = LabelIcon(*icon_arg);
+    if (const auto icon_arg = p.Value("--icon")) {
+        icon = LabelIcon(*icon_arg);
+        // A label prints a 32 x 32 icon of 16 colours; anything else would be stored as nothing.
+        std::string bitmap;
+        if (!TIcoBmp().ConvertIcon(*icon, &bitmap)) {
+            c.err << "zenolt: warning: " << *icon_arg << ": "
+                  << (LooksLikeIcoFile(icon->SaveToBytes())
+                          ? "the icon cannot be printed on a label (only 32 x 32 icons of 16 "
+                            "colours can)"
+                          : "not an icon file")
+                  << "; the disk is stored without a label icon\n";
+            icon.reset();
+        }
+    }
     // The store cuts these as well; what it keeps is what the user is shown.
     const std::string stored_title =
         StoredText(*title, Column(DiskColumn::kDiskName), "title", c.err);
@@ -269,9 +309,11 @@ int Catalog(CommandContext& c) {
     input.memo = p.Value("--memo").value_or("");
     input.icon = icon ? &*icon : nullptr;
     input.files_to_cat = files;
-    input.write_title = write_title;
+    input.write_title = write_title && !image;  // an image is read, never written
     input.include_archives = archives;
     input.disk_kind = kind;
+    input.archive_limits = archive_limits;
+    if (image) input.free_space = 0;  // a mounted ISO 9660 image has no free space
 
     std::optional<bool> answer;
     if (p.Has("--yes")) answer = true;
@@ -286,12 +328,12 @@ int Catalog(CommandContext& c) {
     TDataModule1 data;
     PrepareCatalogue(c, data);
     bool progress_shown = false;
-    CatalogueServices services{
-        messages,
-        [&question](const std::string&, const std::string& text) { return question.Ask(text); },
-        drives,
-        clock,
-        {}};
+    CatalogueServices services{messages,
+                               [&question](const std::string&, const std::string& text) { return question.Ask(text); },
+                               drives,
+                               clock,
+                               {},
+                               image.get()};
     if (c.env.terminal) {
         services.observer = [&](const ScanProgress& progress) {
             std::string dir = progress.dir;
@@ -427,22 +469,46 @@ int Boxes(CommandContext& c) {
 }
 
 int Label(CommandContext& c) {
-    const ParsedOptions p =
-        ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position", "--dpi"}, {}, 1});
+    const ParsedOptions p = ParseOptions(c.args, {{"--output", "--layout", "--kind", "--position",
+                                                   "--dpi", "--printer", "--copies", "--offset"},
+                                                  {"--print", "--outlines"}});
     std::optional<DriveKind> kind;
-    int position = 1, dpi = 300;
+    int position = 1, dpi = 300, copies = 1;
     if (const auto k = p.Value("--kind")) kind = ParseDiskKind(*k);
     if (const auto n = p.Value("--position")) {
         position =
             ParseNumber("--position", *n, 1, labels::kMaxSheetColumns * labels::kMaxSheetRows);
     }
     if (const auto n = p.Value("--dpi")) dpi = ParseNumber("--dpi", *n, 30, 1200);
+    if (const auto n = p.Value("--copies")) copies = ParseNumber("--copies", *n, 1, 999);
     if (p.positional.empty()) throw UsageError{"label needs the disk's title"};
-    const std::string& title = p.positional[0];
+    const std::vector<std::string>& titles = p.positional;
+    const bool print = p.Has("--print");
     const std::optional<std::string> output = p.Value("--output");
-    if (!output) throw UsageError{"label needs --output FILE.pdf or FILE.png"};
-    const bool png = AsciiLower(*output).ends_with(".png");
-    if (!png && !AsciiLower(*output).ends_with(".pdf")) {
+    if (print == output.has_value()) {
+        throw UsageError{"label needs --output FILE.pdf or FILE.png, or --print"};
+    }
+    if (!print && (p.Value("--printer") || p.Value("--copies"))) {
+        throw UsageError{"--printer and --copies go with --print"};
+    }
+    // The printer calibration: --offset, else the window's setting.
+    labels::LabelOffset offset;
+    if (const auto o = p.Value("--offset")) {
+        if (!labels::ParseLabelOffset(*o, &offset)) {
+            throw UsageError{"--offset must be X,Y in millimetres, each from -50 to 50"};
+        }
+    } else if (const std::string stored =
+                   c.settings->ReadString(kDefaultsSection, kLabelOffsetValue, "");
+               !stored.empty() && !labels::ParseLabelOffset(stored, &offset)) {
+        c.err << "zenolt: warning: the " << kLabelOffsetValue << " setting \"" << stored
+              << "\" is not X,Y in millimetres; labels print without an offset\n";
+    }
+    const bool png = output && AsciiLower(*output).ends_with(".png");
+    if (p.Has("--outlines") && !png) {
+        throw UsageError{
+            "--outlines goes with a .png output: on paper it would print on the labels"};
+    }
+    if (output && !png && !AsciiLower(*output).ends_with(".pdf")) {
         throw UsageError{"--output must name a .pdf or .png file"};
     }
 
@@ -453,23 +519,40 @@ int Label(CommandContext& c) {
     TDataModule1 data;
     data.SetPathParameter(dirs.data);
     WaitWhenBusy(c, data);
-    DiskLabelData disk(data, title);
-    if (!disk.DiskFound()) {
-        throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
+    // Every disk is there before anything is drawn; the first one's kind chooses the layout.
+    for (const std::string& title : titles) {
+        DiskLabelData disk(data, title);
+        if (!disk.DiskFound()) {
+            throw ZenoltError(Status::NotFound("No disk titled \"" + title + "\" is catalogued"));
+        }
+        // Without --kind, the layout the drive selection proposes for the kind the disk was
+        // stored as.
+        if (!kind) kind = disk.StoredKind().value_or(dkZip);
     }
-    // Without --kind, the layout the drive selection proposes for the kind the disk was stored as.
-    if (!kind) kind = disk.StoredKind().value_or(dkZip);
     const LayoutChoice layout = ChooseLabelLayout(p.Value("--layout"), dirs, *c.settings, *kind);
     labels::LabelJob job;
     job.labels_dir = layout.labels_dir;
     job.layout_name = layout.layout_name;
     job.position = position;
-    job.output = png ? labels::LabelJob::Output::kPng : labels::LabelJob::Output::kPdf;
-    job.path = *output;
+    job.output = print ? labels::LabelJob::Output::kPrint
+                 : png ? labels::LabelJob::Output::kPng
+                       : labels::LabelJob::Output::kPdf;
+    job.path = output.value_or("");
     job.dpi = dpi;
+    job.printer_name = p.Value("--printer").value_or("");
+    job.copies = copies;
+    job.offset = offset;
+    job.outlines = p.Has("--outlines");
     job.picture_dirs = {dirs.labels, dirs.install};
+    labels::LabelDisks disks;
+    disks.count = titles.size();
+    disks.visit = [&](size_t i, const std::function<void(const labels::DataSetRegistry&)>& draw) {
+        DiskLabelData disk(data, titles[i]);
+        draw(disk.DataSets());
+        return Status::Ok();
+    };
     std::ostringstream messages;
-    const int code = c.env.render_label(job, disk.DataSets(), messages);
+    const int code = c.env.render_label(job, disks, messages);
     WriteErrorLines(messages.str(), c.err);
     return code;
 }
@@ -484,6 +567,39 @@ int Layout(CommandContext& c) {
     WriteErrorLines(messages.str(), c.err);
     if (code >= 0) return code;
     throw UsageError{"layout needs 'compile SRC.json OUT.qr2' or 'dump IN.qr2'"};
+}
+
+// The installed layouts: the index the label settings use, the label's size, labels a sheet, paper.
+int Layouts(CommandContext& c) {
+    ParseOptions(c.args, {{}, {}, 0});
+    const ProgramDirs dirs = DirsOf(c);
+    // A new install lists the layouts it is given.
+    ThrowIfError(
+        FillInstallDir(dirs.install, RegisteredDefaultFiles(), &TDataModule1::CreateEmptyTables));
+    char line[160];
+    std::snprintf(line, sizeof line, "%5s  %-24s %-18s %-12s %s\n", "Index", "Layout", "Label",
+                  "Per sheet", "Paper");
+    c.out << line;
+    int index = 0;
+    for (const std::string& path : ListLabelLayoutFiles(dirs.labels)) {
+        labels::LayoutSummary s;
+        std::string error;
+        const std::string name = LayoutDisplayName(path);
+        if (!labels::SummarizeLayout(path, &s, &error)) {
+            std::snprintf(line, sizeof line, "%5d  %-24s (cannot be read: %s)\n", index++,
+                          name.c_str(), error.c_str());
+        } else {
+            const std::string size = labels::Millimetres(s.label_width_mm) + " x " +
+                                     labels::Millimetres(s.label_height_mm) + " mm";
+            const std::string sheet = std::to_string(s.columns * s.rows) + " (" +
+                                      std::to_string(s.columns) + " x " + std::to_string(s.rows) +
+                                      ")";
+            std::snprintf(line, sizeof line, "%5d  %-24s %-18s %-12s %s\n", index++, name.c_str(),
+                          size.c_str(), sheet.c_str(), s.paper.c_str());
+        }
+        c.out << line;
+    }
+    return kExitOk;
 }
 
 const Command* FindCommand(const std::string& name) {
@@ -507,7 +623,8 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"catalog",
          "  catalog ROOT --title TITLE   catalogue the disk mounted at ROOT\n"
-         "      --kind floppy|zip|cdrom  disk kind (default zip)\n"
+         "  catalog IMAGE.iso [--title TITLE]   catalogue a disk image (title: its label)\n"
+         "      --kind floppy|zip|cdrom  disk kind (default zip; an image cdrom)\n"
          "      --box NAME               storage box\n"
          "      --comment TEXT           disk comment\n"
          "      --memo TEXT              free text kept with the disk\n"
@@ -533,12 +650,15 @@ const std::vector<Command>& Commands() {
         {"boxes", "  boxes [add NAME|remove NAME] list or manage the storage boxes\n", nullptr,
          true, Boxes},
         {"label",
-         "  label TITLE --output FILE.pdf|FILE.png   render a disk's label (zenolt label --help)\n",
+         "  label TITLE --output FILE.pdf|FILE.png|--print   a disk's label (zenolt label "
+         "--help)\n",
          kLabelHelp, true, Label},
         {"layout",
          "  layout compile SRC.json OUT.qr2 | layout dump IN.qr2   label layouts and their "
          "source\n",
          kLabelHelp, false, Layout},
+        {"layouts", "  layouts                      the installed label layouts\n", kLabelHelp,
+         true, Layouts},
     };
     return commands;
 }

@@ -40,14 +40,16 @@ struct CommandEnvironment;
 namespace labels {
 class DataSetRegistry;
 struct LabelJob;
+struct LabelDisks;
 }  // namespace labels
 
 // Exit codes of every command.
 enum ExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
-// Renders a label job from the selected disk's data sets; 0, or 1 with the message on err.
+// Renders a label job from the disks' data sets, opened one at a time; 0, or 1 with the message
+// on err.
 using LabelRenderer = std::function<int(const labels::LabelJob& job,
-                                        const labels::DataSetRegistry& data, std::ostream& err)>;
+                                        const labels::LabelDisks& disks, std::ostream& err)>;
 
 // What a run may ask of its surroundings; tests replace them.
 struct CommandEnvironment {

@@ -1,6 +1,7 @@
 // The Drive submenu and the drive selection: what happens when the user picks a drive.
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "app/TMainForm.h"
 #include "catalog/DiskTitle.h"
 #include "catalog/FileIterator.h"
+#include "catalog/ImageFileSystem.h"
 #include "platform/Text.h"
 #include "search/SearchInput.h"
 #include "store/Catalogue.h"
@@ -29,18 +31,50 @@ void TMainForm::RebuildDriveMenu() {
         connect(item, &QAction::triggered, this,
                 [this, drive] { Guard([this, &drive] { DriveItemClick(drive); }); });
     }
-    // Without drives the item has no submenu to open.
-    Drive1_->menuAction()->setEnabled(!Drive1_->isEmpty());
+    // A disk image is catalogued as the disk it holds, drive or none.
+    Drive1_->addSeparator();
+    QAction* image = Drive1_->addAction(tr("Disk image..."));
+    image->setObjectName(QStringLiteral("DiskImageItem"));
+    connect(image, &QAction::triggered, this, [this] { Guard([this] { DiskImageClick(); }); });
 }
 
-void TMainForm::DriveItemClick(const Drive& drive) {
+void TMainForm::DiskImageClick() {
+    std::string path;
+    if (services_.choose_disk_image) {
+        path = services_.choose_disk_image();
+    } else {
+        path = QFileDialog::getOpenFileName(this, tr("Disk image"), QString(),
+                                            tr("Disk images (*.iso);;All files (*)"))
+                   .toStdString();
+    }
+    if (path.empty()) return;
+    ImageLimits limits;
+    limits.archive_file_limit = std::max<uint64_t>(
+        ReadArchiveLimits(*services_.settings).compressed_limit, limits.archive_file_limit);
+    std::shared_ptr<ImageFileSystem> image;
+    {
+        WaitCursor wait;
+        image = ImageFileSystem::Open(path, limits);  // an error is shown by the guard
+    }
+    const size_t slash = path.rfind('/');
+    Drive drive;
+    drive.caption = (slash == std::string::npos ? path : path.substr(slash + 1)) + " (image)";
+    drive.type = kDriveCdRom;
+    drive.kind = dkCDRom;
+    DriveItemClick(drive, std::move(image));
+}
+
+void TMainForm::DriveItemClick(const Drive& drive, std::shared_ptr<ImageFileSystem> image) {
     // What the selection reads is the file as it is now: it may have been edited meanwhile.
     services_.settings->Reload();
     if (!CatalogueReady) FirstUsePreparation();
 
     current_drive_ = drive;
-    CurrentDriveRoot = services_.drives->MountRoot(drive);
-    w_.DiskTitle->setText(QString::fromStdString(ReadDiskTitle(drive, *services_.drives)));
+    image_ = std::move(image);
+    // An image proposes its volume label, as a mounted disk without a title file does.
+    CurrentDriveRoot = image_ ? "/" : services_.drives->MountRoot(drive);
+    w_.DiskTitle->setText(QString::fromStdString(image_ ? image_->volume_label()
+                                                        : ReadDiskTitle(drive, *services_.drives)));
     w_.DiskComments->setText(QStringLiteral("Disk Comments"));
 
     const DriveKind kind = drive.type == kDriveCdRom ? dkCDRom : drive.kind;

@@ -46,6 +46,11 @@ void TMainForm::AppendNewIcons() {
 
 void TMainForm::SpeedButton2Click() {
     const std::string root = MountedRootOrThrow();
+    // The icon readers take files on a disk; an image's files are not (and "/" is its root).
+    if (image_) {
+        statusBar()->showMessage(QStringLiteral("Icons are not extracted from a disk image."));
+        return;
+    }
     WaitCursor wait;
     filler_.Start();
     TFileIterator FileIterator2;

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,9 @@
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "app/TMainForm.h"
+#include "catalog/ImageFileSystem.h"
+#include "icons/IcoBmp.h"
+#include "labels/LabelSheet.h"
 #include "labels/ReportOutput.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
@@ -26,6 +30,11 @@ namespace zenolt {
 namespace {
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The built-in two-colour icon never prints (a label takes 16 colours); it is no one's mistake.
+bool IsDefaultIcon(const TIcon& icon) {
+    return icon.SaveToBytes() == TIcon::Default().SaveToBytes();
+}
 
 constexpr const char* kNoPrinterMessage =
     "Report printer not ready\n"
@@ -54,8 +63,13 @@ void TMainForm::LabelComboBoxChange() {
 
     const int columns = std::max(0, LabelSheetGeometry.Columns);
     const int count = columns * std::max(0, LabelSheetGeometry.Rows);
+    // Each button shows the number of the label it places: from 1, left to right, then top to
+    // bottom, as `zenolt label --position` counts (the buttons are laid out column by column).
     QStringList captions;
-    for (int i = 0; i < count; ++i) captions.append(QString());
+    for (int i = 0; i < count; ++i) {
+        captions.append(
+            QString::number(labels::Band1Position(count, columns, i, 0, 0, LabelSheetGeometry).t));
+    }
     w_.RG->SetItems(captions, columns);
     w_.RG->SetItemIndex(0);
     w_.RG->setVisible(count >= 2);
@@ -63,6 +77,7 @@ void TMainForm::LabelComboBoxChange() {
 
 std::string TMainForm::MountedRootOrThrow() {
     if (!current_drive_) throw ZenoltError(Status::Kind::kNotFound, "No drive has been chosen.");
+    if (image_) return CurrentDriveRoot = "/";  // read once when it was chosen
     CurrentDriveRoot = services_.drives->MountRoot(*current_drive_);
     if (CurrentDriveRoot.empty()) {
         throw ZenoltError(Status::Kind::kNotFound,
@@ -99,6 +114,11 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
     input.write_title = w_.WriteLabel->isChecked();
     input.include_archives = w_.CatalogArch->isChecked();
     input.disk_kind = CurrentDriveKind;
+    input.archive_limits = ReadArchiveLimits(*services_.settings);
+    if (image_) {
+        input.write_title = false;  // an image is read, never written
+        input.free_space = 0;
+    }
 
     MessageService& messages = *services_.messages;
     const CatalogueServices services{
@@ -106,8 +126,10 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
         [&messages](const std::string& caption, const std::string& question) {
             return messages.Confirm(caption, question);
         },
-        *services_.drives, DefaultClock(),
-        [this](const ScanProgress& progress) { ShowScanProgress(progress); }};
+        *services_.drives,
+        DefaultClock(),
+        [this](const ScanProgress& progress) { ShowScanProgress(progress); },
+        image_.get()};
     if (CatalogueOrUpdate(*DataModule1, input, services, &LastCataloguedTitle).outcome !=
         CatalogueOutcome::kDescriptionUpdated) {
         statusBar()->clearMessage();
@@ -131,19 +153,44 @@ void TMainForm::RunLabelCommand(bool preview) {
 
     const std::string title = w_.DiskTitle->text().toStdString();
     labels::RecordedPages pages;
+    // What the layout or the icon leave out of the label, said once it is printed or shown.
+    std::vector<std::string> problems;
+    if (std::string bitmap; !sel_icon_.Empty() && !IsDefaultIcon(sel_icon_) &&
+                            !TIcoBmp().ConvertIcon(sel_icon_, &bitmap)) {
+        problems.push_back(
+            "The chosen icon cannot be printed on a label (only 32 x 32 icons of "
+            "16 colours can); the label has no icon.");
+    }
     {
         DiskLabelData disk(*DataModule1, title);
         RefreshCounts(disk.Reader());
         const labels::DataSetRegistry& data = disk.DataSets();
+        LabelReport1->calibration_x = w_.OffsetX->value() * 10;
+        LabelReport1->calibration_y = w_.OffsetY->value() * 10;
         if (w_.RG->isVisibleTo(this)) {
-            labels::AttachBand1Handler(*LabelReport1, LabelSheetGeometry, w_.RG->ItemIndex());
+            const std::string placement = PlaceOnSheet();
+            if (!placement.empty()) problems.push_back(placement);
         }
+        std::vector<std::string> warnings;
         if (preview) {
             // Recorded now, shown after the catalogue is released: no lock while the user looks.
-            ThrowIfError(labels::RecordReport(*LabelReport1, data, &pages));
+            ThrowIfError(labels::RecordReport(*LabelReport1, data, &pages, &warnings));
+            // The preview can outline where each label of the sheet sits.
+            for (const labels::LabelPlace& p :
+                 labels::SheetPlaces(*LabelReport1, LabelSheetGeometry)) {
+                pages.outlines_mm.push_back(QRectF((p.x + LabelReport1->calibration_x) / 10,
+                                                   (p.y + LabelReport1->calibration_y) / 10,
+                                                   p.width / 10, p.height / 10));
+            }
         } else {
-            ThrowIfError(labels::PrintReport(*LabelReport1, data, *services_.printer));
+            ThrowIfError(labels::PrintReport(*LabelReport1, data, *services_.printer, &warnings));
         }
+        for (const std::string& w : warnings) problems.push_back("The layout: " + w + ".");
+    }
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+        services_.messages->ShowMessage("Zenolt", text, MessageKind::kWarning);
     }
     if (preview) {
         if (services_.show_preview) services_.show_preview(pages);
@@ -159,6 +206,22 @@ void TMainForm::RunLabelCommand(bool preview) {
         ThrowIfError(services_.settings->Flush());
     }
     if (w_.Autohide->isChecked()) hide();
+}
+
+std::string TMainForm::PlaceOnSheet() {
+    const int button = w_.RG->ItemIndex();
+    if (!labels::AttachBand1Handler(*LabelReport1, LabelSheetGeometry, button)) {
+        return "The layout has no band \"BAND1\" to move to the chosen position; the label prints "
+               "where the layout places it.";
+    }
+    const labels::LabelPosition p = labels::Band1Position(
+        LabelSheetGeometry.Columns * LabelSheetGeometry.Rows, LabelSheetGeometry.Columns, button,
+        LabelReport1->page.left_margin, LabelReport1->page.top_margin, LabelSheetGeometry);
+    if (p.current_x >= LabelReport1->PageWidth() || p.current_y >= LabelReport1->PageLength()) {
+        return "Label " + std::to_string(p.t) +
+               " is off the page: the layout's pitch places it beyond the paper.";
+    }
+    return {};
 }
 
 void TMainForm::PrintBtn1Click() { RunLabelCommand(false); }

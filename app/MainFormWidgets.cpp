@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,6 +179,25 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     boxes->addWidget(w.RemoveBoxBtn);
     group_layout->addLayout(boxes);
     layout->addWidget(group);
+    // For printers that feed sheets slightly off: every label moves by this much.
+    auto* offset = Named(new QGroupBox(QObject::tr("Printer Offset (mm)")), "OffsetBox");
+    auto* offset_layout = new QHBoxLayout(offset);
+    const auto add_field = [offset_layout](const QString& caption, const char* name) {
+        auto* field = Named(new QDoubleSpinBox, name);
+        field->setRange(-50, 50);
+        field->setDecimals(1);
+        field->setSingleStep(0.5);
+        field->setToolTip(QObject::tr("Moves every printed label; negative moves it back"));
+        auto* label = new QLabel(caption);
+        label->setBuddy(field);
+        offset_layout->addWidget(label);
+        offset_layout->addWidget(field);
+        return field;
+    };
+    w.OffsetX = add_field(QObject::tr("Right"), "OffsetX");
+    w.OffsetY = add_field(QObject::tr("Down"), "OffsetY");
+    offset_layout->addStretch(1);
+    layout->addWidget(offset);
     layout->addStretch(1);
     return page;
 }

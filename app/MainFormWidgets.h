@@ -8,6 +8,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -52,6 +53,9 @@ struct MainFormWidgets {
     RadioGroup* FilestoCat = nullptr;    // "Files to Catalog" (FilesToCatalog)
     QWidget* GroupBox1 = nullptr;        // group "Quenmar Interface": title file and storage box
     QCheckBox* WriteLabel = nullptr;
+    // The printer calibration in millimetres, right and down ([Defaults] "LabelOffset").
+    QDoubleSpinBox* OffsetX = nullptr;
+    QDoubleSpinBox* OffsetY = nullptr;
     QLabel* Label4 = nullptr;  // caption "Storage Box" of DefaultBox
     QComboBox* DefaultBox = nullptr;
     QPushButton* AddBoxBtn = nullptr;     // "Add...": a new storage box

@@ -42,6 +42,15 @@ ProgramDirs ReadProgramDirs(const Settings& settings) {
         settings.ReadString(kDefaultsSection, kInstallValue, DefaultInstallDir()));
 }
 
+ModernArchiveLimits ReadArchiveLimits(const Settings& settings) {
+    int mib = settings.ReadInteger(kDefaultsSection, kCompressedArchiveLimitValue,
+                                   kDefaultCompressedArchiveLimitMiB);
+    if (mib < 0) mib = kDefaultCompressedArchiveLimitMiB;
+    ModernArchiveLimits limits;
+    limits.compressed_limit = uint64_t(mib) << 20;
+    return limits;
+}
+
 ShellOptions ReadShellOptions(const Settings& settings) {
     ShellOptions options;
     options.auto_hide = settings.ReadBool(kRadioSection, kAutoHideValue, false);

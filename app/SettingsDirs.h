@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "catalog/archive/LibArchiveReader.h"
 #include "platform/Drives.h"
 #include "platform/InstallDir.h"
 #include "platform/Status.h"
@@ -23,6 +24,12 @@ inline constexpr const char* kFilesToCatValue = "FilesToCat";
 inline constexpr const char* kWriteLabelValue = "WriteLabel";
 // [Defaults]: a notification when a disk is mounted while the program runs; on unless "0".
 inline constexpr const char* kAnnounceDisksValue = "AnnounceDisks";
+// [Defaults]: compressed tar files (.tar.gz, .tgz, .tar.xz ...) larger than this many MiB are
+// not listed, as each must be decompressed whole to reach its headers. Default 64; 0 lists
+// none; other formats read only their headers and have no such limit.
+inline constexpr const char* kCompressedArchiveLimitValue = "CompressedArchiveLimit";
+inline constexpr int kDefaultCompressedArchiveLimitMiB = 64;
+inline constexpr const char* kLabelOffsetValue = "LabelOffset";  // [Defaults] "X,Y" in mm
 
 // Joined by plain concatenation, never normalised: an "Install" ending in "/" gives "//".
 struct ProgramDirs {
@@ -32,6 +39,10 @@ struct ProgramDirs {
     std::string icons;    // InstallDir + "/icons/"
 };
 ProgramDirs DeriveProgramDirs(const std::string& install);
+
+// The bounds for archives read through libarchive, with "CompressedArchiveLimit" applied (a
+// negative value reads as the default).
+ModernArchiveLimits ReadArchiveLimits(const Settings& settings);
 
 // "Install" as stored, or DefaultInstallDir().
 ProgramDirs ReadProgramDirs(const Settings& settings);

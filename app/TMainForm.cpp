@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include "app/WindowPlacement.h"
 #include "browse/CatalogueWindow.h"
 #include "help/HelpWindow.h"
+#include "labels/LabelSheet.h"
 #include "labels/TLabelReport.h"
 #include "labels/TLayoutLoader.h"
 #include "platform/MessageService.h"
@@ -128,6 +130,11 @@ void TMainForm::FormCreate() {
     w_.WriteLabel->setChecked(options.write_label);
     w_.AnnounceDisks->setChecked(
         services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true));
+    labels::LabelOffset offset;
+    labels::ParseLabelOffset(
+        services_.settings->ReadString(kDefaultsSection, kLabelOffsetValue, ""), &offset);
+    w_.OffsetX->setValue(offset.x_mm);
+    w_.OffsetY->setValue(offset.y_mm);
 
     LayoutLoader1->Report = LabelReport1.get();
     LayoutLoader1->UseDataModules = true;
@@ -155,6 +162,15 @@ void TMainForm::FormClose() {
     const bool announce = w_.AnnounceDisks->isChecked();
     if (announce != services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true)) {
         services_.settings->WriteBool(kDefaultsSection, kAnnounceDisksValue, announce);
+    }
+    // The offset is written only when the field changed it: a hand-made value is kept.
+    labels::LabelOffset stored;
+    labels::ParseLabelOffset(
+        services_.settings->ReadString(kDefaultsSection, kLabelOffsetValue, ""), &stored);
+    const labels::LabelOffset shown{w_.OffsetX->value(), w_.OffsetY->value()};
+    if (labels::FormatLabelOffset(shown) != labels::FormatLabelOffset(stored)) {
+        services_.settings->WriteString(kDefaultsSection, kLabelOffsetValue,
+                                        labels::FormatLabelOffset(shown));
     }
     ThrowIfError(services_.settings->Flush());
 }

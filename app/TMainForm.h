@@ -26,6 +26,7 @@ class QPrinter;
 
 namespace zenolt {
 
+class ImageFileSystem;
 class MessageService;
 class SearchInput;
 class Settings;
@@ -59,6 +60,9 @@ struct MainFormServices {
     std::function<bool(QPrinter& printer)> printer_setup;
     // Shows a notification beside the tray icon; its click comes back as NotificationClicked.
     std::function<void(const std::string& caption, const std::string& text)> show_notification;
+    // Asks for a disk image file ("Disk image..." of the Drive submenu); empty when cancelled.
+    // Unset: a file dialog.
+    std::function<std::string()> choose_disk_image;
 };
 
 class TMainForm : public QMainWindow {
@@ -112,7 +116,10 @@ public:
     void FillBoxList(const std::string& selected);
     void AddBoxBtnClick();
     void RemoveBoxBtnClick();
-    void DriveItemClick(const Drive& drive);
+    // image: the disk image chosen as this drive (DiskImageClick); null for a real drive.
+    void DriveItemClick(const Drive& drive, std::shared_ptr<ImageFileSystem> image = nullptr);
+    // "Disk image...": an ISO image chosen as if it were a mounted disk.
+    void DiskImageClick();
     void FileIterator3FoundFile(const std::string& path);  // adds a layout to the label list
 
     void FileIterator2FoundFile(const std::string& path);  // adds a file's icons to ListView2
@@ -163,6 +170,9 @@ private:
     std::string MountedRootOrThrow();
     // Both label commands; preview shows the pages instead of printing them.
     void RunLabelCommand(bool preview);
+    // Moves BAND1 to the position chosen in RG; what keeps the label from printing there, if
+    // anything.
+    std::string PlaceOnSheet();
     // Shows the no-printer message when nothing can be printed; true then.
     bool SaidNoPrinter();
     // Catalogues the disk at root, or stores the description of the last one catalogued.
@@ -181,6 +191,7 @@ private:
     std::unique_ptr<browse::CatalogueWindow> catalogue_window_;
 
     std::optional<Drive> current_drive_;
+    std::shared_ptr<ImageFileSystem> image_;  // the chosen disk image; null for a drive
     IconListFiller filler_;
     size_t icons_shown_ = 0;  // items of the filler already in ListView2
     TIcon sel_icon_;

@@ -57,6 +57,15 @@ std::string Grouped(uint64_t n) {
     return digits;
 }
 
+// The extension of a path's last component ("docs.v2/read.me" -> "me"; a directory "a.d/" has
+// none), lower case.
+std::string LastExtension(std::string_view path) {
+    if (!path.empty() && path.back() == '/') return {};
+    const size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) path = path.substr(slash + 1);
+    return LowerExtension(std::string(path));
+}
+
 }  // namespace
 
 std::string LowerExtension(const std::string& name) {
@@ -122,7 +131,7 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     disk.diskname = request.title;
     disk.boxname = request.box;
     disk.comment = request.comment == kCommentPlaceholder ? std::string() : request.comment;
-    disk.freespace = drives_.FreeSpace(root_);
+    disk.freespace = request.free_space ? *request.free_space : drives_.FreeSpace(root_);
     disk.entrydate = today;
     disk.updatedate = today;
     disk.memo = request.memo;
@@ -143,6 +152,7 @@ CatalogueResult TDiskScan::CatalogueDisk(const CatalogueRequest& request) {
     record_.diskname = request.title;
     record_.boxname = request.box;
     ScanArchives = request.include_archives;
+    archive_limits_ = request.archive_limits;
     last_report_ = clock_.Steady();
     last_note_ = last_report_;
     file_dir_.clear();
@@ -237,22 +247,28 @@ void TDiskScan::FileIterator1FoundFile(const std::string& path, const DirEntry& 
     r.comments.clear();
     StoreRecord();
 
-    if (ScanArchives) {
-        const int kind = ArchiveKindForName(entry.name);
-        if (kind != kArchiveNone) {
-            for (const TArchiveObject& item : ReadArchive(path, kind, &messages_)) {
-                r.filename = Capitalize(item.name);
-                // Not a real date (an all-zero one, say): stored empty, the scan goes on.
-                r.datetime = ToDbfDate(item.Date());
-                r.size = static_cast<int64_t>(item.size);
-                r.type = LowerExtension(item.name);
-                r.indentlevel = 1;
-                r.attr = item.attr;
-                r.subdirectory = "\\";
-                r.comments = "Archived within " + file_name + " " + item.comment;
-                StoreRecord();
-            }
+    if (ScanArchives &&
+        (ArchiveKindForName(entry.name) != kArchiveNone || HasModernArchiveName(entry.name))) {
+        int kind = kArchiveNone;
+        archive_items_.clear();
+        // Through the file system, so the entries of a disk image are read like a disk's files.
+        if (std::unique_ptr<ByteSource> bytes = file_system_.OpenFile(path)) {
+            kind = ArchiveKindOf(entry.name, *bytes);
+            ReadArchiveFrom(*bytes, kind, entry.name, &messages_, &archive_items_, archive_limits_);
         }
+        for (const TArchiveObject& item : archive_items_) {
+            r.filename = Capitalize(item.name);
+            // Not a real date (an all-zero one, say): stored empty, the scan goes on.
+            r.datetime = ToDbfDate(item.Date());
+            r.size = static_cast<int64_t>(item.size);
+            r.type = kind == kArchiveModern ? LastExtension(item.name) : LowerExtension(item.name);
+            r.indentlevel = 1;
+            r.attr = item.attr;
+            r.subdirectory = "\\";
+            r.comments = "Archived within " + file_name + " " + item.comment;
+            StoreRecord();
+        }
+        archive_items_.clear();
     }
     Report(dir_part, false);
 }

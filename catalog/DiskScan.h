@@ -21,15 +21,21 @@
 //              SUBDIRECTO the upper-case directory path ("\DOCS\SUB\")
 //   archive    FILENAME Capitalize(entry), DATETIME its packed date (empty when not a real
 //              date), SIZE, TYPE, INDENTLEVE 1, ATTR the entry's, SUBDIRECTO "\",
-//              COMMENTS "Archived within " + Capitalize(archive name) + " " + entry comment
+//              COMMENTS "Archived within " + Capitalize(archive name) + " " + entry comment;
+//              an entry of the later formats (tar, 7z, ...) keeps its whole path inside the
+//              archive ("Docs/readme.txt") and its TYPE is its last component's extension
 // INDENTLEVE is 1 + the depth below the root (the root and its files 1, a first-level
 // directory and its files 2); TREEPOSITI numbers one disk's records 1, 2, 3, ... in walk order.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "catalog/FileIterator.h"
+#include "catalog/archive/LibArchiveReader.h"
+#include "catalog/archive/TArchiveObject.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
@@ -53,7 +59,10 @@ struct CatalogueRequest {
     bool subdirs_only = false;
     bool write_title = false;
     bool include_archives = true;
-    DriveKind disk_kind = dkZip;  // stored as its number in DISKTYPE
+    DriveKind disk_kind = dkZip;         // stored as its number in DISKTYPE
+    ModernArchiveLimits archive_limits;  // tar, 7z, RAR ... through libarchive
+    // The stored free space; empty: the drive service's figure for the root.
+    std::optional<int64_t> free_space;
 };
 
 enum class CatalogueResult {
@@ -112,6 +121,8 @@ private:
     FileRecord record_;                 // reused: its strings keep their room
     bool ScanSubdirsOnly = false;
     bool ScanArchives = false;
+    ModernArchiveLimits archive_limits_;
+    std::vector<TArchiveObject> archive_items_;  // reused between archives
     uint32_t record_counter_ = 0;
 
     // The directory of the last file and its stored forms.

@@ -5,6 +5,19 @@
 
 namespace zenolt::labels {
 
+std::vector<BuiltinLayout> BuiltinLayoutsFor(PaperSize paper) {
+    std::vector<BuiltinLayout> set;
+    for (const BuiltinLayout& layout : AllBuiltinLayouts()) {
+        if (layout.paper == paper) set.push_back(layout);
+    }
+    return set;
+}
+
+const std::vector<BuiltinLayout>& BuiltinLayouts() {
+    static const std::vector<BuiltinLayout> set = BuiltinLayoutsFor(SystemPaperSize());
+    return set;
+}
+
 int FillLabelsDir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

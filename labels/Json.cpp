@@ -1,5 +1,6 @@
 #include "labels/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +79,13 @@ void Json::DumpTo(std::string* out, int indent, int depth) const {
             char buf[32];
             if (number_ == std::floor(number_) && std::fabs(number_) < 1e15) {
                 std::snprintf(buf, sizeof buf, "%.0f", number_);
+                *out += buf;
             } else {
-                std::snprintf(buf, sizeof buf, "%.17g", number_);
+                // The shortest text that reads back as the same number: 1.9, not
+                // 1.8999999999999999.
+                const auto end = std::to_chars(buf, buf + sizeof buf, number_).ptr;
+                out->append(buf, end);
             }
-            *out += buf;
             break;
         }
         case Type::kString:

@@ -7,8 +7,11 @@
 #include <type_traits>
 
 #include "labels/Json.h"
+#include "labels/LabelSheet.h"
 #include "labels/LayoutReader.h"
+#include "labels/LayoutSummary.h"
 #include "platform/Coding.h"
+#include "platform/Text.h"
 
 namespace zenolt::labels {
 
@@ -72,14 +75,32 @@ bool Unhex(const std::string& hex, std::string* out) {
     return true;
 }
 
-// Writes the fields that differ from their default.
+// The fields a user adjusts to fit a sheet: written even when they hold their default, so the
+// source shows them.
+bool AlwaysWritten(std::string_view key) {
+    for (const char* k : {"paperSize", "leftMargin", "topMargin", "rightMargin", "bottomMargin",
+                          "columns", "rows", "columnPitch", "rowPitch"}) {
+        if (key == k) return true;
+    }
+    return false;
+}
+
+// Writes the fields that differ from their default, and the adjustable ones always.
 class ToJson {
 public:
     explicit ToJson(Json* obj) : obj_(obj) {}
 
     template <typename T>
     void operator()(const char* key, T& v, const T& d) {
-        if (!(v == d)) obj_->Set(key, Encode(v));
+        if (!(v == d) || AlwaysWritten(key)) obj_->Set(key, Encode(v));
+    }
+    // The paper by its name ("Letter", "A4", "Custom").
+    void Paper(const char* key, uint8_t& v, const uint8_t&) {
+        if (v <= kPaperCustom) {
+            obj_->Set(key, Json(std::string(PaperName(v))));
+        } else {
+            obj_->Set(key, Json(int64_t(v)));
+        }
     }
     void Color(const char* key, int32_t& v, const int32_t& d) {
         if (v == d) return;
@@ -138,6 +159,23 @@ public:
         const Json* j = obj_->Find(key);
         if (j) Decode(key, *j, &v);
     }
+    void Paper(const char* key, uint8_t& v, const uint8_t&) {
+        known_.insert(key);
+        const Json* j = obj_->Find(key);
+        if (!j) return;
+        if (j->IsString()) {
+            std::string names;
+            for (unsigned i = 0; i <= kPaperCustom; ++i) {
+                if (j->AsString() == PaperName(i)) {
+                    v = uint8_t(i);
+                    return;
+                }
+                names += std::string(i ? ", " : "") + PaperName(i);
+            }
+            return Error(key, ("one of " + names).c_str());
+        }
+        Decode(key, *j, &v);
+    }
     void Color(const char* key, int32_t& v, const int32_t&) {
         known_.insert(key);
         const Json* j = obj_->Find(key);
@@ -189,6 +227,7 @@ private:
     }
     void Decode(const char* key, const Json& j, std::string* v) {
         if (!j.IsString()) return Error(key, "a string");
+        if (!Cp1252Text(key, j.AsString())) return;
         *v = j.AsString();
     }
     void Decode(const char* key, const Json& j, std::vector<std::string>* v) {
@@ -196,8 +235,35 @@ private:
         v->clear();
         for (const Json& s : j.items()) {
             if (!s.IsString()) return Error(key, "an array of strings");
+            if (!Cp1252Text(key, s.AsString())) return;
             v->push_back(s.AsString());
         }
+    }
+    // A layout file holds its text in Windows-1252: a character it cannot hold would become "?".
+    bool Cp1252Text(const char* key, const std::string& text) {
+        if (Cp1252ToUtf8(Utf8ToCp1252(text)) == text) return true;
+        // Name the first character that does not fit.
+        for (size_t i = 0; i < text.size();) {
+            size_t n = 1;
+            const unsigned char c = text[i];
+            if (c >= 0xF0)
+                n = 4;
+            else if (c >= 0xE0)
+                n = 3;
+            else if (c >= 0xC0)
+                n = 2;
+            const std::string ch = text.substr(i, n);
+            if (Cp1252ToUtf8(Utf8ToCp1252(ch)) != ch) {
+                if (status_.ok()) {
+                    status_ = Status::InvalidArgument(where_ + ": \"" + key + "\" holds \"" + ch +
+                                                      "\", which a layout file (Windows-1252) "
+                                                      "cannot hold");
+                }
+                return false;
+            }
+            i += n;
+        }
+        return true;
     }
     template <typename T>
     void Decode(const char* key, const Json& j, T* v) {
@@ -210,7 +276,11 @@ private:
                         return;
                     }
                 }
-                return Error(key, "one of the names of its kind");
+                std::string list;
+                for (size_t i = 0; i < std::size(names); ++i) {
+                    list += std::string(i ? ", " : "") + names[i];
+                }
+                return Error(key, ("one of " + list).c_str());
             }
             int64_t n = 0;
             if (!Integer(key, j, 0, 255, &n)) return;
@@ -369,7 +439,7 @@ void VisitBand(V& v, LayoutBand& b, const LayoutBand& d) {
 template <typename V>
 void VisitReport(V& v, LayoutReportSetup& s, const LayoutReportSetup& d) {
     v("units", s.units, d.units);
-    v("paperSize", s.paper_size, d.paper_size);
+    v.Paper("paperSize", s.paper_size, d.paper_size);
     v("orientation", s.orientation, d.orientation);
     v("width", s.width, d.width);
     v("length", s.length, d.length);
@@ -415,7 +485,8 @@ constexpr ElementName kElementNames[] = {
 };
 
 struct SheetFields {
-    int32_t columns = 0, rows = 0, column_pitch = 0, row_pitch = 0;
+    int32_t columns = 0, rows = 0;
+    double column_pitch = 0, row_pitch = 0;  // millimetres, to the micrometre
 };
 template <typename V>
 void VisitSheet(V& v, SheetFields& s, const SheetFields& d) {
@@ -449,11 +520,10 @@ std::string DumpLayoutSource(const LayoutDocument& doc) {
         } else if (rec.tag == kTagReport) {
             obj.Set("record", "report");
             VisitReport(v, rec.report, LayoutReportSetup());
-        } else if (rec.tag == kTagUserBlock && rec.user_block.size() == 16) {
+        } else if (rec.tag == kTagUserBlock && IsSheetBlock(rec.user_block)) {
             obj.Set("record", "sheet");
-            const auto* p = reinterpret_cast<const uint8_t*>(rec.user_block.data());
-            SheetFields s{int32_t(DecodeLE32(p)), int32_t(DecodeLE32(p + 4)),
-                          int32_t(DecodeLE32(p + 8)), int32_t(DecodeLE32(p + 12))};
+            const LabelSheetGeometry g = DecodeSheet(rec.user_block);
+            SheetFields s{g.Columns, g.Rows, g.ColumnPitchMm(), g.RowPitchMm()};
             VisitSheet(v, s, SheetFields{-1, -1, -1, -1});
         } else if (rec.tag == kTagUserBlock) {
             obj.Set("record", "userBlock");
@@ -529,12 +599,15 @@ Status CompileLayoutSource(const std::string& source, LayoutDocument* doc) {
             rec.tag = kTagUserBlock;
             SheetFields sheet;
             VisitSheet(v, sheet, sheet);
-            rec.user_block.resize(16);
-            auto* p = reinterpret_cast<uint8_t*>(rec.user_block.data());
-            EncodeLE32(p, uint32_t(sheet.columns));
-            EncodeLE32(p + 4, uint32_t(sheet.rows));
-            EncodeLE32(p + 8, uint32_t(sheet.column_pitch));
-            EncodeLE32(p + 12, uint32_t(sheet.row_pitch));
+            for (const double pitch : {sheet.column_pitch, sheet.row_pitch}) {
+                if (!(std::fabs(pitch) <= 1e6)) {
+                    return Status::InvalidArgument(where +
+                                                   ": a pitch must be from -1000000 to "
+                                                   "1000000 mm");
+                }
+            }
+            rec.user_block =
+                EncodeSheet(sheet.columns, sheet.rows, sheet.column_pitch, sheet.row_pitch);
         } else if (kind == "userBlock" || kind == "kept") {
             known = true;
             std::string hex;

@@ -121,14 +121,17 @@ bool RecordedPages::SavePdf(const QString& path) const {
     return PlayTo(&writer, 1200, 1200, 0, 0);
 }
 
-Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages) {
+Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages,
+                    std::vector<std::string>* warnings) {
     pages->pages.clear();
     pages->width_mm = report.PageWidth() / 10;
     pages->height_mm = report.PageLength() / 10;
     ReportRenderer renderer(report, data);
     PictureTarget target(pages);
     const double dpi = RecordedPages::kRecordDpi;
-    return renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
+    const Status s = renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
+    if (warnings) *warnings = renderer.warnings();
+    return s;
 }
 
 namespace {
@@ -139,23 +142,45 @@ void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err) 
 
 }  // namespace
 
-Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& data, double dpi,
-                            std::vector<QImage>* pages, std::vector<std::string>* warnings) {
+namespace {
+
+// One run of the report onto the target.
+DrawPages RunOf(const TLabelReport& report, const DataSetRegistry& data) {
+    return [&report, &data](PageTarget& target, const DeviceMapping& map,
+                            std::vector<std::string>* warnings) {
+        ReportRenderer renderer(report, data);
+        const Status s = renderer.Run(target, map);
+        if (warnings) {
+            warnings->insert(warnings->end(), renderer.warnings().begin(),
+                             renderer.warnings().end());
+        }
+        return s;
+    };
+}
+
+Status DrawToImages(const TLabelReport& report, double dpi, const DrawPages& draw,
+                    std::vector<QImage>* pages, std::vector<std::string>* warnings) {
     const DeviceMapping map = DeviceMapping::ForDpi(dpi, dpi);
     const double pixels = double(map.W(report.PageWidth())) * map.H(report.PageLength());
     if (!(pixels > 0) || pixels > 400e6) {
         return Status::InvalidArgument("The page is too large for an image at this resolution");
     }
     ImagePageTarget target(map.W(report.PageWidth()), map.H(report.PageLength()), dpi);
-    ReportRenderer renderer(report, data);
-    Status s = renderer.Run(target, map);
+    const Status s = draw(target, map, warnings);
     *pages = target.pages();
-    if (warnings) *warnings = renderer.warnings();
     return s;
 }
 
-int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
-                      const std::string& path, std::ostream& err) {
+}  // namespace
+
+Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& data, double dpi,
+                            std::vector<QImage>* pages, std::vector<std::string>* warnings) {
+    if (warnings) warnings->clear();
+    return DrawToImages(report, dpi, RunOf(report, data), pages, warnings);
+}
+
+int DrawToPdf(const TLabelReport& report, const std::string& path, const DrawPages& draw,
+              std::ostream& err) {
     QPdfWriter writer(QString::fromStdString(path));
     const int dpi = 1200;
     writer.setResolution(dpi);
@@ -164,10 +189,10 @@ int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
     Status s;
     {
         PagedDeviceTarget target(&writer);
-        ReportRenderer renderer(report, data);
-        s = renderer.Run(target, DeviceMapping::ForDpi(dpi, dpi));
+        std::vector<std::string> warnings;
+        s = draw(target, DeviceMapping::ForDpi(dpi, dpi), &warnings);
         if (s.ok() && !target.ok()) s = Status::IoError("Cannot write " + path);
-        WriteWarnings(renderer.warnings(), err);
+        WriteWarnings(warnings, err);
     }
     if (!s.ok()) {
         err << s.message() << "\n";
@@ -180,15 +205,20 @@ int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
     return 0;
 }
 
-int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
-                      const std::string& path, double dpi, std::ostream& err) {
+int RenderReportToPdf(const TLabelReport& report, const DataSetRegistry& data,
+                      const std::string& path, std::ostream& err) {
+    return DrawToPdf(report, path, RunOf(report, data), err);
+}
+
+int DrawToPng(const TLabelReport& report, const std::string& path, double dpi,
+              const DrawPages& draw, std::ostream& err) {
     if (!(dpi >= 10 && dpi <= 2400)) {
         err << "The resolution must be between 10 and 2400 dpi\n";
         return 1;
     }
     std::vector<QImage> pages;
     std::vector<std::string> warnings;
-    const Status s = RenderReportToImages(report, data, dpi, &pages, &warnings);
+    const Status s = DrawToImages(report, dpi, draw, &pages, &warnings);
     WriteWarnings(warnings, err);
     if (!s.ok()) {
         err << s.message() << "\n";
@@ -214,7 +244,12 @@ int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
     return 0;
 }
 
-Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer) {
+int RenderReportToPng(const TLabelReport& report, const DataSetRegistry& data,
+                      const std::string& path, double dpi, std::ostream& err) {
+    return DrawToPng(report, path, dpi, RunOf(report, data), err);
+}
+
+Status DrawToPrinter(QPrinter& printer, const DrawPages& draw, std::vector<std::string>* warnings) {
     if (!printer.isValid()) return Status::IoError("No printer is installed");
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
     const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
@@ -223,10 +258,15 @@ Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPri
     const int32_t left = RoundHalfEven((page.left() - paper.left()) / dx * 254);
     const int32_t top = RoundHalfEven((page.top() - paper.top()) / dy * 254);
     PagedDeviceTarget target(&printer);
-    ReportRenderer renderer(report, data);
-    Status s = renderer.Run(target, DeviceMapping::ForDpi(dx, dy, left, top));
+    Status s = draw(target, DeviceMapping::ForDpi(dx, dy, left, top), warnings);
     if (s.ok() && !target.ok()) s = Status::IoError("Report printer not ready");
     return s;
+}
+
+Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer,
+                   std::vector<std::string>* warnings) {
+    if (warnings) warnings->clear();
+    return DrawToPrinter(printer, RunOf(report, data), warnings);
 }
 
 }  // namespace zenolt::labels

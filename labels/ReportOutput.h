@@ -3,6 +3,8 @@
 
 #include <QPagedPaintDevice>
 #include <QPicture>
+#include <QRectF>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,6 +36,8 @@ struct RecordedPages {
     static constexpr double kRecordDpi = 600;
     double width_mm = 0, height_mm = 0;  // the paper
     std::vector<QPicture> pages;
+    // The sheet's label places (mm), which the preview can outline; never printed or saved.
+    std::vector<QRectF> outlines_mm;
 
     // A file of recorded pages: "ZNLPAGE1", width and height (doubles, mm), count, then each page
     // as a 32-bit length and its picture data (big-endian, QDataStream).
@@ -58,7 +62,21 @@ private:
     std::unique_ptr<QPainter> painter_;
 };
 
-Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages);
+// What the run left blank goes to warnings when given (as with RenderReportToImages).
+Status RecordReport(const TLabelReport& report, const DataSetRegistry& data, RecordedPages* pages,
+                    std::vector<std::string>* warnings = nullptr);
+
+// Draws an output's pages: runs of a report onto target with map, adding what they left blank
+// to warnings.
+using DrawPages = std::function<Status(PageTarget& target, const DeviceMapping& map,
+                                       std::vector<std::string>* warnings)>;
+
+// The outputs, on pages of the report's paper, drawn by draw (several labels on a sheet).
+int DrawToPdf(const TLabelReport& report, const std::string& path, const DrawPages& draw,
+              std::ostream& err);
+int DrawToPng(const TLabelReport& report, const std::string& path, double dpi,
+              const DrawPages& draw, std::ostream& err);
+Status DrawToPrinter(QPrinter& printer, const DrawPages& draw, std::vector<std::string>* warnings);
 
 // The command line's outputs. Each returns 0, or 1 with a message on err; what the run left
 // blank is said on err as "warning: ..." lines.
@@ -74,6 +92,7 @@ Status RenderReportToImages(const TLabelReport& report, const DataSetRegistry& d
                             std::vector<std::string>* warnings = nullptr);
 
 // Prints through the printer's own mapping (its resolution and printing offset).
-Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer);
+Status PrintReport(const TLabelReport& report, const DataSetRegistry& data, QPrinter& printer,
+                   std::vector<std::string>* warnings = nullptr);
 
 }  // namespace zenolt::labels

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -93,6 +94,13 @@ int DeviceMapping::Y(double v) const { return RoundHalfEven((v - top_offset) * y
 int DeviceMapping::W(double v) const { return RoundHalfEven(v * x_factor); }
 int DeviceMapping::H(double v) const { return RoundHalfEven(v * y_factor); }
 
+DeviceMapping CalibratedMapping(DeviceMapping map, const TLabelReport& report) {
+    // The page's origin moves the other way.
+    map.left_offset -= RoundHalfEven(report.calibration_x);
+    map.top_offset -= RoundHalfEven(report.calibration_y);
+    return map;
+}
+
 ImagePageTarget::ImagePageTarget(int width_px, int height_px, double dpi)
     : width_(std::max(1, width_px)), height_(std::max(1, height_px)), dpi_(dpi) {}
 
@@ -163,28 +171,52 @@ private:
     bool held_ = false;
 };
 
-// Text measured for layout: at a size large enough that hinting does not count, scaled to the
-// font's size in 96-dpi reference pixels. Every device breaks lines and places columns by these
-// widths, so the print, the PDF, every PNG and the preview agree.
+// Text measured for layout: without hinting, scaled to the font's size in 96-dpi reference
+// pixels. Every device breaks lines and places columns by these widths, so the print, the PDF,
+// every PNG and the preview agree. Widths are taken at 64 px, the largest size whose glyph
+// metrics the font engine keeps (above it every measurement loads each glyph again); unhinted
+// advances are exact at any size. The line height comes from a size where rounding the font's
+// ascent and descent to whole pixels does not count.
 struct ReferenceMetrics {
-    static constexpr double kMeasurePx = 1000;
+    static constexpr double kWidthPx = 64;
+    static constexpr double kHeightPx = 1000;
+    // Measurements of one face (family, weight, slant), the same for every size of it.
+    struct Face {
+        QFontMetricsF widths;
+        double height = 0;  // line height at kHeightPx
+    };
     ReferenceMetrics(const QFont& device_font, const LayoutFont& lf, double zoom)
-        : metrics(Measuring(device_font)) {
+        : face(FaceOf(device_font)) {
         const double points =
             (lf.size > 0 ? lf.size : (lf.height < 0 ? -lf.height * 72.0 / kScreenDpi : 10)) * zoom /
             100.0;
-        to_ref = std::max(0.01, points * kScreenDpi / 72.0) / kMeasurePx;
+        ref_px = std::max(0.01, points * kScreenDpi / 72.0);
+        to_ref = ref_px / kWidthPx;
     }
-    static QFont Measuring(QFont f) {
-        f.setPixelSize(int(kMeasurePx));
-        return f;
+    // Resolving a font is dearer than laying out a label, so each face is resolved once a thread.
+    static const Face& FaceOf(const QFont& device_font) {
+        QFont w = device_font;
+        w.setPixelSize(int(kWidthPx));
+        w.setUnderline(false);
+        w.setStrikeOut(false);
+        w.setHintingPreference(QFont::PreferNoHinting);
+        thread_local auto* faces = new std::map<QString, std::unique_ptr<Face>>;
+        if (faces->size() > 64) faces->clear();  // a damaged layout naming font after font
+        auto& slot = (*faces)[w.key()];
+        if (!slot) {
+            QFont h = device_font;
+            h.setPixelSize(int(kHeightPx));
+            slot.reset(new Face{QFontMetricsF(w), QFontMetricsF(h).height()});
+        }
+        return *slot;
     }
-    double Width(const QString& s) const { return metrics.horizontalAdvance(s) * to_ref; }
-    double Height() const { return metrics.height() * to_ref; }
+    double Width(const QString& s) const { return face.widths.horizontalAdvance(s) * to_ref; }
+    double Height() const { return face.height * ref_px / kHeightPx; }
     QString Elided(const QString& s, double width) const {
-        return metrics.elidedText(s, Qt::ElideRight, width / to_ref);
+        return face.widths.elidedText(s, Qt::ElideRight, width / to_ref);
     }
-    QFontMetricsF metrics;
+    const Face& face;
+    double ref_px = 1;  // the font's size in reference pixels
     double to_ref = 1;  // reference pixels per measuring pixel
 };
 
@@ -244,7 +276,7 @@ RenderPass::RenderPass(const TLabelReport& report, const DataSetRegistry& data,
       data_(data),
       today_(today),
       target_(target),
-      map_(mapping),
+      map_(CalibratedMapping(mapping, report)),
       warnings_(warnings) {
     bool need_summary = false, has_summary = false;
     for (const auto& band : report_.bands) {

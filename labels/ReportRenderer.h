@@ -34,6 +34,9 @@ struct DeviceMapping {
     int H(double v) const;
 };
 
+// The mapping with the report's printer calibration added to every place.
+DeviceMapping CalibratedMapping(DeviceMapping map, const TLabelReport& report);
+
 // Where pages go: BeginPage gives the painter for the next page (device pixels, origin at the
 // paper's printable top-left), EndPage finishes it.
 class PageTarget {

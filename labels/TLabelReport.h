@@ -89,6 +89,9 @@ public:
     bool duplex = false;
     uint8_t output_bin = 0;
     std::string printer_name;  // from a printer-selection record, when the loader applies it
+    // The printer calibration, tenths of a millimetre added to every place on the page (right
+    // and down); set by whoever prints, never read from or written to a layout.
+    double calibration_x = 0, calibration_y = 0;
     bool snap_to_grid = true;
     bool show_progress = false;
     std::vector<std::string> description;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,14 @@ public:
         p.translate(sheet.topLeft());
         p.scale(s, s);
         p.drawPicture(0, 0, pages.pages[size_t(window_->CurrentPage())]);
+        if (window_->ShowsOutlines()) {
+            const double f = RecordedPages::kRecordDpi / 25.4;
+            p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            for (const QRectF& r : pages.outlines_mm) {
+                p.drawRect(QRectF(r.x() * f, r.y() * f, r.width() * f, r.height() * f));
+            }
+        }
     }
     QSizeF PaperPixels() const {
         const RecordedPages& pages = window_->pages();
@@ -87,6 +96,12 @@ TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
     auto* bottom = new QHBoxLayout;
     status_ = new QLabel(this);
     bottom->addWidget(status_, 1);
+    // Where each label of the sheet sits; shown on the screen only.
+    outlines_ = new QCheckBox("&Outlines", this);
+    outlines_->setObjectName("Outlines");
+    outlines_->setToolTip("Outline every label place of the sheet (not printed)");
+    connect(outlines_, &QCheckBox::toggled, this, [this] { view_->update(); });
+    bottom->addWidget(outlines_);
     // Print and Close stay in sight however narrow the window (Esc closes too, as in any dialog).
     print_ = new QPushButton("&Print", this);
     connect(print_, &QPushButton::clicked, this, [this] { PrintPages(); });
@@ -137,7 +152,12 @@ void TPreviewWindow::SetWorking() {
 void TPreviewWindow::SetPages(RecordedPages pages) {
     pages_ = std::move(pages);
     current_ = 0;
+    outlines_->setEnabled(!pages_.outlines_mm.empty());
     Refresh();
+}
+
+bool TPreviewWindow::ShowsOutlines() const {
+    return outlines_->isEnabled() && outlines_->isChecked();
 }
 
 double TPreviewWindow::Scale() const {

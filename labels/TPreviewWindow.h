@@ -10,6 +10,7 @@
 #include "labels/ReportOutput.h"
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -32,6 +33,7 @@ public:
     double Scale() const;  // screen pixels per recorded pixel
     QString StatusText() const;
     QAction* Action(const QString& caption) const;  // by its caption, nullptr when none
+    bool ShowsOutlines() const;                     // the Outlines box is ticked
 
     // File choosers, replaceable in tests: return an empty string to cancel.
     std::function<QString(const QString& filter)> ChooseSaveFile;
@@ -57,6 +59,7 @@ private:
     ZoomMode zoom_ = ZoomMode::kFit;
     QLabel* status_ = nullptr;
     QPushButton* print_ = nullptr;
+    QCheckBox* outlines_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     class PageView* view_ = nullptr;
     std::vector<QAction*> actions_;

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/FileByteSource.h"
+
 namespace zenolt {
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+std::unique_ptr<ByteSource> FileSystem::OpenFile(const std::string& path) {
+    return FileByteSource::Open(path);
+}
 
 bool DirNameLess(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());

@@ -4,9 +4,11 @@
 // length of a path and the process's current directory is never changed. Symbolic links are
 // never followed.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ByteSource.h"
 #include "platform/DirEntry.h"
 #include "platform/Status.h"
 
@@ -28,6 +30,9 @@ public:
     virtual Status ListDir(Handle dir, std::vector<DirEntry>* entries) = 0;
 
     virtual void CloseDir(Handle handle) = 0;
+    // The bytes of the regular file at path, read-only (an archive the disk scan lists); null
+    // when it cannot be opened, is not a regular file or is a symbolic link.
+    virtual std::unique_ptr<ByteSource> OpenFile(const std::string& path);
 };
 
 // The operating system's file system.

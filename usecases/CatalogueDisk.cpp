@@ -55,9 +55,12 @@ CatalogueReport CatalogueOrUpdate(TDataModule1& data, const CatalogueInput& inpu
     request.write_title = ShouldWriteTitle(input.write_title, input.disk_kind);
     request.include_archives = input.include_archives;
     request.disk_kind = input.disk_kind;
+    request.archive_limits = input.archive_limits;
+    request.free_space = input.free_space;
 
     OverwriteAsking messages(services.messages, services.ask_overwrite);
-    TDiskScan scan(data, messages, services.drives, services.clock);
+    TDiskScan scan(data, messages, services.drives, services.clock,
+                   services.file_system != nullptr ? *services.file_system : DefaultFileSystem());
     if (services.observer) scan.SetObserver(services.observer);
     const CatalogueResult result = scan.CatalogueDisk(request);
     if (result == CatalogueResult::kKept) {

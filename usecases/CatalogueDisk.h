@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/SettingsDirs.h"
 #include "catalog/DiskScan.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageService.h"
 
 namespace zenolt {
@@ -30,6 +32,8 @@ struct CatalogueInput {
     bool write_title = false;  // the "Write Label" choice; never on a CD-ROM
     bool include_archives = true;
     DriveKind disk_kind = dkZip;
+    ModernArchiveLimits archive_limits;  // see ReadArchiveLimits
+    std::optional<int64_t> free_space;   // empty: the drive service's figure (a disk image: 0)
 };
 
 // The overwrite question ("Disk Title Exists, Overwrite?"); true overwrites the stored disk.
@@ -42,6 +46,8 @@ struct CatalogueServices {
     DriveService& drives;
     Clock& clock = DefaultClock();
     ScanObserver observer;  // progress during the walk; may be empty
+    // What the walk reads; null: the operating system's (a disk image: ImageFileSystem).
+    FileSystem* file_system = nullptr;
 };
 
 enum class CatalogueOutcome {

@@ -5,7 +5,10 @@
 //     LZH archive is made by jlha, which writes level-0 headers);
 //   - --archives small archives of every kind (default 1,000, copies of the test fixtures), ours
 //     vs "lsar" (all kinds) and "bsdtar -tf" (the ZIP and LZH ones it reads), one peer process
-//     per archive as a scan would need.
+//     per archive as a scan would need;
+//   - --archives archives of the later kinds (tar plain and compressed, 7z, RAR, CAB, ISO,
+//     cpio, LZH levels 1 and 2; copies of their fixtures), ours vs "bsdtar -tf", and what
+//     listing a compressed tar costs per MB (it must be decompressed whole).
 // Usage: archive_bench [--entries N] [--archives M] [--work DIR]
 // The peers' times include starting a process per archive; ours run in one process, and once
 // more as our listing tool started per archive, process for process.
@@ -38,6 +41,13 @@ size_t ListOurs(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) {
         entries += zenolt::ReadArchive(p, zenolt::ArchiveKindForName(p), nullptr).size();
     }
+    return entries;
+}
+
+// Kinds by name and content, as the disk scan finds them.
+size_t ListAny(const std::vector<std::string>& paths) {
+    size_t entries = 0;
+    for (const std::string& p : paths) entries += zenolt::ReadAnyArchive(p, nullptr).size();
     return entries;
 }
 
@@ -144,6 +154,49 @@ int main(int argc, char** argv) {
         const double ours = Best([&] { n = ListOurs(zip_lzh); });
         Report("mixed archives, ZIP and LZH", n, ours, "bsdtar -tf",
                peer_each("bsdtar -tf", zip_lzh));
+    }
+
+    // The later kinds (tar plain and compressed, 7z, RAR, CAB, ISO, cpio, LZH 1 and 2) through
+    // libarchive, --archives of them, against bsdtar -tf per archive.
+    std::vector<std::string> modern_kinds;
+    for (const auto& item : fs::directory_iterator(fixtures + "/modern")) {
+        const std::string name = item.path().filename().string();
+        if (name.find("locked-headers") == std::string::npos) modern_kinds.push_back(name);
+    }
+    std::sort(modern_kinds.begin(), modern_kinds.end());
+    fs::create_directories(work + "/modern");
+    std::vector<std::string> modern;
+    for (size_t i = 0; i < archives; ++i) {
+        const std::string& name = modern_kinds[i % modern_kinds.size()];
+        const std::string path = work + "/modern/" + std::to_string(i) + "-" + name;
+        fs::copy_file(fixtures + "/modern/" + name, path, fs::copy_options::overwrite_existing);
+        modern.push_back(path);
+    }
+    const double ours_modern = Best([&] { n = ListAny(modern); });
+#ifdef ZENOLT_ARCHIVE_LIST_TOOL
+    Report("later kinds", n, ours_modern, "archive_list",
+           peer_each(Quote(ZENOLT_ARCHIVE_LIST_TOOL).c_str(), modern));
+#endif
+    if (Have("bsdtar")) {
+        Report("later kinds", n, ours_modern, "bsdtar -tf", peer_each("bsdtar -tf", modern));
+        // What a compressed tar costs: it is decompressed whole to reach its headers.
+        if (Run("cd " + w +
+                " && seq 1 8000000 > payload && tar -cf - payload d"
+                " | gzip -1 > big.tar.gz")) {
+            const std::string big = work + "/big.tar.gz";
+            zenolt::ModernArchiveLimits limits;
+            limits.compressed_limit = uint64_t(1) << 40;
+            const double ours =
+                Best([&] { n = zenolt::ReadAnyArchive(big, nullptr, limits).size(); });
+            Report("big.tar.gz (61 MB text + empties)", n, ours, "bsdtar -tf",
+                   Best([&] { Run("bsdtar -tf " + Quote(big) + " >/dev/null"); }));
+            std::printf(
+                "  listing a compressed tar costs %.1f ms per MB of the file (%.1f MB), "
+                "%.1f ms per MB of its tar\n",
+                ours * 1000.0 / (double(fs::file_size(big)) / 1e6),
+                double(fs::file_size(big)) / 1e6,
+                ours * 1000.0 / (double(fs::file_size(work + "/payload")) / 1e6));
+        }
     }
     if (own_work) fs::remove_all(work);
     return 0;

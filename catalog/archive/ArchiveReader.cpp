@@ -31,8 +31,16 @@ int ArchiveKindForName(std::string_view file_name) {
     return kArchiveNone;
 }
 
+int ArchiveKindOf(std::string_view file_name, ByteSource& source) {
+    const int kind = ArchiveKindForName(file_name);
+    if (kind != kArchiveNone && kind != kArchiveLzh) return kind;
+    if (IsModernArchive(file_name, source)) return kArchiveModern;
+    return kind;
+}
+
 void ReadArchiveFrom(ByteSource& source, int kind, const std::string& display_name,
-                     MessageService* messages, std::vector<TArchiveObject>* list) {
+                     MessageService* messages, std::vector<TArchiveObject>* list,
+                     const ModernArchiveLimits& limits) {
     ArchiveReadContext context(source, display_name, messages, list);
     switch (kind) {
         case kArchiveZip:
@@ -51,6 +59,9 @@ void ReadArchiveFrom(ByteSource& source, int kind, const std::string& display_na
         case kArchiveArj:
             ReadArjDirectory(context);
             break;
+        case kArchiveModern:
+            ReadModernArchive(context, limits);
+            break;
         default:
             break;
     }
@@ -58,7 +69,7 @@ void ReadArchiveFrom(ByteSource& source, int kind, const std::string& display_na
 
 bool ReadArchive(const std::string& path, int kind, std::vector<TArchiveObject>* list,
                  MessageService* messages) {
-    if (kind < kArchiveZip || kind > kArchiveArj) return !list->empty();
+    if (kind < kArchiveZip || kind > kArchiveModern) return !list->empty();
     std::unique_ptr<FileByteSource> file = FileByteSource::Open(path);
     if (file) {
         const size_t slash = path.rfind('/');
@@ -72,6 +83,18 @@ std::vector<TArchiveObject> ReadArchive(const std::string& path, int kind,
                                         MessageService* messages) {
     std::vector<TArchiveObject> list;
     ReadArchive(path, kind, &list, messages);
+    return list;
+}
+
+std::vector<TArchiveObject> ReadAnyArchive(const std::string& path, MessageService* messages,
+                                           const ModernArchiveLimits& limits) {
+    std::vector<TArchiveObject> list;
+    std::unique_ptr<FileByteSource> file = FileByteSource::Open(path);
+    if (!file) return list;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int kind = ArchiveKindOf(name, *file);
+    if (kind != kArchiveNone) ReadArchiveFrom(*file, kind, name, messages, &list, limits);
     return list;
 }
 

@@ -25,8 +25,10 @@ struct TArchiveObject {
     uint8_t attr = 0;       // DOS attribute bits; 0 where the format stores none
     uint32_t datetime = 0;  // packed DOS date (high 16 bits) and time (low 16 bits), raw
     uint64_t size = 0;      // uncompressed size
-    std::string name;       // UTF-8, at most kNameLimit characters
-    std::string comment;    // UTF-8, at most kCommentLimit characters
+    // UTF-8, at most kNameLimit characters; an entry of the later formats (LibArchiveReader.h)
+    // keeps its whole path, up to kModernNameLimit bytes.
+    std::string name;
+    std::string comment;  // UTF-8, at most kCommentLimit characters
 
     // Builds an entry from the stored bytes: name and comment are taken up to the first NUL,
     // decoded (valid UTF-8 kept, anything else read as code page 437) and cut by characters.

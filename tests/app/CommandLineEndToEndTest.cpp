@@ -190,8 +190,7 @@ TEST_F(CommandLineEndToEndTest, LabelChoosesFromTheWindowsLayoutList) {
     fs::create_directories(home_ + "/.config");
     std::ofstream(home_ + "/.config/Brennick.ini") << "[Defaults]\nZipLabel=1\n";
     std::vector<std::string> rendered;
-    env_.render_label = [&](const labels::LabelJob& job, const labels::DataSetRegistry&,
-                            std::ostream&) {
+    env_.render_label = [&](const labels::LabelJob& job, const labels::LabelDisks&, std::ostream&) {
         rendered.push_back(job.labels_dir + job.layout_name);
         return 0;
     };
@@ -287,8 +286,7 @@ TEST_F(CommandLineEndToEndTest, EveryErrorStartsWithTheProgramName) {
     std::ofstream(dir + "bad.json") << "{ not a layout";
     std::ofstream(dir + "bad.qr2") << "not a layout either";
     // The renderer writes bare lines, as the real one does.
-    env_.render_label = [](const labels::LabelJob&, const labels::DataSetRegistry&,
-                           std::ostream& err) {
+    env_.render_label = [](const labels::LabelJob&, const labels::LabelDisks&, std::ostream& err) {
         err << "Position 99 is not on the sheet (1 to 10)\nsecond line\n";
         return 1;
     };
@@ -345,7 +343,8 @@ TEST_F(CommandLineEndToEndTest, EveryErrorStartsWithTheProgramName) {
 }
 
 // --icon FILE[#N]: an icon file as it is, or icon N of a program; the disk's label bitmap shows
-// which icon was taken, and a failed run stores no disk.
+// which icon was taken, and a failed run stores no disk. An icon a label cannot print (32-bit
+// colour) or a file that is no icon is said on stderr; the disk is stored without a picture.
 TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
     using fixtures::ImageRecipe;
     const auto recipe = [](int colour) {
@@ -366,12 +365,16 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
     std::ofstream(dir + "two.exe", std::ios::binary) << fixtures::MakeNeFile(
         {{"", 1, {fixtures::MakeImage(recipe(12))}}, {"", 2, {fixtures::MakeImage(recipe(10))}}});
     std::ofstream(dir + "notes.txt") << "MZ is not enough";
+    std::ofstream(dir + "deep.ico", std::ios::binary)
+        << fixtures::MakeIcoFile({{32, 32, 32, false, fixtures::Solid(fixtures::Palette16(9))}});
+    std::ofstream(dir + "readme.ico") << "just text";
     ASSERT_NE(bitmap(red), bitmap(green));
 
     struct Case {
         std::string icon;
         int code;
         std::string bitmap_or_error;
+        std::string warning = "";  // on stderr of a run that succeeds
     };
     const std::vector<Case> cases = {
         {"blue.ico", kExitOk, bitmap(blue)},
@@ -384,6 +387,8 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
         {"notes.txt#0", kExitFailure, "notes.txt: has no icon 0"},
         {"missing.ico#0", kExitFailure, "missing.ico: cannot be read"},
         {"two.exe#12345678901", kExitUsage, "N is too large"},
+        {"deep.ico", kExitOk, "", "deep.ico: the icon cannot be printed on a label"},
+        {"readme.ico", kExitOk, "", "readme.ico: not an icon file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(
@@ -392,6 +397,11 @@ TEST_F(CommandLineEndToEndTest, LabelIconFromAnIconFileOrAProgram) {
             << c.icon << ": " << err_.str();
         if (c.code != kExitOk) {
             EXPECT_NE(err_.str().find(c.bitmap_or_error), std::string::npos) << err_.str();
+        } else if (c.warning.empty()) {
+            EXPECT_EQ(err_.str().find("warning"), std::string::npos) << err_.str();
+        } else {
+            EXPECT_NE(err_.str().find("zenolt: warning: " + dir + c.warning), std::string::npos)
+                << err_.str();
         }
     }
     TDataModule1 data;

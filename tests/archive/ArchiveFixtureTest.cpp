@@ -100,8 +100,8 @@ TEST(ArchiveFixtureTest, AppendsToTheCallersList) {
     EXPECT_TRUE(ReadArchive(path, kArchiveArc, &list, nullptr));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[1].name, "BIG.BIN");
-    // A kind outside 1..6 reads nothing, but the list keeps what it had.
-    for (int kind : {0, 7, -1, 100}) {
+    // A kind outside 1..7 reads nothing, but the list keeps what it had.
+    for (int kind : {0, 8, -1, 100}) {
         std::vector<TArchiveObject> empty;
         EXPECT_FALSE(ReadArchive(path, kind, &empty, nullptr)) << kind;
         EXPECT_TRUE(empty.empty());

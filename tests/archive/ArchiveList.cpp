@@ -1,6 +1,7 @@
 // Lists an archive's entries one per line: name, size, packed date and time (hex), attribute
 // and comment, separated by tabs; a message the reader shows goes to stderr as
-// "caption: text". Used by the tests (also under another user id) and the benchmark.
+// "caption: text". The kind comes from the name and the first bytes, as in the disk scan. Used
+// by the tests (also under another user id) and the benchmark.
 // Usage: archive_list [-q] FILE... (-q: print only the number of entries per file)
 
 #include <cstdio>
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string path = argv[i];
-        const auto entries = zenolt::ReadArchive(path, zenolt::ArchiveKindForName(path), &messages);
+        const auto entries = zenolt::ReadAnyArchive(path, &messages);
         total += entries.size();
         if (quiet) continue;
         for (const zenolt::TArchiveObject& e : entries) {

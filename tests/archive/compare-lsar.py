@@ -12,8 +12,9 @@ import sys
 make, fixtures, archive_list, lsar = sys.argv[1:5]
 subprocess.run(["flock", fixtures + ".lock", "sh", make, fixtures], check=True)
 
-# Archives our reader lists on purpose differently: nothing for these.
-SKIP = {"long-comment.zip", "level2.lzh"}
+# Archives our reader lists on purpose differently: nothing for the ZIP; the level-2 LZH and
+# the later formats (modern/) are compared by compare-modern.py, whole names kept.
+SKIP = {"long-comment.zip", "level2.lzh", "modern"}
 
 
 def dos_fields(packed):

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalog/ImageFileSystem.h"
 #include "icons/TIcon.h"
 #include "platform/FakeFileSystem.h"
 #include "store/Catalogue.h"
@@ -531,6 +532,97 @@ TEST_F(DiskScanTest, TwoThousandLevelsDeep) {
     // The directory path is longer than SUBDIRECTO holds: cut by the field.
     EXPECT_EQ(f->subdirectory.substr(0, 6), "\\A\\A\\A");
     catalogue.Close();
+}
+
+// Runs a shell command in dir; the fixtures of the later archive formats come from real tools.
+void RunIn(const std::string& dir, const std::string& command) {
+    const std::string line = "cd '" + dir + "' && " + command;
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
+TEST_F(DiskScanTest, LaterArchiveFormatsKeepWholePaths) {
+    TempTree work;
+    // A name past FILENAME's 254 bytes, with a two-byte character across the cut.
+    const std::string long_name =
+        std::string(100, 'n') + "/" + std::string(152, 'm') + "\xC3\xA9" + "tail.txt";
+    work.File("Docs/a chapter with a long name.txt", "chapter");
+    work.File(long_name, "x");
+    work.SetMtime("Docs/a chapter with a long name.txt", kMtime);
+    work.SetMtime("Docs", kMtime);
+    TempTree disk;
+    RunIn(work.root(), "tar --format=gnu -cf '" + disk.Path("Files.tar") + "' Docs '" +
+                           std::string(100, 'n') + "'");
+    disk.SetMtime("Files.tar", kMtime);
+    ASSERT_EQ(Scan(Request(disk.root())), CatalogueResult::kCatalogued);
+    const std::vector<Row> rows = Rows("Disk One");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[1].filename, "Files.tar");
+    EXPECT_EQ(rows[2],
+              (Row{"Docs/", "\\", 1, 3, "", 16, "0", "20090213", "Archived within Files.tar"}));
+    EXPECT_EQ(rows[3], (Row{"Docs/a chapter with a long name.txt", "\\", 1, 4, "txt", 32, "7",
+                            "20090213", "Archived within Files.tar"}));
+    // Cut before the two-byte character that would end at byte 255.
+    EXPECT_EQ(rows[5].filename,
+              std::string(1, 'N') + std::string(99, 'n') + "/" + std::string(152, 'm'));
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(DiskScanTest, CompressedTarOverTheLimitIsNotListed) {
+    TempTree disk;
+    disk.File("src/one.txt", "1");
+    RunIn(disk.root(),
+          "tar -C src -czf packed.tar.gz one.txt && tar -C src -cf plain.tar one.txt"
+          " && rm -r src");
+    for (const auto& [limit, packed_entries] :
+         {std::pair{uint64_t(0), 0}, {uint64_t(1) << 20, 1}}) {
+        SCOPED_TRACE(limit);
+        CatalogueRequest request = Request(disk.root(), "Limit " + std::to_string(limit));
+        request.archive_limits.compressed_limit = limit;
+        Scan(request);
+        std::vector<std::string> names;
+        for (const Row& r : Rows(request.title)) names.push_back(r.filename);
+        std::vector<std::string> expected = {"\\", "Packed.tar.gz"};
+        if (packed_entries) expected.push_back("One.txt");
+        expected.insert(expected.end(), {"Plain.tar", "One.txt"});  // a plain tar is no cost
+        EXPECT_EQ(names, expected);
+    }
+}
+
+TEST_F(DiskScanTest, DiskImageGivesTheRecordsOfItsSourceDirectory) {
+    // What the image was made from, catalogued as a disk, and the image catalogued through its
+    // own file system: the same records in the same order, archives inside included (the
+    // walker leaves the hidden file out in both).
+    TempTree disk;
+    disk.File("README.TXT", "hello");
+    disk.File(".hidden", "h");
+    disk.File("caf\xC3\xA9 au lait.txt", "utf-8 name, longer than 12");
+    disk.File("Docs/Sub/deep.txt", "deep");
+    disk.File("Docs/B.ZIP", MakeZip({{"ONE.TXT", "1", kZipDateTime, 0x20, "c"}}));
+    disk.File("Docs/Sub/inner.txt", "inner");
+    disk.Dir("Empty");
+    RunIn(disk.root(),
+          "tar -cf Docs/Sub/t.tar README.TXT Docs/Sub/deep.txt && "
+          "ln -s README.TXT link.txt && chmod 0444 Docs/Sub/inner.txt");
+    for (const char* f : {"README.TXT", ".hidden", "caf\xC3\xA9 au lait.txt", "Docs/Sub/deep.txt",
+                          "Docs/B.ZIP", "Docs/Sub/inner.txt", "Docs/Sub/t.tar", "link.txt"}) {
+        disk.SetMtime(f, kMtime);
+    }
+    TempTree out;
+    RunIn(disk.root(),
+          "genisoimage -quiet -R -J -V 'IMAGE LABEL' -o '" + out.Path("d.iso") + "' . 2>/dev/null");
+    ASSERT_EQ(Scan(Request(disk.root(), "Directory")), CatalogueResult::kCatalogued);
+
+    std::unique_ptr<ImageFileSystem> image = ImageFileSystem::Open(out.Path("d.iso"));
+    EXPECT_EQ(image->volume_label(), "IMAGE LABEL");
+    CatalogueRequest request = Request("/", "Image");
+    request.free_space = 0;
+    ASSERT_EQ(Scan(request, *image), CatalogueResult::kCatalogued);
+
+    const std::vector<Row> from_dir = Rows("Directory");
+    EXPECT_EQ(from_dir.size(), 14u) << testing::PrintToString(from_dir);
+    EXPECT_EQ(Rows("Image"), from_dir);
+    EXPECT_EQ(data_.ListDisks()[1].freespace, 0);
+    EXPECT_TRUE(messages_.shown.empty());
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ void MainFormRig::StartRun() {
         EXPECT_EQ(caption, "Zenolt");
         notifications.push_back(text);
     };
+    services.choose_disk_image = [this] { return disk_image; };
     form_ = std::make_unique<TMainForm>(services);
     data_ = std::make_unique<TDataModule1>();
     form_->SetDataModule(data_.get());

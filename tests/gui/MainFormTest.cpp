@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,7 +27,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "app/AboutBox.h"
@@ -37,6 +40,8 @@
 #include "browse/CatalogueWindow.h"
 #include "browse/DiskTreeModel.h"
 #include "help/HelpWindow.h"
+#include "labels/LabelSheet.h"
+#include "labels/LayoutCommands.h"
 #include "platform/FakeMountWatch.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
@@ -48,13 +53,15 @@ namespace zenolt::testing {
 namespace {
 
 // The built-in layouts in walk order (name order, ASCII case ignored): the label settings are
-// positions in this list.
-constexpr int kDiskette35A4 = 0;   // 3 x 4 labels
-constexpr int kFileListPage = 3;   // 1 x 1
-constexpr int kOpticalDiscA4 = 7;  // 1 x 2
-constexpr int kOpticalDisc = 8;    // 1 x 2
-constexpr int kZipDisk = 9;        // 3 x 5
+// positions in this list. The A4 set (the tests' PAPERSIZE).
+constexpr int kDiskette35 = 0;       // 3 x 4 labels
+constexpr int kFileListPage = 3;     // 1 x 1
+constexpr int kOpticalDisc = 7;      // 1 x 2
+constexpr int kOpticalMiniDisc = 8;  // 2 x 3
+constexpr int kZipDisk = 9;          // 3 x 5
 constexpr int kLayoutCount = 10;
+// Set before the first install fills the labels folder.
+const bool kA4Paper = setenv("PAPERSIZE", "a4", 1) == 0;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -227,6 +234,27 @@ TEST_F(MainForm, CloseWritesOptionsThenDefaultBox) {
     }
 }
 
+// The printer calibration of the Options page: read from [Defaults] "LabelOffset", written back
+// at close only when it was changed.
+TEST_F(MainForm, LabelOffsetIsShownAndWrittenWhenChanged) {
+    rig.WriteSettingsFile("[Defaults]\nLabelOffset=1.5,-2\n");
+    rig.StartRun();
+    MainFormWidgets& w = rig.W();
+    EXPECT_DOUBLE_EQ(w.OffsetX->value(), 1.5);
+    EXPECT_DOUBLE_EQ(w.OffsetY->value(), -2);
+    w.OffsetX->setValue(0.5);
+    rig.Form().close();
+    EXPECT_NE(rig.ReadSettingsFile().find("LabelOffset=0.5,-2\n"), std::string::npos)
+        << rig.ReadSettingsFile();
+
+    // A value that is no offset shows none and stays as it is when the field is left alone.
+    rig.WriteSettingsFile("[Defaults]\nLabelOffset=left\n");
+    rig.StartRun();
+    EXPECT_DOUBLE_EQ(rig.W().OffsetX->value(), 0);
+    rig.Form().close();
+    EXPECT_NE(rig.ReadSettingsFile().find("LabelOffset=left\n"), std::string::npos);
+}
+
 // The file is read again at each selection, and closing writes only the values it names: what
 // was added to the file by hand while the program ran is used and kept.
 TEST_F(MainForm, SettingsEditedWhileRunningAreReadAndKept) {
@@ -296,13 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Holiday 2026\r\nsecond line", "MYDISK", "Holiday 2026",
                                     kZipDisk, dkZip, true},
                       SelectionCase{"CdVolumeLabel", kDriveCdRom, dkZip, "", nullptr, "MYDISK",
-                                    "Mydisk", kOpticalDiscA4, dkCDRom, true},
+                                    "Mydisk", kOpticalDisc, dkCDRom, true},
                       SelectionCase{"FloppyDefault", kDriveRemovable, dkFloppy, "", nullptr, "", "",
-                                    kDiskette35A4, dkFloppy, true},
+                                    kDiskette35, dkFloppy, true},
                       SelectionCase{"StoredZipSinglePosition", kDriveRemovable, dkZip,
                                     "ZipLabel=3\n", nullptr, "", "", kFileListPage, dkZip, false},
                       SelectionCase{"StoredCd", kDriveCdRom, dkCDRom, "CDRomLabel=8\nZipLabel=3\n",
-                                    nullptr, "", "", kOpticalDisc, dkCDRom, true},
+                                    nullptr, "", "", kOpticalMiniDisc, dkCDRom, true},
                       SelectionCase{"StoredIndexOutOfRange", kDriveRemovable, dkZip,
                                     "ZipLabel=10\n", nullptr, "", "", -1, dkZip, false},
                       SelectionCase{"StoredFloppyNegative", kDriveRemovable, dkFloppy,
@@ -320,7 +348,7 @@ TEST_F(MainForm, SecondSelectionResetsFieldsAndFillsListsOnce) {
     EXPECT_EQ(w.DefaultBox->count(), 1);
     ASSERT_EQ(w.LabelComboBox->count(), kLayoutCount);
     EXPECT_EQ(Text(w.LabelComboBox->itemText(kZipDisk)), "Zip disk");
-    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35A4)), "Diskette 3.5in a4");
+    EXPECT_EQ(Text(w.LabelComboBox->itemText(kDiskette35)), "Diskette 3.5in");
 
     w.DiskTitle->setText(QStringLiteral("Typed"));
     w.DiskComments->setText(QStringLiteral("Typed"));
@@ -512,8 +540,8 @@ TEST_F(MainForm, PrintRemembersLayoutOnlyWhenItDiffers) {
     const Case cases[] = {
         {kDriveRemovable, dkZip, "ZipLabel", nullptr, kZipDisk, "9"},
         {kDriveRemovable, dkZip, "ZipLabel", nullptr, 1, "1"},
-        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, nullptr},
-        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDiscA4, "7"},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalMiniDisc, nullptr},
+        {kDriveCdRom, dkCDRom, "CDRomLabel", nullptr, kOpticalDisc, "7"},
         {kDriveRemovable, dkFloppy, "FloppyLabel", nullptr, 0, nullptr},
         {kDriveRemovable, dkFloppy, "FloppyLabel", "4", 2, "2"},
         {kDriveRemovable, dkFloppy, "FloppyLabel", "2", 2, "2"},
@@ -557,6 +585,54 @@ TEST_F(MainForm, PreviewRecordsPagesAndWritesNoSetting) {
     EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "ZipLabel").has_value());
     EXPECT_EQ(rig.Checker().ListDisks().size(), 1u) << "a preview catalogues too";
     EXPECT_EQ(Text(w.StatusPanel0->text()), "Disks: 1");
+}
+
+// A layout edited by hand that leaves an element blank, has no band "BAND1" to move to the
+// chosen position, or puts the chosen label off the page: Print and Preview say so.
+TEST_F(MainForm, LayoutMistakesAreShown) {
+    rig.WriteDiskFile("Quenmar.lbl", "Edited\n");
+    rig.StartRun();
+    const std::string labels = rig.InstallDir() + "/labels/";
+    std::ostringstream source, err;
+    ASSERT_EQ(labels::LayoutDump(labels + "Zip disk.qr2", source, err), 0);
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int position;                      // label number, from 1
+        std::vector<std::string> message;  // parts of it
+    } cases[] = {
+        {"misspelt field", "\"DISKNAME\"", "\"DISKNAEM\"", 1, {"DISKNAEM"}},
+        {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, {"BAND1", "position"}},
+        {"off the page", "\"rowPitch\": 50.8", "\"rowPitch\": 508", 15, {"off the page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = source.str();
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        const std::string src = rig.Root() + "/edited.json";
+        std::ofstream(src) << text;
+        // Sorted after the built-in layouts: the Zip setting's index 10 chooses it.
+        ASSERT_EQ(labels::LayoutCompile(src, labels + "Zz edited.qr2", err), 0) << err.str();
+        rig.WriteSettingsFile("[Defaults]\nZipLabel=10\n");
+        rig.StartRun();
+        rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+        MainFormWidgets& w = rig.W();
+        ASSERT_EQ(Text(w.LabelComboBox->currentText()), "Zz edited");
+        w.RG->SetItemIndex(labels::ButtonForLabel(c.position, 3, 5));
+        for (QPushButton* button : {w.BitBtn1, w.OKBtn}) {
+            rig.messages.shown.clear();
+            rig.messages.kinds.clear();
+            button->click();
+            ASSERT_EQ(rig.messages.shown.size(), 1u) << Text(button->text());
+            for (const std::string& part : c.message) {
+                EXPECT_NE(rig.messages.shown[0].find(part), std::string::npos)
+                    << rig.messages.shown[0];
+            }
+            EXPECT_EQ(rig.messages.kinds[0], MessageKind::kWarning);
+        }
+    }
 }
 
 // The catalogue window labels a stored disk without cataloguing anything: Preview shows its
@@ -1070,7 +1146,8 @@ TEST_F(MainForm, FallbackWindowDriveButtonListsTheDrives) {
         menu->close();
     });
     button->showMenu();
-    EXPECT_EQ(listed, QStringList{QStringLiteral("sdz1 Drive")});
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("sdz1 Drive"), QString(),
+                                   QStringLiteral("Disk image...")}));
     EXPECT_TRUE(rig.Form().isVisible()) << "the drive was chosen";
 }
 
@@ -1171,6 +1248,49 @@ TEST_F(MainForm, AnnounceCheckBoxTakesEffectAtOnceAndIsStoredWhenOff) {
     EXPECT_EQ(StoredValue(rig.SettingsPath(), kDefaultsSection, "AnnounceDisks").value_or(""), "0");
     rig.StartRun();
     EXPECT_FALSE(rig.W().AnnounceDisks->isChecked());
+}
+
+// "Disk image..." takes an ISO image as the disk it holds: its label is the proposed title, and
+// Preview catalogues its tree (an archive inside included) without the drive service.
+TEST_F(MainForm, DiskImageIsChosenLikeADrive) {
+    rig.WriteDiskFile("image/Docs/Notes.txt", "notes");
+    rig.WriteDiskFile("image/one.txt", "1");
+    const std::string image_dir = rig.DiskDir() + "image";
+    ASSERT_EQ(std::system(("cd '" + image_dir +
+                           "' && tar -cf Docs/in.tar one.txt && "
+                           "genisoimage -quiet -R -J -V 'GUI IMAGE' -o ../disk.iso . 2>/dev/null")
+                              .c_str()),
+              0);
+    rig.StartRun();
+    rig.drives.drives = {};
+    emit rig.Form().PopupMenu1()->aboutToShow();
+    QAction* item = rig.Form().DriveMenu()->findChild<QAction*>(QStringLiteral("DiskImageItem"));
+    ASSERT_NE(item, nullptr);
+    rig.disk_image = "";  // cancelled: nothing chosen
+    item->trigger();
+    EXPECT_FALSE(rig.Form().isVisible());
+    rig.disk_image = rig.DiskDir() + "disk.iso";
+    item->trigger();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    MainFormWidgets& w = rig.W();
+    EXPECT_EQ(Text(w.DiskTitle->text()), "GUI IMAGE");
+    w.FilestoCat->SetItemIndex(int(FilesToCatalog::kFilesAndSubdirectories));
+    w.BitBtn1->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    std::vector<std::string> names;
+    CatalogueReader catalogue = rig.Checker().Read();
+    for (TableCursor f = catalogue.DiskFiles("GUI IMAGE"); !f.Eof(); f.Next()) {
+        names.push_back(f.File().filename);
+    }
+    catalogue.Close();
+    EXPECT_EQ(names, (std::vector<std::string>{"\\", "One.txt", "\\Docs", "In.tar", "One.txt",
+                                               "Notes.txt"}));
+    // Another file of the image is no drive of the service: a broken one says why.
+    rig.WriteDiskFile("broken.iso", "not an image");
+    rig.disk_image = rig.DiskDir() + "broken.iso";
+    item->trigger();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_NE(rig.messages.shown[0].find("not an ISO 9660 disk image"), std::string::npos);
 }
 
 // The program's icon exists at the theme's sizes, and the About box shows the one the program

@@ -65,23 +65,38 @@ struct SampleData {
     DataSetRegistry registry;
 };
 
-TEST(BuiltinLayouts, NamesAndDefaultIndexes) {
-    const auto& layouts = BuiltinLayouts();
-    ASSERT_GE(layouts.size(), 10u);
-    std::vector<std::string> names;
-    for (const auto& l : layouts) names.push_back(AsciiLower(l.file_name));
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    EXPECT_NE(names[0].find("diskette 3.5"), std::string::npos);
-    EXPECT_NE(names[7].find("disc"), std::string::npos);
-    EXPECT_NE(names[9].find("zip"), std::string::npos);
+// Each paper's set puts a floppy, an optical disc and a Zip layout of that paper at the default
+// indexes of the settings (0, 7, 9), and every layout of the set prints on that paper.
+TEST(BuiltinLayouts, EachPapersSetHasTheDefaultsOfItsPaper) {
+    for (const PaperSize paper : {PaperSize::kA4, PaperSize::kLetter}) {
+        SCOPED_TRACE(std::string(PaperSizeName(paper)));
+        const std::vector<BuiltinLayout> layouts = BuiltinLayoutsFor(paper);
+        ASSERT_EQ(layouts.size(), 10u);
+        std::vector<std::string> names;
+        for (const auto& l : layouts) names.push_back(AsciiLower(l.file_name));
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+        EXPECT_EQ(names[0], "diskette 3.5in.qr2");
+        EXPECT_EQ(names[7], "optical disc.qr2");
+        EXPECT_EQ(names[9], "zip disk.qr2");
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(l.file_name);
+            TLabelReport report;
+            TLayoutLoader loader;
+            loader.Report = &report;
+            ASSERT_TRUE(loader.LoadFromBlobField(l.bytes));
+            EXPECT_EQ(report.page.paper_size, paper == PaperSize::kA4 ? 9 : 1);
+        }
+    }
+    // The installed set is one of the two.
+    EXPECT_EQ(BuiltinLayouts().size(), 10u);
 }
 
 TEST(BuiltinLayouts, EachRendersInsideItsLabel) {
     EnsureApp();
     const char* samples = std::getenv("ZENOLT_LABEL_SAMPLES");
     bool rotated = false, big_sheet = false;
-    for (const BuiltinLayout& layout : BuiltinLayouts()) {
-        SCOPED_TRACE(layout.file_name);
+    for (const BuiltinLayout& layout : AllBuiltinLayouts()) {
+        SCOPED_TRACE(std::string(PaperSizeName(layout.paper)) + " " + layout.file_name);
         TLabelReport report;
         TLayoutLoader loader;
         LabelSheetGeometry geometry;
@@ -131,7 +146,9 @@ TEST(BuiltinLayouts, EachRendersInsideItsLabel) {
         EXPECT_TRUE(place.contains(ink))
             << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         if (samples) {
-            const QString name = QString::fromStdString(layout.file_name).replace(".qr2", ".png");
+            const QString name = QString::fromStdString(std::string(PaperSizeName(layout.paper)) +
+                                                        "-" + layout.file_name)
+                                     .replace(".qr2", ".png");
             pages[0].save(QDir(samples).filePath(name));
             pages[0]
                 .copy(place)

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,17 @@
 
 #include "labels/BuiltinLayouts.h"
 #include "labels/LabelCommand.h"
+#include "labels/LabelSheet.h"
 #include "labels/LayoutCommands.h"
 #include "labels/MemoryDataSet.h"
+#include "labels/TLayoutLoader.h"
 #include "tests/labels/TestApplication.h"
 
 namespace zenolt::labels {
 namespace {
+
+// The installed layouts follow the system's paper; these tests expect the Letter set.
+const bool kLetterPaper = setenv("PAPERSIZE", "letter", 1) == 0;
 
 struct CommandFixture : ::testing::Test {
     CommandFixture() : disks("Disks"), files("Files") {
@@ -66,12 +72,158 @@ TEST_F(CommandFixture, RendersPngAndPdf) {
             }
         }
     }
-    EXPECT_GT(top, int((12.7 + 51) / 25.4 * 100));
+    EXPECT_GT(top, int((12.7 + 50.8) / 25.4 * 100));
     ASSERT_EQ(RunLabelJob(Job("Optical disc", LabelJob::Output::kPdf, "label.pdf"), data, err), 0);
     std::ifstream pdf(dir / "label.pdf");
     std::string head(4, '\0');
     pdf.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
+}
+
+// Several disks on one sheet: consecutive positions from --position, left to right and top to
+// bottom, going on at position 1 of a new sheet; each label shows its own disk.
+TEST_F(CommandFixture, SeveralDisksFillConsecutivePositions) {
+    const std::string layout = (dir / "labels" / "Zip disk.qr2").string();
+    TLabelReport report;
+    LabelSheetGeometry geometry;
+    TLayoutLoader loader;
+    loader.Report = &report;
+    loader.OnLoadReport = [&geometry](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
+    ASSERT_TRUE(loader.LoadReport(layout));
+    ASSERT_EQ(geometry.Columns * geometry.Rows, 15);
+    const TReportBand& band = *report.FindBand("BAND1");
+
+    std::vector<std::unique_ptr<MemoryDataSet>> sets;
+    std::vector<DataSetRegistry> registries(3);
+    for (int i = 0; i < 3; ++i) {
+        sets.push_back(std::make_unique<MemoryDataSet>("Disks"));
+        sets.back()->AddRow({{"DISKNAME", "Disk " + std::to_string(i)}});
+        registries[i].Add(sets.back().get());
+        registries[i].Add(&files);
+    }
+    std::vector<size_t> visited;
+    LabelDisks disks;
+    disks.count = 3;
+    disks.visit = [&](size_t i, const std::function<void(const DataSetRegistry&)>& draw) {
+        visited.push_back(i);
+        draw(registries[i]);
+        return Status::Ok();
+    };
+    LabelJob job = Job("Zip disk", LabelJob::Output::kPng, "sheet.png");
+    job.position = 14;
+    job.dpi = 50;
+    std::ostringstream err;
+    ASSERT_EQ(RunLabelJob(job, disks, err), 0) << err.str();
+    EXPECT_EQ(visited, (std::vector<size_t>{0, 1, 2}));
+    const QImage first(QString::fromStdString(job.path));
+    const QImage second(QString::fromStdString((dir / "sheet-2.png").string()));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const auto inked = [&](const QImage& page, int t) {
+        const LabelPosition p =
+            Band1Position(15, geometry.Columns, ButtonForLabel(t, geometry.Columns, geometry.Rows),
+                          report.page.left_margin, report.page.top_margin, geometry);
+        const double f = job.dpi / 254;
+        for (int y = int(p.current_y * f); y < int((p.current_y + band.height) * f); ++y) {
+            for (int x = int(p.current_x * f); x < int((p.current_x + band.width) * f); ++x) {
+                if (qGray(page.pixel(x, y)) < 200) return true;
+            }
+        }
+        return false;
+    };
+    for (int t = 1; t <= 15; ++t) {
+        EXPECT_EQ(inked(first, t), t == 14 || t == 15) << "sheet 1, label " << t;
+        EXPECT_EQ(inked(second, t), t == 1) << "sheet 2, label " << t;
+    }
+}
+
+// The printer calibration moves every label by the same millimetres, on every output.
+TEST_F(CommandFixture, OffsetMovesEveryLabel) {
+    const auto ink = [](const QImage& page) {
+        QRect box;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (qGray(page.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    const auto render = [&](double x, double y) {
+        LabelJob job = Job("Zip disk", LabelJob::Output::kPng, "offset.png");
+        job.position = 5;
+        job.dpi = 100;
+        job.offset = {x, y};
+        std::ostringstream err;
+        EXPECT_EQ(RunLabelJob(job, data, err), 0) << err.str();
+        return ink(QImage(QString::fromStdString(job.path)));
+    };
+    const QRect plain = render(0, 0);
+    ASSERT_FALSE(plain.isEmpty());
+    const struct { double x, y; } cases[] = {{5, 3}, {-2.5, 0}, {0, -1.5}};
+    for (const auto& c : cases) {
+        const QRect moved = render(c.x, c.y);
+        const double px = 100 / 25.4;
+        EXPECT_NEAR(moved.left() - plain.left(), c.x * px, 1.0) << c.x << "," << c.y;
+        EXPECT_NEAR(moved.top() - plain.top(), c.y * px, 1.0) << c.x << "," << c.y;
+        EXPECT_EQ(moved.size(), plain.size());
+    }
+}
+
+TEST(LabelOffset, ParsesMillimetres) {
+    const struct {
+        const char* text;
+        bool ok;
+        double x, y;
+    } cases[] = {
+        {"1.5,-2", true, 1.5, -2}, {" 0 , 0.25 ", true, 0, 0.25},
+        {"-50,50", true, -50, 50}, {"3", false, 0, 0},
+        {"1,2,3", false, 0, 0},    {"a,b", false, 0, 0},
+        {"51,0", false, 0, 0},     {"", false, 0, 0},
+        {"1,", false, 0, 0},       {"nan,0", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        LabelOffset offset;
+        EXPECT_EQ(ParseLabelOffset(c.text, &offset), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(offset.x_mm, c.x) << c.text;
+            EXPECT_DOUBLE_EQ(offset.y_mm, c.y) << c.text;
+            LabelOffset again;
+            EXPECT_TRUE(ParseLabelOffset(FormatLabelOffset(offset), &again));
+            EXPECT_DOUBLE_EQ(again.x_mm, c.x);
+        }
+    }
+}
+
+// --outlines draws every label place of the sheet in the PNG, the empty ones too.
+TEST_F(CommandFixture, OutlinesShowEveryLabelPlace) {
+    const std::string layout = (dir / "labels" / "Zip disk.qr2").string();
+    TLabelReport report;
+    LabelSheetGeometry geometry;
+    TLayoutLoader loader;
+    loader.Report = &report;
+    loader.OnLoadReport = [&geometry](std::istream& s) { LayoutLoader1LoadReport(s, &geometry); };
+    ASSERT_TRUE(loader.LoadReport(layout));
+    const std::vector<LabelPlace> places = SheetPlaces(report, geometry);
+    ASSERT_EQ(places.size(), 15u);
+    EXPECT_DOUBLE_EQ(places[14].width, 635);
+    EXPECT_DOUBLE_EQ(places[14].height, 508);
+    for (const bool outlines : {false, true}) {
+        SCOPED_TRACE(outlines);
+        LabelJob job = Job("Zip disk", LabelJob::Output::kPng, "outlines.png");
+        job.dpi = 100;
+        job.outlines = outlines;
+        std::ostringstream err;
+        ASSERT_EQ(RunLabelJob(job, data, err), 0) << err.str();
+        const QImage image(QString::fromStdString(job.path));
+        // Label 15 is empty: only an outline puts ink on its left edge.
+        const double f = job.dpi / 254;
+        const int x = int(std::lround(places[14].x * f));
+        int inked = 0;
+        for (int y = int(places[14].y * f) + 5; y < int((places[14].y + 508) * f) - 5; ++y) {
+            for (int dx = -1; dx <= 1; ++dx) inked += qGray(image.pixel(x + dx, y)) < 250 ? 1 : 0;
+        }
+        EXPECT_EQ(inked > 100, outlines) << inked;
+    }
 }
 
 // What Qt itself says on stderr, caught for the tests that expect it to say nothing.
@@ -135,7 +287,7 @@ TEST_F(CommandFixture, LayoutMistakesAreReported) {
          0,
          {"warning:", "UPDATEDATE +"}},
         {"no BAND1", "\"BAND1\"", "\"BAND2\"", 4, 1, {"BAND1", "position 4"}},
-        {"off the page", "\"rowPitch\": 51", "\"rowPitch\": 510", 15, 1, {"off the page"}},
+        {"off the page", "\"rowPitch\": 50.8", "\"rowPitch\": 508", 15, 1, {"off the page"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

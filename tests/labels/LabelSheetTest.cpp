@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "labels/LabelSheet.h"
 #include "tests/catalog/TempTree.h"
@@ -35,6 +37,43 @@ TEST(LabelSheet, PositionFromButton) {
         EXPECT_EQ(p.current_y, c.y);
         EXPECT_EQ(ButtonForLabel(c.t, c.columns, c.rows), c.button);
     }
+}
+
+// Inch-based stock keeps its pitch exact: the fifth row of 50.8 mm labels is 203.2 mm down, not
+// 204 (51 mm pitch). Whole-millimetre sheets keep the 16-byte block older readers know.
+TEST(LabelSheet, ExactPitchesSurviveTheBlock) {
+    struct Case {
+        double column_pitch, row_pitch;
+        size_t block_size;
+        int32_t x, y;  // label 15 of 3 x 5 (column 3, row 5), tenths of a mm from margins 0
+    } cases[] = {
+        {70, 51, 16, 1400, 2040},
+        {66.675, 50.8, 24, 1334, 2032},  // 2 5/8 in: 133.35 mm rounds to even
+        {69.85, 25.4, 24, 1397, 1016},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column_pitch << " x " << c.row_pitch);
+        const std::string block = EncodeSheet(3, 5, c.column_pitch, c.row_pitch);
+        EXPECT_EQ(block.size(), c.block_size);
+        EXPECT_TRUE(IsSheetBlock(block));
+        std::istringstream stream(block);
+        LabelSheetGeometry g;
+        LayoutLoader1LoadReport(stream, &g);
+        EXPECT_DOUBLE_EQ(g.ColumnPitchMm(), c.column_pitch);
+        EXPECT_DOUBLE_EQ(g.RowPitchMm(), c.row_pitch);
+        EXPECT_EQ(g.ColumnPitch, int32_t(std::lround(c.column_pitch)));  // what older readers see
+        const LabelPosition p = Band1Position(15, 3, ButtonForLabel(15, 3, 5), 0, 0, g);
+        EXPECT_EQ(p.current_x, c.x);
+        EXPECT_EQ(p.current_y, c.y);
+    }
+    // A long block whose exact pitch disagrees with its whole millimetres is not trusted.
+    std::string odd = EncodeSheet(3, 5, 50.8, 50.8);
+    odd[8] = 99;
+    std::istringstream stream(odd);
+    LabelSheetGeometry g;
+    LayoutLoader1LoadReport(stream, &g);
+    EXPECT_EQ(g.ColumnPitchMm(), 99);
+    EXPECT_FALSE(IsSheetBlock(odd));
 }
 
 TEST(LabelSheet, MarginsRoundHalfToEven) {

@@ -32,6 +32,39 @@ TEST(LayoutSource, DumpThenCompileGivesTheSameFile) {
     EXPECT_NE(source.find("\"color\": -16777201"), std::string::npos);  // a system colour
 }
 
+// Numbers are written in their shortest exact form, and an inch-based sheet keeps its exact
+// pitches through the file and back.
+TEST(LayoutSource, NumbersInTheirShortestFormAndExactPitches) {
+    const char* source = R"({
+      "format": "zenolt-layout", "version": 1028,
+      "records": [
+        {"record": "report", "units": "mm", "leftMargin": 1.9, "topMargin": 12.7},
+        {"record": "sheet", "columns": 3, "rows": 5, "columnPitch": 66.675, "rowPitch": 50.8},
+        {"record": "band", "bandNum": 1, "bandType": "detail", "height": 50.8, "width": 63.5}
+      ]})";
+    LayoutDocument doc;
+    ASSERT_TRUE(CompileLayoutSource(source, &doc).ok());
+    const std::string bytes = WriteLayout(doc);
+    LayoutDocument read;
+    ASSERT_TRUE(ReadLayout(bytes, &read).ok());
+    const std::string dumped = DumpLayoutSource(read);
+    // The adjustable fields are written even at their defaults; the paper by its name.
+    for (const char* field : {"\"paperSize\": \"Letter\"", "\"topMargin\": 12.7",
+                              "\"rightMargin\": 12.7", "\"bottomMargin\": 12.7"}) {
+        EXPECT_NE(dumped.find(field), std::string::npos) << field << " in\n" << dumped;
+    }
+    // Each value whole, not the first digits of a longer one.
+    for (const std::string text : {"\"leftMargin\": 1.9", "\"columnPitch\": 66.675",
+                                   "\"rowPitch\": 50.8", "\"height\": 50.8", "\"width\": 63.5"}) {
+        const size_t at = dumped.find(text);
+        ASSERT_NE(at, std::string::npos) << text << " in\n" << dumped;
+        EXPECT_TRUE(dumped[at + text.size()] == ',' || dumped[at + text.size()] == '\n') << text;
+    }
+    LayoutDocument again;
+    ASSERT_TRUE(CompileLayoutSource(dumped, &again).ok());
+    EXPECT_EQ(WriteLayout(again), bytes);
+}
+
 TEST(LayoutSource, FieldsByNameAndDefaults) {
     const char* source = R"({
       "format": "zenolt-layout", "version": 1028,
@@ -65,7 +98,16 @@ TEST(LayoutSource, MistakesAreNamed) {
         {R"({"records": [{"record": "band", "hieght": 3}]})", "unknown field \"hieght\""},
         {R"({"records": [{"record": "band", "bandNum": 70000}]})", "\"bandNum\" must be"},
         {R"({"records": [{"record": "band", "height": "tall"}]})", "\"height\" must be a number"},
-        {R"({"records": [{"record": "label", "alignment": "middle"}]})", "\"alignment\" must be"},
+        // A bad name lists the good ones.
+        {R"({"records": [{"record": "label", "alignment": "middle"}]})",
+         "\"alignment\" must be one of left, right, center"},
+        {R"({"records": [{"record": "report", "paperSize": "A7"}]})",
+         "\"paperSize\" must be one of Default, Letter,"},
+        // A character a layout file cannot hold is named with its field, not stored as "?".
+        {R"({"records": [{"record": "label", "text": "Backup \u2192 Shelf"}]})",
+         "\"text\" holds \"\u2192\""},
+        {R"({"records": [{"record": "report", "description": ["ok", "\u0416"]}]})",
+         "\"description\" holds"},
         {R"({"records": [{"record": "label", "font": {"nmae": "x"}}]})", "unknown field \"nmae\""},
         {R"({"records": [{"record": "kept", "tag": 50, "hex": "00"}]})", "not one whole record"},
         {R"({"records": [{"record": "kept", "tag": 101, "hex": ""}]})", "not a record kept"},

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -38,6 +39,42 @@ struct ThreePages {
     DataSetRegistry data;
     TLabelReport report;
 };
+
+// The Outlines box draws the sheet's label places over the page; it is off at first and
+// disabled for pages that came without them.
+TEST(PreviewWindow, OutlinesBoxShowsTheLabelPlaces) {
+    EnsureApp<QApplication>();
+    ThreePages three;
+    RecordedPages pages;
+    ASSERT_TRUE(RecordReport(three.report, three.data, &pages).ok());
+    pages.outlines_mm = {QRectF(10, 10, 40, 20)};
+    TPreviewWindow window;
+    window.resize(600, 500);
+    window.SetPages(pages);
+    window.SetZoom(TPreviewWindow::ZoomMode::kActual);
+    QCheckBox* box = window.findChild<QCheckBox*>("Outlines");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    QWidget* view = window.findChild<QScrollArea*>()->widget();
+    // The outline's top edge, 10 mm down, in the middle of its width.
+    const double px = window.Scale() * RecordedPages::kRecordDpi / 25.4;
+    const auto edge_inked = [&] {
+        const QImage shot = view->grab().toImage();
+        const int x0 = int(std::max(0.0, (view->width() - 100 * px) / 2) + 30 * px);
+        const int y0 = int(8 + 10 * px);
+        for (int y = y0 - 2; y <= y0 + 2; ++y) {
+            if (qGray(shot.pixel(x0, y)) < 230) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(edge_inked());
+    box->setChecked(true);
+    EXPECT_TRUE(edge_inked());
+    pages.outlines_mm.clear();
+    window.SetPages(pages);
+    EXPECT_FALSE(box->isEnabled());
+}
 
 TEST(PreviewWindow, CommandsAndPages) {
     EnsureApp<QApplication>();

@@ -39,7 +39,8 @@ TEST_F(UseCases, ListsTheBuiltinLayoutsByDisplayName) {
     labels::FillLabelsDir((dir_ / "labels").string());
     const auto names = ListLabelLayouts((dir_ / "labels").string() + "/");
     ASSERT_EQ(names.size(), labels::BuiltinLayouts().size());
-    EXPECT_EQ(names[7], "Optical disc a4");
+    EXPECT_EQ(names[0], "Diskette 3.5in");
+    EXPECT_EQ(names[7], "Optical disc");
     EXPECT_EQ(names[9], "Zip disk");
 }
 
