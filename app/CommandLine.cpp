@@ -50,6 +50,7 @@ constexpr const char* kUsageTail =
     "\n"
     "Without a command zenolt starts in the notification area; --drive DIR[:floppy|zip|cdrom]\n"
     "(repeatable) adds a directory to its Drive menu.\n"
+    "With --catalogue it opens the catalogue window at once (in the program already running).\n"
     "\n"
     "Options:\n"
     "  --install-dir DIR  use DIR instead of the \"Install\" setting\n"

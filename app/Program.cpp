@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <iostream>
 
 #include "app/BuiltinDefaults.h"
@@ -28,6 +29,8 @@ namespace zenolt {
 namespace {
 
 constexpr const char* kTrayHint = "Zenolt - Click to Print Label";
+// What a later start hands the running program to have it open the catalogue window.
+constexpr const char* kOpenCatalogueValue = "--catalogue";
 constexpr int kNotificationMs = 10000;  // how long an inserted disk's notification stays
 
 // The catalogue-open recovery: the message, then the choice of a table file; cancelling the
@@ -132,6 +135,7 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     SingleInstance instance;
     QStringList handed;
     for (const Drive& drive : options.extra_drives) handed << HandedDriveValue(drive);
+    if (options.open_catalogue) handed << QString::fromLatin1(kOpenCatalogueValue);
     if (instance.HandToRunning(handed)) return 0;
 
     QtSearchDialogs dialogs;
@@ -141,8 +145,13 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     Settings& settings = *stored;
 
     ProgramDrives drives(options.extra_drives);
-    if (!instance.Listen([&drives](const QStringList& values) {
+    QAction* open_catalogue = nullptr;  // the tray menu's Catalogue, once the menu exists
+    if (!instance.Listen([&drives, &open_catalogue](const QStringList& values) {
             for (const QString& value : values) {
+                if (value == QLatin1String(kOpenCatalogueValue)) {
+                    if (open_catalogue) open_catalogue->trigger();
+                    continue;
+                }
                 Drive drive;
                 if (ParseDriveOption(value.toStdString(), &drive).ok()) drives.Add(drive);
             }
@@ -189,9 +198,16 @@ int RunTrayProgram(int argc, char** argv, const ProgramOptions& options) {
     tray::ApplyProgramTraySettings(tray.Icon(), kTrayHint);
     tray.SetQuitAction(form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Quit1")));
     tray.Start(FallbackWaitMs());
+    open_catalogue = form.PopupMenu1()->findChild<QAction*>(QStringLiteral("Catalogue1"));
+    if (options.open_catalogue) {
+        QTimer::singleShot(0, open_catalogue, &QAction::trigger);
+    }
     tray_host = &tray;
     QObject::connect(&tray, &tray::QtTrayHost::messageClicked, &form,
                      [&form] { form.NotificationClicked(); });
+    // A catalogued disk's notification opens it in the catalogue window.
+    QObject::connect(&form, &TMainForm::openDiskInCatalogue, &form,
+                     [&form](const QString& title) { form.ShowDiskInCatalogue(title); });
     // Media mounted from now on are announced (the Options page can turn it off).
     MountWatcher mounts(drives, [&form](const Drive& drive) { form.DriveMounted(drive); });
 

@@ -16,6 +16,7 @@ class MessageService;
 struct ProgramOptions {
     std::vector<Drive> extra_drives;         // --drive DIR[:kind]
     std::optional<std::string> install_dir;  // --install-dir DIR
+    bool open_catalogue = false;             // --catalogue: the catalogue window at once
 };
 
 // Start-up before the windows: opens the settings store at settings_path into *settings and

@@ -20,6 +20,7 @@
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
+#include "browse/CatalogueWindow.h"
 #include "help/HelpWindow.h"
 #include "labels/LabelSheet.h"
 #include "labels/TLabelReport.h"
@@ -54,6 +55,8 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
     connect(Drive1_, &QMenu::aboutToShow, this, [this] { Guard([this] { RebuildDriveMenu(); }); });
     QAction* search = PopupMenu1_->addAction(tr("&Search"));
     search->setObjectName(QStringLiteral("QuickSearch1"));
+    QAction* catalogue = PopupMenu1_->addAction(tr("&Catalogue"));
+    catalogue->setObjectName(QStringLiteral("Catalogue1"));
     QAction* help = PopupMenu1_->addAction(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     PopupMenu1_->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -64,6 +67,7 @@ TMainForm::TMainForm(const MainFormServices& services, QWidget* parent)
         return [this, handler] { Guard([this, handler] { (this->*handler)(); }); };
     };
     connect(search, &QAction::triggered, this, guard(&TMainForm::QuickSearch1Click));
+    connect(catalogue, &QAction::triggered, this, guard(&TMainForm::Catalogue1Click));
     connect(help, &QAction::triggered, this, guard(&TMainForm::Help1Click));
     connect(quit, &QAction::triggered, this, guard(&TMainForm::Quit1Click));
     connect(w_.Printer1, &QAction::triggered, this, guard(&TMainForm::Printer1Click));

@@ -34,6 +34,9 @@ class CatalogueReader;
 class TDataModule1;
 class TFastFindForm;
 class THelpWindow;
+namespace browse {
+class CatalogueWindow;
+}
 struct ScanProgress;
 
 namespace labels {
@@ -73,6 +76,8 @@ public:
     void SetDataModule(TDataModule1* data_module);
     void SetFastFindForm(TFastFindForm* form) { FastFindForm = form; }
     void SetHelpWindow(THelpWindow* help) { help_ = help; }
+    // The catalogue window, made on first use.
+    browse::CatalogueWindow* CatalogueWindow();
 
     MainFormWidgets& Widgets() { return w_; }
     QMenu* PopupMenu1() const { return PopupMenu1_; }  // the tray icon's menu
@@ -97,6 +102,14 @@ public:
     void About1Click();
     void StaticText3Click();  // opens the product web address
     void QuickSearch1Click();
+    void Catalogue1Click();  // the catalogue window
+    // The catalogue window with the disk open (a catalogued disk's notification was clicked).
+    void ShowDiskInCatalogue(const QString& title);
+    // Print (preview false) or Preview of a stored disk's label, with the layout proposed for
+    // the kind it was catalogued as; nothing is catalogued.
+    void LabelStoredDisk(const std::string& title, bool preview);
+    // A stored disk's entries to path by the export command (JSON lines for ".json", else CSV).
+    void ExportStoredDisk(const std::string& title, const std::string& path);
 
     void RebuildDriveMenu();
     // The storage box list of the Options page, from the catalogue; selects selected when listed.
@@ -175,6 +188,7 @@ private:
     TDataModule1* DataModule1 = nullptr;    // the catalogue
     TFastFindForm* FastFindForm = nullptr;  // the quick-search window
     THelpWindow* help_ = nullptr;
+    std::unique_ptr<browse::CatalogueWindow> catalogue_window_;
 
     std::optional<Drive> current_drive_;
     std::shared_ptr<ImageFileSystem> image_;  // the chosen disk image; null for a drive

@@ -15,7 +15,8 @@
 
 namespace {
 
-// The options of the tray program: --drive DIR[:kind] (repeatable) and --install-dir DIR.
+// The options of the tray program: --drive DIR[:kind] (repeatable), --install-dir DIR and
+// --catalogue.
 // Returns false when args hold anything else, which makes them a command line.
 bool ParseProgramOptions(const std::vector<std::string>& args, zenolt::ProgramOptions* options,
                          std::string* error) {
@@ -32,6 +33,8 @@ bool ParseProgramOptions(const std::vector<std::string>& args, zenolt::ProgramOp
                 options->extra_drives.push_back(drive);
             } else if (zenolt::TakeValue(args, &i, "--install-dir", &value)) {
                 options->install_dir = value;
+            } else if (args[i] == "--catalogue") {
+                options->open_catalogue = true;
             } else {
                 return false;
             }

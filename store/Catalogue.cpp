@@ -563,6 +563,114 @@ bool CatalogueWriter::UpdateDisk(std::string_view title, const DiskUpdate& updat
     return true;
 }
 
+namespace {
+
+// The record numbers of a disk's records in a table, marked ones included: an edit of the key
+// moves a record out of the range a walk stands in, so the edits follow the walk.
+std::vector<uint32_t> DiskRecNos(CatalogueReader::State& s, CatalogueTable table, int field,
+                                 std::string_view title) {
+    s.Walk(table, Schema(table).tags[0].name, s.Equals(field, title), false);
+    std::vector<uint32_t> recnos;
+    for (TWorkArea& a = s.area(table); !a.Eof(); ThrowIfError(a.Skip())) {
+        recnos.push_back(a.RecNo());
+    }
+    ThrowIfError(s.area(table).LiftQuery());
+    return recnos;
+}
+
+// Sets one character column of the given records.
+void SetEach(TWorkArea& a, const std::vector<uint32_t>& recnos, int field, std::string_view value) {
+    for (uint32_t recno : recnos) {
+        ThrowIfError(a.Go(recno));
+        a.SetString(field, value);
+        ThrowIfError(a.Post());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rename in progress: old and new title, NUL between them, written durably before the first
+// edit and removed once every record carries the new title. The next writer finishes a rename a
+// crash interrupted (renaming again what still has the old title), so no disk is left split
+// between two titles.
+constexpr const char* kRenameIntentFile = "zenolt.rename";
+
+void RenameDiskRecords(CatalogueReader::State& s, std::string_view from, std::string_view to) {
+    const std::vector<uint32_t> disks =
+        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), from);
+    const std::vector<uint32_t> files =
+        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), from);
+    SetEach(s.disks(), disks, s.F(DiskColumn::kDiskName), to);
+    SetEach(s.files(), files, s.F(FileColumn::kDiskName), to);
+    for (TWorkArea& a : s.areas) ThrowIfError(a.Flush(true));
+}
+
+void FinishRename(CatalogueReader::State& s) {
+    const std::string intent = WithSlash(s.dir) + kRenameIntentFile;
+    if (!s.env->FileExists(intent)) return;
+    std::unique_ptr<RandomRWFile> file;
+    ThrowIfError(s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file));
+    uint64_t size = 0;
+    ThrowIfError(file->Size(&size));
+    std::string titles;
+    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &titles));
+    file.reset();
+    const size_t nul = titles.find('\0');
+    if (nul != std::string::npos) {
+        RenameDiskRecords(s, std::string_view(titles).substr(0, nul),
+                          std::string_view(titles).substr(nul + 1));
+    }
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+}
+
+// Finishes what a crash interrupted, a deletion and then a rename; errors as values, so that a
+// reader can fall back to a copy in memory when the repair cannot be written.
+Status FinishInterrupted(CatalogueReader::State& s) {
+    Status st = FinishDelete(s);
+    if (!st.ok()) return st;
+    try {
+        FinishRename(s);
+    } catch (const ZenoltError& e) {
+        return e.status();
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+bool CatalogueWriter::RenameDisk(std::string_view title, std::string_view new_title) {
+    State& s = state();
+    const std::string from = StoredTitle(title);
+    const std::string to = StoredTitle(new_title);
+    if (to.empty()) throw ZenoltError(Status::InvalidArgument("A disk needs a title."));
+    if (!s.SeekDisk(from)) return false;
+    if (from == to) return true;
+    if (s.SeekDisk(to)) {
+        throw ZenoltError(
+            Status::InvalidArgument("A disk titled \"" + to + "\" is already catalogued."));
+    }
+    const std::string intent = WithSlash(s.dir) + kRenameIntentFile;
+    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, from + '\0' + to));
+    RenameDiskRecords(s, from, to);
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+    return true;
+}
+
+bool CatalogueWriter::MoveDiskToBox(std::string_view title, std::string_view box) {
+    State& s = state();
+    if (!s.SeekDisk(title)) return false;
+    const std::string to = StoredTitle(box);
+    const std::vector<uint32_t> disks =
+        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), title);
+    const std::vector<uint32_t> files =
+        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), title);
+    SetEach(s.disks(), disks, s.F(DiskColumn::kBoxName), to);
+    SetEach(s.files(), files, s.F(FileColumn::kBoxName), to);
+    return true;
+}
+
 void CatalogueWriter::AddBox(std::string_view name) {
     State& s = state();
     const std::string want = StoredTitle(name);
@@ -722,7 +830,7 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
         }
         if (s.ok()) {
             state->ResolveFields();
-            if (state->writable) s = FinishDelete(*state);
+            if (state->writable) s = FinishInterrupted(*state);
             if (!s.ok() && !write) (void)state->Close();
             state->MarkAppendStart();
         }
@@ -742,7 +850,7 @@ std::unique_ptr<CatalogueReader::State> Catalogue::Open(bool write) {
             s = TryOpenInMemory(*env_, data_dir_, lock_wait_, state.get());
             if (s.ok()) {
                 state->ResolveFields();
-                s = FinishDelete(*state);
+                s = FinishInterrupted(*state);
             }
         }
         if (s.ok()) {
@@ -835,8 +943,9 @@ Status TryOpen(Env& env, const std::string& data_dir, bool write,
         }
         return s;
     }
-    if (!write && env.FileExists(dir + kDeleteIntentFile)) {
-        // A deletion was interrupted: opened as the writer, which finishes it.
+    if (!write &&
+        (env.FileExists(dir + kDeleteIntentFile) || env.FileExists(dir + kRenameIntentFile))) {
+        // A deletion or a rename was interrupted: opened as the writer, which finishes it.
         state->lock.reset();
         write = true;
         s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock,

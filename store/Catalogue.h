@@ -210,6 +210,13 @@ public:
     void DeleteDisk(std::string_view title);
     // Replaces comment, box, memo (and graphic when given); false when the disk is not there.
     bool UpdateDisk(std::string_view title, const DiskUpdate& update);
+    // Gives the disk's record and every one of its file records the new title, in this one
+    // write; false when the disk is not there. Throws InvalidArgument when another disk already
+    // has the new title (two disks under one title could not be told apart).
+    bool RenameDisk(std::string_view title, std::string_view new_title);
+    // Puts the disk, its record and its file records, into the box ("" for none); false when
+    // the disk is not there.
+    bool MoveDiskToBox(std::string_view title, std::string_view box);
 
     void AddBox(std::string_view name);     // no second box of the same name
     bool RemoveBox(std::string_view name);  // false when there is none

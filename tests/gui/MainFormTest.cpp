@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +25,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -34,10 +36,13 @@
 #include "app/MountWatcher.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
+#include "app/TMainForm.h"
+#include "browse/CatalogueWindow.h"
+#include "browse/DiskTreeModel.h"
 #include "help/HelpWindow.h"
-#include "platform/FakeMountWatch.h"
 #include "labels/LabelSheet.h"
 #include "labels/LayoutCommands.h"
+#include "platform/FakeMountWatch.h"
 #include "search/FoundFilesModel.h"
 #include "search/TFastFindForm.h"
 #include "tests/gui/MainFormRig.h"
@@ -146,8 +151,8 @@ TEST_F(MainForm, ControlsAtCreation) {
     for (QAction* a : form.PopupMenu1()->actions()) {
         tray_menu << (a->isSeparator() ? QStringLiteral("-") : Plain(a->text()));
     }
-    EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Help", "-", "Quit"}));
-    for (const char* name : {"Drive1", "QuickSearch1", "Help1", "N1", "Quit1"}) {
+    EXPECT_EQ(tray_menu, (QStringList{"Drive", "Search", "Catalogue", "Help", "-", "Quit"}));
+    for (const char* name : {"Drive1", "QuickSearch1", "Catalogue1", "Help1", "N1", "Quit1"}) {
         bool found = form.PopupMenu1()->findChild<QObject*>(name) != nullptr;
         for (QAction* a : form.PopupMenu1()->actions()) found |= a->objectName() == name;
         EXPECT_TRUE(found) << name;
@@ -628,6 +633,41 @@ TEST_F(MainForm, LayoutMistakesAreShown) {
             EXPECT_EQ(rig.messages.kinds[0], MessageKind::kWarning);
         }
     }
+}
+
+// The catalogue window labels a stored disk without cataloguing anything: Preview shows its
+// pages, Print prints them, and a disk gone meanwhile is a message.
+TEST_F(MainForm, CatalogueWindowLabelsAStoredDisk) {
+    rig.WriteDiskFile("Quenmar.lbl", "Stored\n");
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    rig.W().OKBtn->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(rig.PdfPath())));
+    const uint32_t records = rig.Checker().FileCount();
+    rig.WriteDiskFile("later/folder.txt", "not catalogued\n");  // a folder is listed too
+
+    // A catalogued disk's notification opens the window on the disk.
+    rig.Form().ShowDiskInCatalogue(QStringLiteral("Stored"));
+    browse::CatalogueWindow* window = rig.Form().CatalogueWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->OpenContents());
+    EXPECT_EQ(window->OpenContents()->title(), "Stored");
+    ASSERT_EQ(window->SelectedDisk(), "Stored");
+    window->PrintLabel(true);
+    EXPECT_EQ(rig.preview_calls, 1);
+    EXPECT_GE(rig.previews, 1);
+    window->PrintLabel(false);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(rig.PdfPath())));
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    EXPECT_EQ(rig.Checker().FileCount(), records) << "nothing is catalogued again";
+
+    rig.Checker().DeleteDisk("Stored");  // by another program: the window still shows it
+    window->PrintLabel(true);
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_NE(rig.messages.shown[0].find("No disk titled \"Stored\""), std::string::npos);
+    EXPECT_EQ(rig.preview_calls, 1);
 }
 
 // A disk the user chose to keep prints from its stored record, and the next Print of that title

@@ -227,6 +227,52 @@ TEST_F(CatalogueTest, BoxesAreListedInOrderAndManaged) {
     EXPECT_EQ(disks[1].freespace, 1000);
 }
 
+TEST_F(CatalogueTest, RenameAndMoveChangeEveryRecordOfTheDiskOnly) {
+    AddDisk("Disk1", 3, "Shelf");
+    AddDisk("Disk2", 2, "Shelf");
+    const auto boxes_of = [&](std::string_view title) {
+        std::vector<std::string> boxes;
+        CatalogueReader catalogue = dm_.Read();
+        if (auto disk = catalogue.Disk(title)) boxes.push_back(disk->boxname);
+        for (TableCursor f = catalogue.DiskFiles(title); !f.Eof(); f.Next()) {
+            boxes.push_back(f.Text(FileColumn::kBoxName));
+        }
+        catalogue.Close();
+        return boxes;
+    };
+    const std::vector<std::string> other_before = boxes_of("Disk2");
+    {
+        CatalogueWriter catalogue = dm_.Write();
+        EXPECT_TRUE(catalogue.RenameDisk("Disk1", "Renamed"));
+        EXPECT_FALSE(catalogue.RenameDisk("Nothing", "Other"));
+        // Two disks under one title could not be told apart.
+        EXPECT_THROW(catalogue.RenameDisk("Disk2", "Renamed"), ZenoltError);
+        EXPECT_THROW(catalogue.RenameDisk("Disk2", "  "), ZenoltError);
+        EXPECT_TRUE(catalogue.MoveDiskToBox("Renamed", "Attic"));
+        EXPECT_FALSE(catalogue.MoveDiskToBox("Nothing", "Attic"));
+        catalogue.Close();
+    }
+    EXPECT_TRUE(SelectedFiles("Disk1").empty());
+    EXPECT_EQ(SelectedFiles("Renamed"),
+              (std::vector<std::string>{"File1.txt", "File2.txt", "File3.txt"}));
+    EXPECT_EQ(boxes_of("Renamed"), (std::vector<std::string>(4, "Attic")));
+    EXPECT_EQ(boxes_of("Disk2"), other_before);
+    {
+        CatalogueReader catalogue = dm_.Read();
+        EXPECT_FALSE(catalogue.Disk("Disk1"));
+        EXPECT_NO_THROW(catalogue.CheckIndexes());
+        catalogue.Close();
+    }
+
+    // A rename killed after its intent was stored is finished by the next opening, a reader's
+    // too, so the disk is not left split between two titles.
+    testing_store::WriteFile(data_ + "zenolt.rename", std::string("Disk2\0Moved", 11));
+    EXPECT_EQ(SelectedFiles("Moved").size(), 2u);
+    EXPECT_TRUE(SelectedFiles("Disk2").empty());
+    EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.rename"));
+    EXPECT_EQ(boxes_of("Moved"), other_before);
+}
+
 TEST_F(CatalogueTest, MissingTableRunsTheRecoveryLoop) {
     TempDir other;
     dm_.SetPathParameter(other.path() + "/nowhere/");
