@@ -71,7 +71,7 @@ public:
     SearchInput* search_input = nullptr;
     std::string opened_address;
     std::vector<std::string> notifications;  // texts given to show_notification
-    std::string disk_image;  // what "Disk image..." is answered; empty: cancelled
+    std::string disk_image;                  // what "Disk image..." is answered; empty: cancelled
 
 private:
     QTemporaryDir dir_;
