@@ -173,9 +173,9 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     entry_view_->header()->setStretchLastSection(false);
     entry_view_->header()->setSectionResizeMode(EntryListModel::kName, QHeaderView::Stretch);
     const std::pair<int, int> entry_widths[] = {{EntryListModel::kSize, 10},
-                                                {EntryListModel::kDate, 12},
-                                                {EntryListModel::kAttributes, 9},
-                                                {EntryListModel::kKind, 11}};
+                                                {EntryListModel::kDate, 11},
+                                                {EntryListModel::kAttributes, 8},
+                                                {EntryListModel::kKind, 8}};
     for (const auto& [column, chars] : entry_widths)
         entry_view_->setColumnWidth(column, chars * digit);
     // A click on a column title sorts; until then the disk's own order.
@@ -206,8 +206,9 @@ CatalogueWindow::CatalogueWindow(const CatalogueWindowServices& services, QWidge
     main->addWidget(disk_view_);
     main->addWidget(right);
     main->setStretchFactor(1, 3);
-    main->setSizes({300, 800});
-    browse->setSizes({260, 540});
+    main->setSizes({280, 820});
+    // The entry list gets the room: its names are what the user reads.
+    browse->setSizes({200, 640});
     setCentralWidget(main);
 
     status_ = new QLabel;
