@@ -181,11 +181,16 @@ int main(int argc, char** argv) {
         catalog.Keep(w, cpu);
         peak = std::max(peak, kib);
     }
-    // Once more under the same title: the stored disk is deleted (with the packing of its
-    // records) before the walk.
+    // Again under the same title, best of 3 like the others: each time the stored disk is
+    // deleted (with the packing of its records) before the walk.
+    Timing replace;
     long replace_kib = 0;
-    double replace_cpu = 0;
-    const double replace_wall = TimeCatalog(tree, work + "/install", &replace_kib, &replace_cpu);
+    for (int round = 0; round < 3; ++round) {
+        long kib = 0;
+        const double w = TimeCatalog(tree, work + "/install", &kib, &cpu);
+        replace.Keep(w, cpu);
+        replace_kib = std::max(replace_kib, kib);
+    }
     std::printf("entries            %llu\n", static_cast<unsigned long long>(entries));
     std::printf("                   wall (best of 3)          cpu (best of 3)\n");
     std::printf("find -printf       %7.3f s                 %7.3f s\n", find.wall, find.cpu);
@@ -202,7 +207,7 @@ int main(int argc, char** argv) {
     std::printf(
         "catalog, replacing %7.3f s  ratio %5.2f     %7.3f s  ratio %5.2f   (the same title"
         " again: its disk deleted first)\n",
-        replace_wall, replace_wall / find.wall, replace_cpu, replace_cpu / find.cpu);
+        replace.wall, replace.wall / find.wall, replace.cpu, replace.cpu / find.cpu);
     std::printf("catalog peak RSS   %7.1f MB (target < 64)\n",
                 double(std::max(peak, replace_kib)) / 1024.0);
     if (keep.empty()) std::filesystem::remove_all(work);
