@@ -607,8 +607,10 @@ void RenameDiskRecords(CatalogueReader::State& s, std::string_view from, std::st
     for (TWorkArea& a : s.areas) ThrowIfError(a.Flush(true));
 }
 
-// Reads an intent file's two fields, NUL between them; false when there is none.
-bool ReadIntent(CatalogueReader::State& s, const char* name, std::string* first,
+// Reads an intent file's two fields, NUL between them (and after the second when terminated);
+// false when there is none. A file not in that form was cut short before its sync, when nothing
+// had changed yet: both fields come back empty.
+bool ReadIntent(CatalogueReader::State& s, const char* name, bool terminated, std::string* first,
                 std::string* second) {
     const std::string intent = WithSlash(s.dir) + name;
     if (!s.env->FileExists(intent)) return false;
@@ -618,9 +620,12 @@ bool ReadIntent(CatalogueReader::State& s, const char* name, std::string* first,
     ThrowIfError(file->Size(&size));
     std::string text;
     ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &text));
+    if (terminated) {
+        if (text.empty() || text.back() != '\0') return true;
+        text.pop_back();
+    }
     const size_t nul = text.find('\0');
-    // Half written when the writer stopped before its sync: nothing was changed yet.
-    if (nul == std::string::npos) return true;
+    if (nul == std::string::npos || text.find('\0', nul + 1) != std::string::npos) return true;
     *first = text.substr(0, nul);
     *second = text.substr(nul + 1);
     return true;
@@ -628,15 +633,17 @@ bool ReadIntent(CatalogueReader::State& s, const char* name, std::string* first,
 
 void FinishRename(CatalogueReader::State& s) {
     std::string from, to;
-    if (!ReadIntent(s, kRenameIntentFile, &from, &to)) return;
+    if (!ReadIntent(s, kRenameIntentFile, false, &from, &to)) return;
     if (!to.empty()) RenameDiskRecords(s, from, to);
     ThrowIfError(fileio::RemoveSynced(*s.env, WithSlash(s.dir) + kRenameIntentFile));
 }
 
-// A move to another box in progress: the disk's title and the new box, NUL between them (the
-// box may be empty: no box), written durably before the first edit and removed once the disk's
-// record and every one of its files carry the new box. The next writer finishes a move a crash
-// interrupted (setting the box again is harmless), so no disk is left split between two boxes.
+// A move to another box in progress: the disk's title and the new box, each followed by a NUL
+// (the box may be empty: no box; the last NUL tells a whole file from one cut short, so a
+// shortened box name is never taken), written durably before the first edit and removed once the
+// disk's record and every one of its files carry the new box. The next writer finishes a move a
+// crash interrupted (setting the box again is harmless), so no disk is left split between two
+// boxes.
 constexpr const char* kMoveIntentFile = "zenolt.move";
 
 void MoveDiskRecords(CatalogueReader::State& s, std::string_view title, std::string_view box) {
@@ -651,7 +658,7 @@ void MoveDiskRecords(CatalogueReader::State& s, std::string_view title, std::str
 
 void FinishMove(CatalogueReader::State& s) {
     std::string title, box;
-    if (!ReadIntent(s, kMoveIntentFile, &title, &box)) return;
+    if (!ReadIntent(s, kMoveIntentFile, true, &title, &box)) return;
     if (!title.empty()) MoveDiskRecords(s, title, box);
     ThrowIfError(fileio::RemoveSynced(*s.env, WithSlash(s.dir) + kMoveIntentFile));
 }
@@ -695,7 +702,7 @@ bool CatalogueWriter::MoveDiskToBox(std::string_view title, std::string_view box
     if (!s.SeekDisk(title)) return false;
     const std::string to = StoredTitle(box);
     const std::string intent = WithSlash(s.dir) + kMoveIntentFile;
-    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, std::string(title) + '\0' + to));
+    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, std::string(title) + '\0' + to + '\0'));
     MoveDiskRecords(s, title, to);
     ThrowIfError(fileio::RemoveSynced(*s.env, intent));
     return true;
