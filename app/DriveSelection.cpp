@@ -49,8 +49,8 @@ void TMainForm::DiskImageClick() {
     }
     if (path.empty()) return;
     ImageLimits limits;
-    limits.archive_file_limit = std::max<uint64_t>(
-        ReadArchiveLimits(*services_.settings).compressed_limit, limits.archive_file_limit);
+    limits.archive_file_limit =
+        std::max<uint64_t>(ShownArchiveLimits().compressed_limit, limits.archive_file_limit);
     std::shared_ptr<ImageFileSystem> image;
     {
         WaitCursor wait;

@@ -114,7 +114,7 @@ void TMainForm::EnsureCatalogued(const std::string& root) {
     input.write_title = w_.WriteLabel->isChecked();
     input.include_archives = w_.CatalogArch->isChecked();
     input.disk_kind = CurrentDriveKind;
-    input.archive_limits = ReadArchiveLimits(*services_.settings);
+    input.archive_limits = ShownArchiveLimits();
     if (image_) {
         input.write_title = false;  // an image is read, never written
         input.free_space = 0;

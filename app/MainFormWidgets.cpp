@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/RadioGroup.h"
 
@@ -151,7 +153,20 @@ QWidget* BuildOptionPage(MainFormWidgets& w) {
     w.Autohide = Named(new QCheckBox(QObject::tr("Auto Hide")), "Autohide");
     w.CatalogArch = Named(new QCheckBox(QObject::tr("Include Archived Files")), "CatalogArch");
     layout->addWidget(w.Autohide);
-    layout->addWidget(w.CatalogArch);
+    // Beside the archives it bounds: a compressed tar is decompressed whole to list it.
+    auto* archives = new QHBoxLayout;
+    archives->addWidget(w.CatalogArch);
+    archives->addStretch(1);
+    w.ArchiveLimit = Named(new QSpinBox, "ArchiveLimit");
+    w.ArchiveLimit->setRange(0, std::numeric_limits<int>::max());  // any stored value
+    w.ArchiveLimit->setSuffix(QObject::tr(" MiB"));
+    w.ArchiveLimit->setToolTip(
+        QObject::tr("Compressed tar files larger than this are not listed; 0 lists none"));
+    auto* limit_label = new QLabel(QObject::tr("Compressed tar &up to"));
+    limit_label->setBuddy(w.ArchiveLimit);
+    archives->addWidget(limit_label);
+    archives->addWidget(w.ArchiveLimit);
+    layout->addLayout(archives);
     w.AnnounceDisks = Named(new QCheckBox(QObject::tr("Announce Inserted Disks")), "AnnounceDisks");
     w.AnnounceDisks->setToolTip(
         QObject::tr("A notification offers to catalogue each disk mounted while Zenolt runs"));

@@ -16,6 +16,7 @@ class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -49,6 +50,9 @@ struct MainFormWidgets {
     QWidget* OptionSheet = nullptr;       // page "Options"
     QCheckBox* Autohide = nullptr;
     QCheckBox* CatalogArch = nullptr;
+    // Compressed tar files larger than this many MiB are not listed ([Defaults]
+    // "CompressedArchiveLimit").
+    QSpinBox* ArchiveLimit = nullptr;
     QCheckBox* AnnounceDisks = nullptr;  // a notification when a disk is inserted
     RadioGroup* FilestoCat = nullptr;    // "Files to Catalog" (FilesToCatalog)
     QWidget* GroupBox1 = nullptr;        // group "Quenmar Interface": title file and storage box

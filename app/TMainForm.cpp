@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -135,6 +136,7 @@ void TMainForm::FormCreate() {
         services_.settings->ReadString(kDefaultsSection, kLabelOffsetValue, ""), &offset);
     w_.OffsetX->setValue(offset.x_mm);
     w_.OffsetY->setValue(offset.y_mm);
+    w_.ArchiveLimit->setValue(int(ReadArchiveLimits(*services_.settings).compressed_limit >> 20));
 
     LayoutLoader1->Report = LabelReport1.get();
     LayoutLoader1->UseDataModules = true;
@@ -162,6 +164,12 @@ void TMainForm::FormClose() {
     const bool announce = w_.AnnounceDisks->isChecked();
     if (announce != services_.settings->ReadBool(kDefaultsSection, kAnnounceDisksValue, true)) {
         services_.settings->WriteBool(kDefaultsSection, kAnnounceDisksValue, announce);
+    }
+    // Likewise the archive limit: a file that never mentions it keeps the default.
+    if (ShownArchiveLimits().compressed_limit !=
+        ReadArchiveLimits(*services_.settings).compressed_limit) {
+        services_.settings->WriteInteger(kDefaultsSection, kCompressedArchiveLimitValue,
+                                         w_.ArchiveLimit->value());
     }
     // The offset is written only when the field changed it: a hand-made value is kept.
     labels::LabelOffset stored;
@@ -197,6 +205,12 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMainForm::CancelBtnClick() { hide(); }
+
+ModernArchiveLimits TMainForm::ShownArchiveLimits() const {
+    ModernArchiveLimits limits = ReadArchiveLimits(*services_.settings);
+    limits.compressed_limit = uint64_t(w_.ArchiveLimit->value()) << 20;
+    return limits;
+}
 
 void TMainForm::Quit1Click() { close(); }
 

@@ -177,6 +177,8 @@ private:
     bool SaidNoPrinter();
     // Catalogues the disk at root, or stores the description of the last one catalogued.
     void EnsureCatalogued(const std::string& root);
+    // The archive bounds of the settings with the Options page's limit, which counts at once.
+    ModernArchiveLimits ShownArchiveLimits() const;
     void ShowScanProgress(const ScanProgress& progress);
     // A stored disk of this title and kind, its record not deleted.
     bool IsCatalogued(const std::string& title, DriveKind kind);

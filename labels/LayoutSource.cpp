@@ -48,6 +48,11 @@ struct EnumNames<SystemData> {
                                              "reportTitle", "detailCount", "detailNo"};
 };
 
+// A shape's fill and outline styles, stored as bytes (the renderer maps them).
+constexpr const char* kBrushStyleNames[] = {"solid",     "clear",     "horizontal", "vertical",
+                                            "fDiagonal", "bDiagonal", "cross",      "diagCross"};
+constexpr const char* kPenStyleNames[] = {"solid", "dash", "dot", "dashDot", "dashDotDot", "clear"};
+
 std::string Hex(const std::string& bytes) {
     static const char* kDigits = "0123456789abcdef";
     std::string out;
@@ -101,6 +106,12 @@ public:
         } else {
             obj_->Set(key, Json(int64_t(v)));
         }
+    }
+    // A byte with names: by name, one past the names by its number.
+    template <size_t N>
+    void Named(const char* key, uint8_t& v, const uint8_t& d, const char* const (&names)[N]) {
+        if (v == d) return;
+        obj_->Set(key, v < N ? Json(names[v]) : Json(int64_t(v)));
     }
     void Color(const char* key, int32_t& v, const int32_t& d) {
         if (v == d) return;
@@ -175,6 +186,14 @@ public:
             return Error(key, ("one of " + names).c_str());
         }
         Decode(key, *j, &v);
+    }
+    template <size_t N>
+    void Named(const char* key, uint8_t& v, const uint8_t&, const char* const (&names)[N]) {
+        known_.insert(key);
+        const Json* j = obj_->Find(key);
+        if (!j) return;
+        if (j->IsString()) return DecodeName(key, j->AsString(), names, &v);
+        Decode(key, *j, &v);  // as files written before names were
     }
     void Color(const char* key, int32_t& v, const int32_t&) {
         known_.insert(key);
@@ -268,20 +287,7 @@ private:
     template <typename T>
     void Decode(const char* key, const Json& j, T* v) {
         if constexpr (std::is_enum_v<T>) {
-            if (j.IsString()) {
-                const auto& names = EnumNames<T>::kNames;
-                for (size_t i = 0; i < std::size(names); ++i) {
-                    if (j.AsString() == names[i]) {
-                        *v = T(i);
-                        return;
-                    }
-                }
-                std::string list;
-                for (size_t i = 0; i < std::size(names); ++i) {
-                    list += std::string(i ? ", " : "") + names[i];
-                }
-                return Error(key, ("one of " + list).c_str());
-            }
+            if (j.IsString()) return DecodeName(key, j.AsString(), EnumNames<T>::kNames, v);
             int64_t n = 0;
             if (!Integer(key, j, 0, 255, &n)) return;
             *v = T(n);
@@ -293,6 +299,19 @@ private:
             }
             *v = T(n);
         }
+    }
+    // A name's place in names; a name not there is an error that lists them.
+    template <typename T, size_t N>
+    void DecodeName(const char* key, const std::string& name, const char* const (&names)[N], T* v) {
+        for (size_t i = 0; i < N; ++i) {
+            if (name == names[i]) {
+                *v = T(i);
+                return;
+            }
+        }
+        std::string list;
+        for (size_t i = 0; i < N; ++i) list += std::string(i ? ", " : "") + names[i];
+        Error(key, ("one of " + list).c_str());
     }
     bool Integer(const char* key, const Json& j, int64_t lo, int64_t hi, int64_t* out) {
         if (!j.IsNumber() || j.AsNumber() != std::floor(j.AsNumber()) ||
@@ -380,9 +399,9 @@ void VisitElement(V& v, LayoutElement& e, const LayoutElement& d) {
     v("text", e.text, d.text);
     v("systemData", e.system_data, d.system_data);
     v.Color("brushColor", e.brush_color, d.brush_color);
-    v("brushStyle", e.brush_style, d.brush_style);
+    v.Named("brushStyle", e.brush_style, d.brush_style, kBrushStyleNames);
     v("penMode", e.pen_mode, d.pen_mode);
-    v("penStyle", e.pen_style, d.pen_style);
+    v.Named("penStyle", e.pen_style, d.pen_style, kPenStyleNames);
     v.Color("penColor", e.pen_color, d.pen_color);
     v("penWidth", e.pen_width, d.pen_width);
     v("shape", e.shape, d.shape);

@@ -607,31 +607,70 @@ void RenameDiskRecords(CatalogueReader::State& s, std::string_view from, std::st
     for (TWorkArea& a : s.areas) ThrowIfError(a.Flush(true));
 }
 
-void FinishRename(CatalogueReader::State& s) {
-    const std::string intent = WithSlash(s.dir) + kRenameIntentFile;
-    if (!s.env->FileExists(intent)) return;
+// Reads an intent file's two fields, NUL between them (and after the second when terminated);
+// false when there is none. A file not in that form was cut short before its sync, when nothing
+// had changed yet: both fields come back empty.
+bool ReadIntent(CatalogueReader::State& s, const char* name, bool terminated, std::string* first,
+                std::string* second) {
+    const std::string intent = WithSlash(s.dir) + name;
+    if (!s.env->FileExists(intent)) return false;
     std::unique_ptr<RandomRWFile> file;
     ThrowIfError(s.env->NewRandomRWFile(intent, Env::OpenMode::kRead, &file));
     uint64_t size = 0;
     ThrowIfError(file->Size(&size));
-    std::string titles;
-    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &titles));
-    file.reset();
-    const size_t nul = titles.find('\0');
-    if (nul != std::string::npos) {
-        RenameDiskRecords(s, std::string_view(titles).substr(0, nul),
-                          std::string_view(titles).substr(nul + 1));
+    std::string text;
+    ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &text));
+    if (terminated) {
+        if (text.empty() || text.back() != '\0') return true;
+        text.pop_back();
     }
-    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
+    const size_t nul = text.find('\0');
+    if (nul == std::string::npos || text.find('\0', nul + 1) != std::string::npos) return true;
+    *first = text.substr(0, nul);
+    *second = text.substr(nul + 1);
+    return true;
 }
 
-// Finishes what a crash interrupted, a deletion and then a rename; errors as values, so that a
+void FinishRename(CatalogueReader::State& s) {
+    std::string from, to;
+    if (!ReadIntent(s, kRenameIntentFile, false, &from, &to)) return;
+    if (!to.empty()) RenameDiskRecords(s, from, to);
+    ThrowIfError(fileio::RemoveSynced(*s.env, WithSlash(s.dir) + kRenameIntentFile));
+}
+
+// A move to another box in progress: the disk's title and the new box, each followed by a NUL
+// (the box may be empty: no box; the last NUL tells a whole file from one cut short, so a
+// shortened box name is never taken), written durably before the first edit and removed once the
+// disk's record and every one of its files carry the new box. The next writer finishes a move a
+// crash interrupted (setting the box again is harmless), so no disk is left split between two
+// boxes.
+constexpr const char* kMoveIntentFile = "zenolt.move";
+
+void MoveDiskRecords(CatalogueReader::State& s, std::string_view title, std::string_view box) {
+    const std::vector<uint32_t> disks =
+        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), title);
+    const std::vector<uint32_t> files =
+        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), title);
+    SetEach(s.disks(), disks, s.F(DiskColumn::kBoxName), box);
+    SetEach(s.files(), files, s.F(FileColumn::kBoxName), box);
+    for (TWorkArea& a : s.areas) ThrowIfError(a.Flush(true));
+}
+
+void FinishMove(CatalogueReader::State& s) {
+    std::string title, box;
+    if (!ReadIntent(s, kMoveIntentFile, true, &title, &box)) return;
+    if (!title.empty()) MoveDiskRecords(s, title, box);
+    ThrowIfError(fileio::RemoveSynced(*s.env, WithSlash(s.dir) + kMoveIntentFile));
+}
+
+// Finishes what a crash interrupted, a deletion, a rename and a move; errors as values, so that a
 // reader can fall back to a copy in memory when the repair cannot be written.
 Status FinishInterrupted(CatalogueReader::State& s) {
     Status st = FinishDelete(s);
     if (!st.ok()) return st;
     try {
         FinishRename(s);
+        FinishMove(s);
     } catch (const ZenoltError& e) {
         return e.status();
     }
@@ -662,12 +701,10 @@ bool CatalogueWriter::MoveDiskToBox(std::string_view title, std::string_view box
     State& s = state();
     if (!s.SeekDisk(title)) return false;
     const std::string to = StoredTitle(box);
-    const std::vector<uint32_t> disks =
-        DiskRecNos(s, CatalogueTable::kDisks, s.F(DiskColumn::kDiskName), title);
-    const std::vector<uint32_t> files =
-        DiskRecNos(s, CatalogueTable::kFiles, s.F(FileColumn::kDiskName), title);
-    SetEach(s.disks(), disks, s.F(DiskColumn::kBoxName), to);
-    SetEach(s.files(), files, s.F(FileColumn::kBoxName), to);
+    const std::string intent = WithSlash(s.dir) + kMoveIntentFile;
+    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, std::string(title) + '\0' + to + '\0'));
+    MoveDiskRecords(s, title, to);
+    ThrowIfError(fileio::RemoveSynced(*s.env, intent));
     return true;
 }
 
@@ -944,8 +981,9 @@ Status TryOpen(Env& env, const std::string& data_dir, bool write,
         return s;
     }
     if (!write &&
-        (env.FileExists(dir + kDeleteIntentFile) || env.FileExists(dir + kRenameIntentFile))) {
-        // A deletion or a rename was interrupted: opened as the writer, which finishes it.
+        (env.FileExists(dir + kDeleteIntentFile) || env.FileExists(dir + kRenameIntentFile) ||
+         env.FileExists(dir + kMoveIntentFile))) {
+        // A deletion, a rename or a move was interrupted: opened as the writer, which finishes it.
         state->lock.reset();
         write = true;
         s = CatalogueLock::Acquire(dir, CatalogueLock::Mode::kExclusive, lock_wait, &state->lock,

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -1248,6 +1250,42 @@ TEST_F(MainForm, AnnounceCheckBoxTakesEffectAtOnceAndIsStoredWhenOff) {
     EXPECT_EQ(StoredValue(rig.SettingsPath(), kDefaultsSection, "AnnounceDisks").value_or(""), "0");
     rig.StartRun();
     EXPECT_FALSE(rig.W().AnnounceDisks->isChecked());
+}
+
+// The compressed archive limit of the Options page: shown from [Defaults] (64 MiB when unset),
+// used by the next catalogue at once, and stored at close only when it was changed.
+TEST_F(MainForm, ArchiveLimitIsShownUsedAtOnceAndStoredWhenChanged) {
+    rig.WriteDiskFile("Quenmar.lbl", "Packed\n");
+    rig.WriteDiskFile("inner/One.txt", "1");
+    ASSERT_EQ(std::system(("cd '" + rig.DiskDir() +
+                           "' && tar -czf Pack.tar.gz -C inner One.txt && rm -r inner")
+                              .c_str()),
+              0);
+    rig.StartRun();
+    EXPECT_EQ(rig.W().ArchiveLimit->value(), kDefaultCompressedArchiveLimitMiB);
+    rig.Form().close();
+    EXPECT_FALSE(StoredValue(rig.SettingsPath(), kDefaultsSection, "CompressedArchiveLimit"));
+
+    rig.StartRun();
+    rig.ChooseDrive(FakeDevice(kDriveRemovable, dkZip));
+    MainFormWidgets& w = rig.W();
+    w.CatalogArch->setChecked(true);
+    w.FilestoCat->SetItemIndex(int(FilesToCatalog::kFilesAndSubdirectories));
+    w.ArchiveLimit->setValue(0);  // lists no compressed tar file
+    w.BitBtn1->click();
+    ASSERT_TRUE(rig.messages.shown.empty()) << rig.messages.shown.front();
+    std::vector<std::string> names;
+    CatalogueReader catalogue = rig.Checker().Read();
+    for (TableCursor f = catalogue.DiskFiles("Packed"); !f.Eof(); f.Next()) {
+        names.push_back(f.File().filename);
+    }
+    catalogue.Close();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Pack.tar.gz"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "One.txt"), 0);
+    rig.Form().close();
+    EXPECT_EQ(StoredValue(rig.SettingsPath(), kDefaultsSection, "CompressedArchiveLimit"), "0");
+    rig.StartRun();
+    EXPECT_EQ(rig.W().ArchiveLimit->value(), 0);
 }
 
 // "Disk image..." takes an ISO image as the disk it holds: its label is the proposed title, and

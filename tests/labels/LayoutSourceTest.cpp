@@ -88,6 +88,56 @@ TEST(LayoutSource, FieldsByNameAndDefaults) {
     EXPECT_EQ(doc.records[0].report.paper_size, kPaperCustom);
 }
 
+// The fill and outline styles of a shape by name; files written before hold numbers, read
+// still, and a style past the named ones keeps its number.
+TEST(LayoutSource, BrushAndPenStylesByNameAndAsNumbers) {
+    struct Case {
+        const char* fields;
+        uint8_t brush, pen;
+        const char* dumped;  // the fields as written back
+    } const cases[] = {
+        {R"("brushStyle": "clear", "penStyle": "dashDot")", 1, 3,
+         R"("brushStyle": "clear",)"
+         "\n"
+         R"(      "penStyle": "dashDot")"},
+        {R"("brushStyle": "diagCross", "penStyle": "clear")", 7, 5,
+         R"("brushStyle": "diagCross",)"
+         "\n"
+         R"(      "penStyle": "clear")"},
+        {R"("brushStyle": 4, "penStyle": 2)", 4, 2,
+         R"("brushStyle": "fDiagonal",)"
+         "\n"
+         R"(      "penStyle": "dot")"},
+        {R"("brushStyle": 9, "penStyle": 200)", 9, 200,
+         R"("brushStyle": 9,)"
+         "\n"
+         R"(      "penStyle": 200)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const std::string source =
+            std::string(R"({"records": [{"record": "shape", "shape": "circle", )") + c.fields +
+            "}]}";
+        LayoutDocument doc;
+        ASSERT_TRUE(CompileLayoutSource(source, &doc).ok()) << source;
+        ASSERT_EQ(doc.records.size(), 1u);
+        EXPECT_EQ(doc.records[0].element.brush_style, c.brush);
+        EXPECT_EQ(doc.records[0].element.pen_style, c.pen);
+        const std::string dumped = DumpLayoutSource(doc);
+        EXPECT_NE(dumped.find(c.dumped), std::string::npos) << dumped;
+        LayoutDocument again;
+        ASSERT_TRUE(CompileLayoutSource(dumped, &again).ok()) << dumped;
+        EXPECT_EQ(WriteLayout(again), WriteLayout(doc));
+    }
+    // The defaults (solid) are left out.
+    LayoutDocument solid;
+    ASSERT_TRUE(
+        CompileLayoutSource(
+            R"({"records": [{"record": "shape", "brushStyle": "solid", "penStyle": 0}]})", &solid)
+            .ok());
+    EXPECT_EQ(DumpLayoutSource(solid).find("Style"), std::string::npos);
+}
+
 TEST(LayoutSource, MistakesAreNamed) {
     struct Case {
         const char* source;
@@ -103,6 +153,13 @@ TEST(LayoutSource, MistakesAreNamed) {
          "\"alignment\" must be one of left, right, center"},
         {R"({"records": [{"record": "report", "paperSize": "A7"}]})",
          "\"paperSize\" must be one of Default, Letter,"},
+        {R"({"records": [{"record": "shape", "brushStyle": "dotted"}]})",
+         "\"brushStyle\" must be one of solid, clear, horizontal, vertical, fDiagonal, "
+         "bDiagonal, cross, diagCross"},
+        {R"({"records": [{"record": "shape", "penStyle": "dotted"}]})",
+         "\"penStyle\" must be one of solid, dash, dot, dashDot, dashDotDot, clear"},
+        {R"({"records": [{"record": "shape", "penStyle": 256}]})",
+         "\"penStyle\" must be a whole number from 0 to 255"},
         // A character a layout file cannot hold is named with its field, not stored as "?".
         {R"({"records": [{"record": "label", "text": "Backup \u2192 Shelf"}]})",
          "\"text\" holds \"\u2192\""},

@@ -271,6 +271,15 @@ TEST_F(CatalogueTest, RenameAndMoveChangeEveryRecordOfTheDiskOnly) {
     EXPECT_TRUE(SelectedFiles("Disk2").empty());
     EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.rename"));
     EXPECT_EQ(boxes_of("Moved"), other_before);
+
+    // So is a move; a move's intent cut short (no final NUL) was written before anything
+    // changed and is dropped, never read as a shortened box.
+    testing_store::WriteFile(data_ + "zenolt.move", std::string("Moved\0Att", 9));
+    EXPECT_EQ(boxes_of("Moved"), other_before);
+    EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.move"));
+    testing_store::WriteFile(data_ + "zenolt.move", std::string("Moved\0Cellar\0", 13));
+    EXPECT_EQ(boxes_of("Moved"), std::vector<std::string>(3, "Cellar"));
+    EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.move"));
 }
 
 TEST_F(CatalogueTest, MissingTableRunsTheRecoveryLoop) {

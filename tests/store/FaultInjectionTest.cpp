@@ -329,6 +329,65 @@ TEST(CatalogueFaultTest, InterruptedDeleteDiskIsFinishedByTheNextOpen) {
     }
 }
 
+// A move to another box that stops after the disk's record has its new box but before all its
+// files have (a failing medium here; a kill leaves the same files) is finished by the next open:
+// the disk and every one of its files are in the new box, the other disk stays where it was.
+TEST(CatalogueFaultTest, InterruptedMoveDiskToBoxIsFinishedByTheNextOpen) {
+    TempDir dir;
+    std::string data = dir.path() + "/data/";
+    std::filesystem::create_directories(data);
+    ASSERT_TRUE(TDataModule1::CreateEmptyTables(data).ok());
+    TDataModule1 dm;
+    dm.SetPathParameter(data);
+    {
+        CatalogueWriter writer = dm.Write();
+        for (const char* title : {"One", "Two"}) {
+            DiskRow disk;
+            disk.diskname = title;
+            disk.boxname = "Shelf";
+            writer.AddDisk(disk);
+            for (int i = 1; i <= 30; ++i) {
+                FileRecord r;
+                r.diskname = title;
+                r.boxname = "Shelf";
+                r.filename = "File" + std::to_string(i) + ".txt";
+                writer.AddFile(r);
+            }
+        }
+        writer.Close();
+    }
+
+    FaultInjectionEnv env(Env::Default());
+    dm.SetEnv(env);
+    env.FailAt(Op::kWrite, 1, EIO, "Files.dbf", true);
+    EXPECT_THROW(
+        {
+            CatalogueWriter writer = dm.Write();
+            writer.MoveDiskToBox("One", "Attic");
+            writer.Close();
+        },
+        ZenoltError);
+    ASSERT_TRUE(env.fired());
+
+    TDataModule1 again;
+    again.SetPathParameter(data);
+    CatalogueReader reader = again.Read();
+    EXPECT_NO_THROW(reader.CheckIndexes());
+    for (const char* title : {"One", "Two"}) {
+        SCOPED_TRACE(title);
+        const std::string box = title == std::string("One") ? "Attic" : "Shelf";
+        ASSERT_TRUE(reader.Disk(title).has_value());
+        EXPECT_EQ(reader.Disk(title)->boxname, box);
+        int files = 0;
+        for (TableCursor f = reader.DiskFiles(title); !f.Eof(); f.Next(), ++files) {
+            EXPECT_EQ(f.Text(FileColumn::kBoxName), box) << f.Text(FileColumn::kFileName);
+        }
+        EXPECT_EQ(files, 30);
+    }
+    reader.Close();
+    EXPECT_FALSE(std::filesystem::exists(data + "zenolt.move"));
+}
+
 // The pack rewrites the memo file too: replacing a disk again and again does not grow
 // Disks.fpt. A pack that stops between its two renames (memo file, then table) is finished by
 // the next open, which reads every memo as stored.
