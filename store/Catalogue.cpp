@@ -591,9 +591,10 @@ void SetEach(TWorkArea& a, const std::vector<uint32_t>& recnos, int field, std::
 
 namespace {
 
-// A rename in progress: old and new title, NUL between them, written durably before the first
-// edit and removed once every record carries the new title. The next writer finishes a rename a
-// crash interrupted (renaming again what still has the old title), so no disk is left split
+// A rename in progress: old and new title, each followed by a NUL (the last one tells a whole
+// file from one cut short, so a shortened title is never taken), written durably before the
+// first edit and removed once every record carries the new title. The next writer finishes a rename
+// a crash interrupted (renaming again what still has the old title), so no disk is left split
 // between two titles.
 constexpr const char* kRenameIntentFile = "zenolt.rename";
 
@@ -607,10 +608,10 @@ void RenameDiskRecords(CatalogueReader::State& s, std::string_view from, std::st
     for (TWorkArea& a : s.areas) ThrowIfError(a.Flush(true));
 }
 
-// Reads an intent file's two fields, NUL between them (and after the second when terminated);
-// false when there is none. A file not in that form was cut short before its sync, when nothing
-// had changed yet: both fields come back empty.
-bool ReadIntent(CatalogueReader::State& s, const char* name, bool terminated, std::string* first,
+// Reads an intent file's two fields, each followed by a NUL; false when there is none. A file
+// not in that form was cut short before its sync, when nothing had changed yet: both fields come
+// back empty.
+bool ReadIntent(CatalogueReader::State& s, const char* name, std::string* first,
                 std::string* second) {
     const std::string intent = WithSlash(s.dir) + name;
     if (!s.env->FileExists(intent)) return false;
@@ -620,10 +621,8 @@ bool ReadIntent(CatalogueReader::State& s, const char* name, bool terminated, st
     ThrowIfError(file->Size(&size));
     std::string text;
     ThrowIfError(fileio::ReadAt(*file, 0, size_t(size), &text));
-    if (terminated) {
-        if (text.empty() || text.back() != '\0') return true;
-        text.pop_back();
-    }
+    if (text.empty() || text.back() != '\0') return true;
+    text.pop_back();
     const size_t nul = text.find('\0');
     if (nul == std::string::npos || text.find('\0', nul + 1) != std::string::npos) return true;
     *first = text.substr(0, nul);
@@ -633,7 +632,7 @@ bool ReadIntent(CatalogueReader::State& s, const char* name, bool terminated, st
 
 void FinishRename(CatalogueReader::State& s) {
     std::string from, to;
-    if (!ReadIntent(s, kRenameIntentFile, false, &from, &to)) return;
+    if (!ReadIntent(s, kRenameIntentFile, &from, &to)) return;
     if (!to.empty()) RenameDiskRecords(s, from, to);
     ThrowIfError(fileio::RemoveSynced(*s.env, WithSlash(s.dir) + kRenameIntentFile));
 }
@@ -658,7 +657,7 @@ void MoveDiskRecords(CatalogueReader::State& s, std::string_view title, std::str
 
 void FinishMove(CatalogueReader::State& s) {
     std::string title, box;
-    if (!ReadIntent(s, kMoveIntentFile, true, &title, &box)) return;
+    if (!ReadIntent(s, kMoveIntentFile, &title, &box)) return;
     if (!title.empty()) MoveDiskRecords(s, title, box);
     ThrowIfError(fileio::RemoveSynced(*s.env, WithSlash(s.dir) + kMoveIntentFile));
 }
@@ -691,7 +690,7 @@ bool CatalogueWriter::RenameDisk(std::string_view title, std::string_view new_ti
             Status::InvalidArgument("A disk titled \"" + to + "\" is already catalogued."));
     }
     const std::string intent = WithSlash(s.dir) + kRenameIntentFile;
-    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, from + '\0' + to));
+    ThrowIfError(fileio::WriteFileSynced(*s.env, intent, from + '\0' + to + '\0'));
     RenameDiskRecords(s, from, to);
     ThrowIfError(fileio::RemoveSynced(*s.env, intent));
     return true;

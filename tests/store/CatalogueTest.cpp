@@ -264,9 +264,15 @@ TEST_F(CatalogueTest, RenameAndMoveChangeEveryRecordOfTheDiskOnly) {
         catalogue.Close();
     }
 
+    // A rename's intent cut short (no final NUL) was written before anything changed: dropped,
+    // never read as a shortened title.
+    testing_store::WriteFile(data_ + "zenolt.rename", std::string("Disk2\0Mov", 9));
+    EXPECT_EQ(SelectedFiles("Disk2").size(), 2u);
+    EXPECT_TRUE(SelectedFiles("Mov").empty());
+    EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.rename"));
     // A rename killed after its intent was stored is finished by the next opening, a reader's
     // too, so the disk is not left split between two titles.
-    testing_store::WriteFile(data_ + "zenolt.rename", std::string("Disk2\0Moved", 11));
+    testing_store::WriteFile(data_ + "zenolt.rename", std::string("Disk2\0Moved\0", 12));
     EXPECT_EQ(SelectedFiles("Moved").size(), 2u);
     EXPECT_TRUE(SelectedFiles("Disk2").empty());
     EXPECT_FALSE(std::filesystem::exists(data_ + "zenolt.rename"));
