@@ -6,6 +6,7 @@
 
 #include "icons/GroupIcon.h"
 #include "platform/Coding.h"
+#include "platform/Text.h"
 
 namespace zenolt {
 
@@ -175,21 +176,7 @@ std::string Utf16Name(const std::string& res, uint32_t offset) {
         } else if (u >= 0xD800 && u < 0xE000) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(&out, c);
     }
     return out;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Text.h"
+
 namespace zenolt::labels {
 
 void Json::Set(const std::string& key, Json v) {
@@ -218,23 +220,6 @@ private:
         *out = Json(v);
         return true;
     }
-    static void Append(std::string* out, uint32_t cp) {
-        if (cp < 0x80) {
-            out->push_back(char(cp));
-        } else if (cp < 0x800) {
-            out->push_back(char(0xC0 | (cp >> 6)));
-            out->push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out->push_back(char(0xE0 | (cp >> 12)));
-            out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out->push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out->push_back(char(0xF0 | (cp >> 18)));
-            out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out->push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
     bool Hex4(uint32_t* v) {
         if (pos_ + 4 > s_.size()) return Fail("bad escape");
         *v = 0;
@@ -300,7 +285,7 @@ private:
                             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                         }
                     }
-                    Append(out, cp);
+                    AppendUtf8(out, cp);
                     break;
                 }
                 default:

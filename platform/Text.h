@@ -22,6 +22,10 @@ std::string_view CutUtf8ToChars(std::string_view text, size_t max_chars);
 // Number of characters in a UTF-8 string (invalid bytes count as one character each).
 size_t CountUtf8Chars(std::string_view text);
 
+// Appends one character as UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD, so the
+// result is always valid UTF-8.
+void AppendUtf8(std::string* out, char32_t code_point);
+
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
 

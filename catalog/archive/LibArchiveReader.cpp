@@ -128,23 +128,7 @@ size_t CpioEntriesThatFit(ByteSource& source) {
 std::string WideToUtf8(const wchar_t* w) {
     std::string out;
     for (; *w != 0 && out.size() <= kModernNameLimit; ++w) {
-        auto c = static_cast<uint32_t>(*w);
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(&out, static_cast<char32_t>(*w));
     }
     return out;
 }

@@ -44,6 +44,27 @@ TEST(TextTest, CodePages) {
     EXPECT_EQ(Cp437OrUtf8ToUtf8("caf\x82"), "caf\xC3\xA9");
 }
 
+TEST(TextTest, AppendUtf8GivesValidUtf8ForEveryValue) {
+    const struct {
+        char32_t code_point;
+        const char* utf8;
+    } cases[] = {
+        {U'A', "A"},
+        {0xE9, "\xC3\xA9"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},  // a surrogate is no character
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendUtf8(&out, c.code_point);
+        EXPECT_EQ(out, std::string("x") + c.utf8) << std::hex << uint32_t(c.code_point);
+        EXPECT_TRUE(IsValidUtf8(out));
+    }
+}
+
 TEST(TextTest, CaseHelpers) {
     EXPECT_EQ(Capitalize("README.TXT"), "Readme.txt");
     EXPECT_EQ(Capitalize("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // only ASCII letters change
