@@ -24,15 +24,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 from xvfb_support import start_xvfb, stop_processes  # noqa: E402
-from gui_xvfb_test import (PANEL_H, PANEL_W, Failure, docked_icon, run, trayer_panel,  # noqa: E402
-                           visible_windows, wait_until)
+from gui_xvfb_test import (PANEL_H, PANEL_W, Failure, docked_icon, run, shoot,  # noqa: E402
+                           shoot_screen_at_failure, trayer_panel, visible_windows, wait_until)
 
 TITLE = "Xvfb Catalogue Disk"
-
-
-def shoot(env, wid, path):
-    run(env, "import", "-window", wid, path)
-    print("screenshot: %s" % path)
 
 
 def clipboard(env):
@@ -70,7 +65,7 @@ def main():
             if shutil.which(tool) is None:
                 raise Failure("%s is not installed (see debian-packages.txt)" % tool)
         wait_until("the X server", lambda: run(env, "xdotool", "getmouselocation",
-                                               check=False).returncode == 0, 10)
+                                               check=False).returncode == 0, 30)
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         install = os.path.join(work, "install")
         disk = os.path.join(work, "disk")
@@ -83,7 +78,7 @@ def main():
              "--width", str(PANEL_W), "--heighttype", "pixel", "--height", str(PANEL_H),
              "--expand", "false", "--SetDockType", "true"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 10)
+        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 30)
         log = open(os.path.join(artifacts, "zenolt.log"), "w")
         app = subprocess.Popen([zenolt, "--install-dir", install], env=env, stdout=log,
                                stderr=subprocess.STDOUT)
@@ -159,11 +154,7 @@ def main():
         return 0
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         print("FAIL: %s" % e)
-        try:
-            run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
-                check=False)
-        except Exception:  # the screen is only a clue
-            pass
+        shoot_screen_at_failure(env, artifacts)
         return 1
     finally:
         stop_processes(children)

@@ -22,8 +22,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_support import start_xvfb, stop_processes  # noqa: E402
-from gui_xvfb_test import (Failure, docked_icon, run, trayer_panel, visible_windows,  # noqa: E402
-                           wait_until, window_geometry)
+from gui_xvfb_test import (Failure, docked_icon, run, shoot, shoot_screen_at_failure,  # noqa: E402
+                           trayer_panel, visible_windows, wait_until, window_geometry)
 
 FALLBACK_WAIT_MS = 1000
 SCREEN_W, SCREEN_H = 1024, 768  # start_xvfb's screen
@@ -68,11 +68,6 @@ def open_drive_list(env, pid, fallback):
     return menu, window_geometry(env, menu)
 
 
-def shoot(env, wid, path):
-    run(env, "import", "-window", wid, path)
-    print("screenshot: %s" % path)
-
-
 def main():
     zenolt, artifacts = sys.argv[1], sys.argv[2]
     shutil.rmtree(artifacts, ignore_errors=True)
@@ -93,7 +88,7 @@ def main():
             if shutil.which(tool) is None:
                 raise Failure("%s is not installed (see debian-packages.txt)" % tool)
         wait_until("the X server", lambda: run(env, "xdotool", "getmouselocation",
-                                               check=False).returncode == 0, 10)
+                                               check=False).returncode == 0, 30)
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         install = os.path.join(work, "install")
         disk, other = os.path.join(work, "disk"), os.path.join(work, "other")
@@ -182,7 +177,7 @@ def main():
              "--expand", "false", "--SetDockType", "true"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         children.insert(1, trayer)
-        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 10)
+        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 30)
         wait_until("the docked tray icon", lambda: docked_icon(env, panel), 30)
         wait_until("the fallback window to go", lambda: not fallback_window(env, pid), 10)
 
@@ -198,11 +193,7 @@ def main():
         return 0
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         print("FAIL: %s" % e)
-        try:
-            run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
-                check=False)
-        except Exception:  # the screen is only a clue
-            pass
+        shoot_screen_at_failure(env, artifacts)
         return 1
     finally:
         stop_processes(children)

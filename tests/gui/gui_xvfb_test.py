@@ -39,6 +39,21 @@ def run(env, *args, check=True, timeout=30):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
+def shoot(env, wid, path):
+    """A screenshot of one window (or "root"), kept as a test artefact."""
+    run(env, "import", "-window", wid, path)
+    print("screenshot: %s" % path)
+
+
+def shoot_screen_at_failure(env, artifacts):
+    """The whole screen when a step failed; only a clue, so its own failure is ignored."""
+    try:
+        run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
+            check=False)
+    except Exception:
+        pass
+
+
 def wait_until(what, probe, timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -120,7 +135,7 @@ def main():
             if shutil.which(tool) is None and not os.path.exists("/usr/sbin/" + tool):
                 raise Failure("%s is not installed (see debian-packages.txt)" % tool)
         wait_until("the X server", lambda: run(env, "xdotool", "getmouselocation",
-                                               check=False).returncode == 0, 10)
+                                               check=False).returncode == 0, 30)
 
         # The printer: a private cupsd, reached through CUPS_SERVER.
         started = run(env, "bash", cups_script, "start", cups_dir, timeout=60)
@@ -152,7 +167,7 @@ def main():
              "--width", str(PANEL_W), "--heighttype", "pixel", "--height", str(PANEL_H),
              "--expand", "false", "--SetDockType", "true"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 10)
+        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 30)
         log = open(os.path.join(artifacts, "zenolt.log"), "w")
         app = subprocess.Popen([zenolt, "--drive", disk + ":zip", "--install-dir",
                                 os.path.join(work, "install")],
@@ -229,11 +244,7 @@ def main():
                         print("--- cups %s:\n%s" % (name, f.read()[-1500:]))
                 except OSError:
                     pass
-        try:
-            run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
-                check=False)
-        except Exception:  # the screen is only a clue
-            pass
+        shoot_screen_at_failure(env, artifacts)
         return 1
     finally:
         stop_processes(children)

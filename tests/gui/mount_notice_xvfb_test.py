@@ -19,8 +19,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_support import SKIP, start_xvfb, stop_processes  # noqa: E402
-from gui_xvfb_test import (Failure, docked_icon, run, trayer_panel, visible_windows,  # noqa: E402
-                           wait_until, window_geometry)
+from gui_xvfb_test import (Failure, docked_icon, run, shoot_screen_at_failure,  # noqa: E402
+                           trayer_panel, visible_windows, wait_until, window_geometry)
 
 TITLE = "Holiday Photos"
 
@@ -68,7 +68,7 @@ def main():
             if shutil.which(tool) is None:
                 raise Failure("%s is not installed (see debian-packages.txt)" % tool)
         wait_until("the X server", lambda: run(env, "xdotool", "getmouselocation",
-                                               check=False).returncode == 0, 10)
+                                               check=False).returncode == 0, 30)
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         disk = os.path.join(work, "disk")
         os.makedirs(disk)
@@ -84,7 +84,7 @@ def main():
              "--expand", "false", "--SetDockType", "true"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         children.append(trayer)
-        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 10)
+        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 30)
         log = open(os.path.join(artifacts, "zenolt.log"), "w")
         app = subprocess.Popen([zenolt, "--drive", point + ":zip", "--install-dir",
                                 os.path.join(work, "install")],
@@ -120,11 +120,7 @@ def main():
         return 0
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         print("FAIL: %s" % e)
-        try:
-            run(env, "import", "-window", "root", os.path.join(artifacts, "screen-at-failure.png"),
-                check=False)
-        except Exception:  # the screen is only a clue
-            pass
+        shoot_screen_at_failure(env, artifacts)
         return 1
     finally:
         stop_processes(children)
