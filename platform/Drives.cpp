@@ -92,18 +92,38 @@ std::string DecodeMountinfoEscapes(const std::string& text) {
     return out;
 }
 
-std::string FindMountPoint(const std::string& mountinfo, unsigned major, unsigned minor) {
+bool FindMountinfoLine(const std::string& mountinfo,
+                       const std::function<bool(const MountinfoLine&)>& match,
+                       MountinfoLine* found) {
     // Fields: id parent major:minor root mount-point options ... - fstype source super-options
-    const std::string wanted = std::to_string(major) + ":" + std::to_string(minor);
     std::istringstream lines(mountinfo);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string id, parent, numbers, root, mount_point;
-        if (!(fields >> id >> parent >> numbers >> root >> mount_point)) continue;
-        if (numbers == wanted && root == "/") return DecodeMountinfoEscapes(mount_point);
+        std::string id, parent;
+        MountinfoLine entry;
+        if (!(fields >> id >> parent >> entry.device_numbers >> entry.root >> entry.mount_point)) {
+            continue;
+        }
+        entry.mount_point = DecodeMountinfoEscapes(entry.mount_point);
+        if (match(entry)) {
+            *found = std::move(entry);
+            return true;
+        }
     }
-    return {};
+    return false;
+}
+
+std::string FindMountPoint(const std::string& mountinfo, unsigned major, unsigned minor) {
+    const std::string wanted = std::to_string(major) + ":" + std::to_string(minor);
+    MountinfoLine found;
+    const bool mounted = FindMountinfoLine(
+        mountinfo,
+        [&](const MountinfoLine& line) {
+            return line.device_numbers == wanted && line.root == "/";
+        },
+        &found);
+    return mounted ? found.mount_point : std::string();
 }
 
 std::unique_ptr<MountWatch> DriveService::WatchMounts() { return nullptr; }

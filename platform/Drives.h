@@ -4,6 +4,7 @@
 // as stored on the medium, and free space.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,19 @@ std::string DecodeUdevEscapes(const std::string& text);
 
 // Decodes the \NNN octal escapes of /proc/self/mountinfo.
 std::string DecodeMountinfoEscapes(const std::string& text);
+
+// One line of a mountinfo text, the fields the drive code reads.
+struct MountinfoLine {
+    std::string device_numbers;  // "major:minor"
+    std::string root;            // the mounted directory of the file system, "/" for all of it
+    std::string mount_point;     // escapes decoded
+};
+
+// The first line of a mountinfo text that match accepts; false when none does (malformed lines
+// are skipped).
+bool FindMountinfoLine(const std::string& mountinfo,
+                       const std::function<bool(const MountinfoLine&)>& match,
+                       MountinfoLine* found);
 
 // The mount point of the device numbered (major, minor) in a mountinfo text; empty if none.
 std::string FindMountPoint(const std::string& mountinfo, unsigned major, unsigned minor);

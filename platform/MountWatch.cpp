@@ -1,7 +1,4 @@
 #include "platform/MountWatch.h"
-
-#include <sstream>
-
 namespace zenolt {
 
 std::string MountTracker::Key(const Drive& drive) {
@@ -28,16 +25,9 @@ bool IsMountPoint(const std::string& mountinfo, const std::string& directory) {
     std::string wanted = directory;
     while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
     if (wanted.empty()) return false;
-    std::istringstream lines(mountinfo);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // Fields: id parent major:minor root mount-point options ...
-        std::istringstream fields(line);
-        std::string id, parent, numbers, root, mount_point;
-        if (!(fields >> id >> parent >> numbers >> root >> mount_point)) continue;
-        if (DecodeMountinfoEscapes(mount_point) == wanted) return true;
-    }
-    return false;
+    MountinfoLine found;
+    return FindMountinfoLine(
+        mountinfo, [&](const MountinfoLine& line) { return line.mount_point == wanted; }, &found);
 }
 
 }  // namespace zenolt
