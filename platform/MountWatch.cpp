@@ -1,4 +1,5 @@
 #include "platform/MountWatch.h"
+
 namespace zenolt {
 
 std::string MountTracker::Key(const Drive& drive) {
