@@ -78,13 +78,26 @@ def main():
         with open(os.path.join(disk, "alpha.txt"), "w") as f:
             f.write("alpha\n")
 
-        trayer = subprocess.Popen(
-            ["trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
-             "--width", "200", "--heighttype", "pixel", "--height", "32",
-             "--expand", "false", "--SetDockType", "true"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        children.append(trayer)
-        panel = wait_until("trayer's panel", lambda: trayer_panel(env), 30)
+        # trayer now and then shows no panel on a loaded machine: its words are kept, and a
+        # second one is started when the first ended or showed nothing.
+        trayer_log = open(os.path.join(artifacts, "trayer.log"), "w")
+        panel = None
+        for attempt in (1, 2):
+            trayer = subprocess.Popen(
+                ["trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
+                 "--width", "200", "--heighttype", "pixel", "--height", "32",
+                 "--expand", "false", "--SetDockType", "true"],
+                env=env, stdout=trayer_log, stderr=subprocess.STDOUT)
+            children.append(trayer)
+            try:
+                panel = wait_until("trayer's panel", lambda: trayer_panel(env), 15 * attempt)
+                break
+            except Failure:
+                print("trayer showed no panel (attempt %d, exit code %s)" % (attempt, trayer.poll()))
+                if attempt == 2:
+                    raise
+                stop_processes([trayer])
+                children.remove(trayer)
         log = open(os.path.join(artifacts, "zenolt.log"), "w")
         app = subprocess.Popen([zenolt, "--drive", point + ":zip", "--install-dir",
                                 os.path.join(work, "install")],
