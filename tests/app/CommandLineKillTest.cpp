@@ -1,5 +1,5 @@
 // `zenolt catalog` (a new title, or an existing one with --yes) and `zenolt delete` killed with
-// SIGKILL at random moments, on trees of 1 to 20,000 entries; in some runs the command kills
+// SIGKILL at random moments, on trees of 1 to 50,000 entries; in some runs the command kills
 // itself at a random step of its pack (a copy's creation, write or sync, a rename, an index
 // build), through its file layer, so the pack is reached however fast it is. After each kill the
 // catalogue opens, its indexes agree with its tables, every file record belongs to a listed
@@ -143,7 +143,7 @@ TEST(CommandLineKillTest, KilledCommandsLeaveAWholeCatalogue) {
     unsetenv("XDG_DATA_HOME");
     const std::vector<std::string> trees = {home + "/one", home + "/some", home + "/many"};
     const std::vector<uint32_t> sizes = {MakeTree(trees[0], 1, 0), MakeTree(trees[1], 300, 10),
-                                         MakeTree(trees[2], 20000, 100)};
+                                         MakeTree(trees[2], 49000, 900)};
     FakeDriveService drives;
     FakeClock clock{1700000000};
     CommandEnvironment env;
