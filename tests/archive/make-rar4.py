@@ -33,12 +33,12 @@ def dos_time(seconds):
 def main():
     out = bytearray(b"Rar!\x1a\x07\x00")
     out += block(0x73, 0, struct.pack("<HI", 0, 0))
-    for spec in sys.argv[2:]:
-        if spec.endswith("/"):
-            name, data, flags = spec[:-1], b"", 0x8000 | 0x00E0
+    for entry in sys.argv[2:]:
+        if entry.endswith("/"):
+            name, data, flags = entry[:-1], b"", 0x8000 | 0x00E0
             mode, when = 0o40755, dos_time(time.mktime((2005, 5, 5, 5, 5, 4, 0, 0, -1)))
         else:
-            name, path = spec.split("=", 1)
+            name, path = entry.split("=", 1)
             with open(path, "rb") as f:
                 data = f.read()
             st = os.stat(path)
